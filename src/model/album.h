@@ -1,0 +1,219 @@
+// The album being edited: every page record, picture list, option, current setting and state flag.
+#pragma once
+
+#include "model/limits.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pictora {
+
+// A page's table cells: picture numbers (0 = empty), addressed [row][column] from 1 to 101.
+class CellMatrix {
+public:
+    int32_t& operator()(int row, int col) { return v_[index(row, col)]; }
+    int32_t operator()(int row, int col) const { return v_[index(row, col)]; }
+    void clear() { v_.fill(0); }
+    bool operator==(const CellMatrix&) const = default;
+
+private:
+    static constexpr std::size_t index(int row, int col) {
+        return static_cast<std::size_t>(row - 1) * CellStorage + static_cast<std::size_t>(col - 1);
+    }
+    std::array<int32_t, CellStorage * CellStorage> v_{};
+};
+
+// One index page. Fields in declaration order; a new record is all zeros and empty texts.
+struct TPg {
+    int32_t TableWidth = 0;
+    int32_t Cols = 0;
+    int32_t Rows = 0;
+    int32_t CellWidth = 0;
+    int32_t CellHeight = 0;
+    int32_t HeadFontSize = 0;
+    QString HeadFontName;
+    int32_t HeadFontColor = 0;
+    QString HeadText;
+    int32_t IndexFontSize = 0;
+    QString IndexFontName;
+    int32_t IndexFontColor = 0;
+    int32_t ImageFontSize = 0;
+    QString ImageFontName;
+    int32_t ImageFontColor = 0;
+    bool IndexBackImageSet = false;
+    QString IndexBackImage;
+    bool ImageBackImageSet = false;
+    QString ImageBackImage;
+    bool TableBorder = false;
+    bool IndexBackColorSet = false;
+    int32_t IndexBackColor = 0;
+    bool ImageBackColorSet = false;
+    int32_t ImageBackColor = 0;
+    bool SeparateWindow = false;
+    bool ScriptPages = false;
+    CellMatrix Cells;
+    int32_t BorderSize = 0;
+    int32_t BorderColor = 0;
+
+    bool operator==(const TPg&) const = default;
+};
+
+// The main window's commands that are switched as a group (menu item and tool button together).
+enum class Command {
+    SaveTemplate,
+    Ftp,
+    Save,
+    SaveAs,
+    TableSize,
+    DirSelect,
+    MovePages,
+    DeleteLastPage,
+    AddPage,
+    Headers,
+    IndexDesign,
+    PictureDesign,
+    InsertText,
+    View,
+    Count_
+};
+
+// What the main window shows of the album: its caption and which commands are available.
+struct WindowState {
+    QString Caption;
+    std::array<bool, static_cast<std::size_t>(Command::Count_)> Enabled{};
+
+    bool enabled(Command c) const { return Enabled[static_cast<std::size_t>(c)]; }
+    void setEnabled(Command c, bool on) { Enabled[static_cast<std::size_t>(c)] = on; }
+    bool operator==(const WindowState&) const = default;
+};
+
+inline constexpr const char* CaptionPrefix = "Pictora v.3.2.  ";
+inline constexpr const char* ApplicationTitle = "Pictora  Builder";
+
+class Album {
+public:
+    Album();
+
+    // --- Pages ---
+    std::vector<TPg> Pages;         // PageCount + 1 records; Pages[0] is the swap record
+    std::vector<TPg> PagesScratch;  // working storage of add/delete page and the carry-over
+    int32_t PageCount = 0;
+    int32_t CurPage = 0;
+    std::vector<QString> PageFiles; // [1..500]
+    int32_t MovePageA = 0;
+    int32_t MovePageB = 0;
+
+    // --- Pictures ---
+    std::vector<QString> ImageNames;      // [0..1999]
+    std::vector<QString> Comments;        // [0..1999]
+    std::vector<uint8_t> ImageKinds;      // [1..2000]
+    int32_t ImageCount = 0;
+    std::vector<QString> SavedImageNames; // [0..1999]
+    std::vector<QString> SavedComments;   // [0..1999]
+    int32_t SavedImageCount = 0;
+    int32_t CurImage = 0;
+    int32_t LastPlacedImage = 0;
+    int32_t ScanTotal = 0;
+    int32_t ThumbWidth = 0;
+    int32_t ThumbHeight = 0;
+
+    // --- Folders and file ---
+    QString ImageDir;
+    QString ThumbDir;
+    bool SmallFolder = false;
+    QString ConfigFileName;
+    int32_t FileVersion = CurrentFileVersion;
+
+    // --- Album-wide options ---
+    bool HeadForAll = false;
+    bool IndexLookForAll = false;
+    bool ImageLookForAll = false;
+    bool PageSelectForm = false;
+    bool InsertTopBefore = false;
+    bool InsertTopAfter = false;
+    bool InsertBottom = false;
+    QStringList TopInsertText;
+    QStringList BottomInsertText;
+    QString CopyrightHtml;
+    bool AutoFill = false;
+    bool NamesAsComments = false;
+
+    // --- Current settings: one page's appearance on its way between dialogs, records and writers ---
+    int32_t CurHeadFontSize = 0;
+    QString CurHeadFontName;
+    int32_t CurHeadFontColor = 0;
+    QString CurHeadText;
+    int32_t CurIndexFontSize = 0;
+    QString CurIndexFontName;
+    int32_t CurIndexFontColor = 0;
+    int32_t CurImageFontSize = 0;
+    QString CurImageFontName;
+    int32_t CurImageFontColor = 0;
+    bool CurIndexBackImageSet = false;
+    QString CurIndexBackImage;
+    bool CurImageBackImageSet = false;
+    QString CurImageBackImage;
+    bool CurTableBorder = false;
+    bool CurIndexBackColorSet = false;
+    int32_t CurIndexBackColor = 0;
+    bool CurImageBackColorSet = false;
+    int32_t CurImageBackColor = 0;
+    bool CurSeparateWindow = false;
+    bool CurScriptPages = false;
+    int32_t CurBorderSize = 0;
+    int32_t CurBorderColor = 0;
+
+    // --- State flags ---
+    bool Modified = false;
+    bool Generated = false;
+    bool HasFileName = false;
+    bool TemplateLoaded = false;
+    bool Cancelled = false;
+    bool AddingPage = false;
+    bool NoImages = false;
+    bool ReplaceMode = false;
+
+    // --- Interface language: 0 Russian, 1 English ---
+    uint8_t Lang = 0;
+
+    // --- The layout editor's working copy of the current page's cells, read by the writers ---
+    CellMatrix EditCells;
+
+    // --- The main window as the album commands see it ---
+    WindowState Window;
+
+    // Copy the current settings into Pages[CurPage]: the header, the index page design, the picture
+    // page design.
+    void Header();
+    void Header1();
+    void Pictures();
+    // Load all 23 current settings from one page record.
+    void LoadCurrentSettings(const TPg& page);
+
+    // Makes Pages count + 1 records long; existing records keep their contents, new ones are zero.
+    void ResizePages(int count);
+
+    // Enables the album commands (never disables anything, never touches View).
+    void AllEnabled();
+    // Resets the album commands and the flags of a fresh album (inside New configuration).
+    void AllDisabled();
+    // The caption for a configuration file path (empty: no file).
+    void SetCaptionForFile(const QString& path);
+
+    bool operator==(const Album&) const = default;
+};
+
+// s with its extension replaced by ext: the last full stop of the whole text, or an appended one.
+QString ChangeExt(const QString& s, const QString& ext);
+
+// Swaps the lowest and the third byte and clears the highest: toolkit colour <-> 0xRRGGBB.
+int32_t ChangeColor(int32_t c);
+
+// The file name part of a path (after the last separator of either kind).
+QString FileNamePart(const QString& path);
+
+} // namespace pictora

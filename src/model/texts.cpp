@@ -1,0 +1,286 @@
+#include "model/texts.h"
+
+#include "buildsettings.h"
+
+#include <array>
+
+namespace pictora {
+namespace {
+
+QString site() {
+    return QString::fromUtf8(build::MakerSiteAddress);
+}
+
+// The author credit: name, e-mail address and the maker's address (in English the page vuvudaz.htm).
+QString credit(const char16_t* prefix, bool english) {
+    return QString::fromUtf16(prefix) + QString::fromUtf8(build::AuthorName) + QStringLiteral(", ") +
+           QString::fromUtf8(build::AuthorEmail) + QStringLiteral(", ") + site() +
+           (english ? QStringLiteral("vuvudaz.htm") : QString());
+}
+
+constexpr const char16_t* kLicenceEn =
+    u"MIT License. Copyright (c) the Pictora developers. Permission is hereby granted, free of charge, to any "
+    u"person obtaining a copy of this software, to deal in the software without restriction, including the "
+    u"rights to use, copy, modify, merge, publish, distribute, sublicense and sell copies of it, provided that "
+    u"this copyright notice and permission notice are included in all copies. THE SOFTWARE IS PROVIDED \"AS "
+    u"IS\", WITHOUT WARRANTY OF ANY KIND; THE AUTHORS ARE NOT LIABLE FOR ANY CLAIM, DAMAGES OR OTHER "
+    u"LIABILITY ARISING FROM IT OR ITS USE.";
+
+constexpr const char16_t* kLicenceRu =
+    u"Лицензия MIT. Copyright (c) разработчики Pictora. Любому лицу, получившему копию этой программы, "
+    u"бесплатно разрешается использовать её без ограничений, в том числе копировать, изменять, объединять, "
+    u"публиковать, распространять, сублицензировать и продавать копии, при условии, что это уведомление об "
+    u"авторском праве и данное разрешение включены во все копии. ПРОГРАММА ПРЕДОСТАВЛЯЕТСЯ \"КАК ЕСТЬ\", БЕЗ "
+    u"КАКИХ-ЛИБО ГАРАНТИЙ; АВТОРЫ НЕ НЕСУТ ОТВЕТСТВЕННОСТИ ЗА ЛЮБОЙ УЩЕРБ, СВЯЗАННЫЙ С НЕЙ ИЛИ ЕЁ "
+    u"ИСПОЛЬЗОВАНИЕМ.";
+
+const std::array<QString, 2 * MessageCount>& table() {
+    static const std::array<QString, 2 * MessageCount> t = {
+    /* 0 */ QString::fromUtf16(u"Язык"),
+    QString::fromUtf16(u"Language"),
+    /* 1 */ QString::fromUtf16(u"Английский"),
+    QString::fromUtf16(u"English"),
+    /* 2 */ QString::fromUtf16(u"Русский"),
+    QString::fromUtf16(u"Russian"),
+    /* 3 */ QString::fromUtf16(u"Создание альбома начните с нажатия на \"Старт\" !"),
+    QString::fromUtf16(u"For create new album press \"Begin\" !"),
+    /* 4 */ QString::fromUtf16(u"Файл"),
+    QString::fromUtf16(u"File"),
+    /* 5 */ QString::fromUtf16(u"Старт"),
+    QString::fromUtf16(u"Begin"),
+    /* 6 */ QString::fromUtf16(u"Выход"),
+    QString::fromUtf16(u"Exit"),
+    /* 7 */ QString::fromUtf16(u"Открыть"),
+    QString::fromUtf16(u"Open"),
+    /* 8 */ QString::fromUtf16(u"Сохранить"),
+    QString::fromUtf16(u"Save"),
+    /* 9 */ QString::fromUtf16(u"Настройка"),
+    QString::fromUtf16(u"Options"),
+    /* 10 */ QString::fromUtf16(u"Размер таблицы"),
+    QString::fromUtf16(u"Table size"),
+    /* 11 */ QString::fromUtf16(u"Переместить страницы"),
+    QString::fromUtf16(u"Replace index pages"),
+    /* 12 */ QString::fromUtf16(u"Добавить страницу"),
+    QString::fromUtf16(u"Add index page"),
+    /* 13 */ QString::fromUtf16(u"Удалить последнюю страницу"),
+    QString::fromUtf16(u"Delete downlist index page"),
+    /* 14 */ QString::fromUtf16(u"Сохранить как"),
+    QString::fromUtf16(u"Save as"),
+    /* 15 */ QString::fromUtf16(u"Новая конфигурация"),
+    QString::fromUtf16(u"New configuration"),
+    /* 16 */ QString::fromUtf16(u"Заголовки страниц альбома"),
+    QString::fromUtf16(u"Index page headers"),
+    /* 17 */ QString::fromUtf16(u"Оформление страниц альбома"),
+    QString::fromUtf16(u"Index page options"),
+    /* 18 */ QString::fromUtf16(u"Страницы с оригиналами"),
+    QString::fromUtf16(u"Image page options"),
+    /* 19 */ QString::fromUtf16(u"Сохранить шаблон"),
+    QString::fromUtf16(u"Save template"),
+    /* 20 */ QString::fromUtf16(u"Открыть шаблон"),
+    QString::fromUtf16(u"Open template"),
+    /* 21 */ QString::fromUtf16(u"Дополнительные настройки"),
+    QString::fromUtf16(u"Copyright, text..."),
+    /* 22 */ QString::fromUtf16(u"Формирование HTML страниц альбома"),
+    QString::fromUtf16(u"Create album HTML pages"),
+    /* 23 */ QString::fromUtf16(u"Параметры альбома были изменены. Сформировать HTML страницы?"),
+    QString::fromUtf16(u"Create HTML pages?"),
+    /* 24 */ QString::fromUtf16(u"Сохранить настройки альбома?"),
+    QString::fromUtf16(u"Do yot want to save album options?"),
+    /* 25 */ QString::fromUtf16(u"Картинок не найдено!"),
+    QString::fromUtf16(u"No images!"),
+    /* 26 */ QString::fromUtf16(u"English version"),
+    QString::fromUtf16(u"Русская версия"),
+    // 27: the author credit, from the build settings
+    credit(u"Автор: ", false),
+    credit(u"Author: ", true),
+    /* 28 */ QString::fromUtf16(u"Автор"),
+    QString::fromUtf16(u"Author"),
+    /* 29 */ QString::fromUtf16(u"О программе"),
+    QString::fromUtf16(u"About program"),
+    /* 30 */ QString::fromUtf16(u"Программа Pictora создаёт HTML альбом фотографий или рисунков. Перед стартом необходимо создать папку и поместить в неё все необходимые картинки (формат *.jpg, *.jpeg, *.bmp, *.ico, *.gif, *.wmf, *.emf)."),
+    QString::fromUtf16(u"Pictora auto creates image web-albums. Before program start you must place images (*.jpg, *.jpeg, *.bmp, *.ico, *.gif, *.wmf, *.emf) into a separate directory."),
+    /* 31 */ QString::fromUtf16(u"Лицензионное соглашение"),
+    QString::fromUtf16(u"License Agreement"),
+    // 32: the licence text
+    QString::fromUtf16(kLicenceRu),
+    QString::fromUtf16(kLicenceEn),
+    /* 33 */ QString::fromUtf16(u"Путь к картинкам"),
+    QString::fromUtf16(u"Directory selection"),
+    /* 34 */ QString::fromUtf16(u"Задайте путь к папке с картинками"),
+    QString::fromUtf16(u"Select directory with images"),
+    /* 35 */ QString::fromUtf16(u"Для маленьких картинок:"),
+    QString::fromUtf16(u"For small images:"),
+    /* 36 */ QString::fromUtf16(u"Создать вложенную папку"),
+    QString::fromUtf16(u"Create new directory"),
+    /* 37 */ QString::fromUtf16(u"Использовать основную"),
+    QString::fromUtf16(u"Use directory with images"),
+    /* 38 */ QString::fromUtf16(u"Не удаётся создать папку: "),
+    QString::fromUtf16(u"Can't create directory:"),
+    /* 39 */ QString::fromUtf16(u"Не удаётся найти: "),
+    QString::fromUtf16(u"Can't open directory:"),
+    /* 40 */ QString::fromUtf16(u"Засуньте что-нибудь в "),
+    QString::fromUtf16(u"Insert disk into "),
+    /* 41 */ QString::fromUtf16(u"А картинок-то здесь нет..."),
+    QString::fromUtf16(u"Can't open images..."),
+    /* 42 */ QString::fromUtf16(u"В рабочей папке слишком много файлов !"),
+    QString::fromUtf16(u"Too many files in thr work directory !"),
+    /* 43 */ QString::fromUtf16(u"Сколько  страниц  нужно  сделать?"),
+    QString::fromUtf16(u"Enter an index pages number."),
+    /* 44 */ QString::fromUtf16(u"Выход"),
+    QString::fromUtf16(u"Exit"),
+    /* 45 */ QString::fromUtf16(u"Помощь"),
+    QString::fromUtf16(u"Help"),
+    /* 46 */ QString::fromUtf16(u"Требуется ввести число страниц, на которых будут расположены уменьшенные копии изображений. Большие альбомы (больше 30 изображений) я рекомендую разбивать на страницы."),
+    QString::fromUtf16(u"Enter a number of pages, where you want to place small images."),
+    /* 47 */ QString::fromUtf16(u"Слишком много страниц!"),
+    QString::fromUtf16(u"Too many pages!"),
+    /* 48 */ QString::fromUtf16(u"Страница "),
+    QString::fromUtf16(u"Page "),
+    /* 49 */ QString::fromUtf16(u"Задайте размер таблицы в пикселaх"),
+    QString::fromUtf16(u"Size of table with images (pixels)"),
+    /* 50 */ QString::fromUtf16(u"Число картинок в таблице"),
+    QString::fromUtf16(u"Number of images in table"),
+    /* 51 */ QString::fromUtf16(u"Вы ввели недопустимое значение. Хотите завершить программу?"),
+    QString::fromUtf16(u"Wrong number. Exit?"),
+    /* 52 */ QString::fromUtf16(u"Высота таблицы слишком большая."),
+    QString::fromUtf16(u"Table height is out of range."),
+    /* 53 */ QString::fromUtf16(u"По горизонтали"),
+    QString::fromUtf16(u"In row"),
+    /* 54 */ QString::fromUtf16(u"По вертикали"),
+    QString::fromUtf16(u"In column"),
+    /* 55 */ QString::fromUtf16(u"Размер уменьшенной копии изображения зависит от отношения \"ширина таблицы\"/\"число картинок по горизонтали\". Эту величину рекомендуется выбрать ~(70 - 200)."),
+    QString::fromUtf16(u"Small image size ~ \"table width\"/\"number of images in row\"."),
+    /* 56 */ QString::fromUtf16(u"Формируются иконки. Подождите, пожалуйста..."),
+    QString::fromUtf16(u"Please wait..."),
+    /* 57 */ QString::fromUtf16(u"Слишком маленькая картинка: "),
+    QString::fromUtf16(u"Too small picture: "),
+    /* 58 */ QString::fromUtf16(u"Нет места на диске, или защита от записи!"),
+    QString::fromUtf16(u"Writing file error !"),
+    /* 59 */ QString::fromUtf16(u"Шрифт"),
+    QString::fromUtf16(u"Font"),
+    /* 60 */ QString::fromUtf16(u"Задайте заголовок страницы "),
+    QString::fromUtf16(u"Enter a header of page "),
+    /* 61 */ QString::fromUtf16(u"Добавить форму выбора страницы"),
+    QString::fromUtf16(u"Use form for select index page"),
+    /* 62 */ QString::fromUtf16(u"Размещение иконок на странице "),
+    QString::fromUtf16(u"Place small images into the table "),
+    /* 63 */ QString::fromUtf16(u"Поменять"),
+    QString::fromUtf16(u"Replace"),
+    /* 64 */ QString::fromUtf16(u"Добавить"),
+    QString::fromUtf16(u"Insert"),
+    /* 65 */ QString::fromUtf16(u"Вы можете выбрать один из 2-х режимов: \"Добавить\" (для добавления картинки в таблицу) или \"Поменять\" (для перестановки картинок в таблице) нажатием кнопки \"Добавить/Поменять\"."),
+    QString::fromUtf16(u"You can select \"Insert\" (for insert images into the table) or \"Replace\" (for replace images in the table) by click button \"Insert/Replace\"."),
+    /* 66 */ QString::fromUtf16(u"  Режим \"Добавить\"."),
+    QString::fromUtf16(u"  Insert images."),
+    /* 67 */ QString::fromUtf16(u"В окно редактирования введите пояснение к картинке. Картинка меняется щелчком мыши по ней. Щелчком мыши по ячейке таблицы картинка вставляется в эту ячейку."),
+    QString::fromUtf16(u"In the edit window enter a text. To change an image click it. To place the image into the table click on table cell."),
+    /* 68 */ QString::fromUtf16(u"Картинка меняется щелчком мыши по ней."),
+    QString::fromUtf16(u"To change this image click it."),
+    /* 69 */ QString::fromUtf16(u"Щелчком мыши по ячейке таблицы картинка вставляется в эту ячейку."),
+    QString::fromUtf16(u"To place the image into the table click on table cell."),
+    /* 70 */ QString::fromUtf16(u"  Режим \"Поменять\"."),
+    QString::fromUtf16(u"  Replace images."),
+    /* 71 */ QString::fromUtf16(u"Щелкните мышкой сначала по одной ячейке таблицы (соответствующая картинка появится в верхнем левом окошке), затем по другой. Картинки в этих ячейках поменяются местами."),
+    QString::fromUtf16(u"Click a table cell. Image from this cell copies to top-and-left image window. Then click next cell. Images must replace between this two cells."),
+    /* 72 */ QString::fromUtf16(u"Щелкните мышкой сначала по одной ячейке таблицы, затем по другой."),
+    QString::fromUtf16(u"Click a table cell. Then click next cell."),
+    /* 73 */ QString::fromUtf16(u"Введите комментарий к изображению (символы \" и ' не допускаются):"),
+    QString::fromUtf16(u"Insert comment for image (\" and ' symbols are not possible!):"),
+    /* 74 */ QString::fromUtf16(u"\">Предыдущая страница</a>"),
+    QString::fromUtf16(u"\">Previous page</a>"),
+    /* 75 */ QString::fromUtf16(u"\"> Следующая страница</a>"),
+    QString::fromUtf16(u"\"> Next page</a>"),
+    /* 76 */ QString::fromUtf16(u""),
+    QString::fromUtf16(u"vuvudaz.htm"),
+    /* 77 */ QString::fromUtf16(u"Выбрать файл"),
+    QString::fromUtf16(u"Select file"),
+    /* 78 */ QString::fromUtf16(u"Фон основной страницы"),
+    QString::fromUtf16(u"Index page background"),
+    /* 79 */ QString::fromUtf16(u"Фон страниц с оригиналами"),
+    QString::fromUtf16(u"Image pages background"),
+    /* 80 */ QString::fromUtf16(u"Настройка страницы "),
+    QString::fromUtf16(u"Index page "),
+    /* 81 */ QString::fromUtf16(u"Выбрать цвет фона"),
+    QString::fromUtf16(u"Background color"),
+    /* 82 */ QString::fromUtf16(u"Использовать настройки для следующих страниц"),
+    QString::fromUtf16(u"Use this for next pages"),
+    /* 83 */ QString::fromUtf16(u"Таблица с рамкой"),
+    QString::fromUtf16(u"Table with border"),
+    /* 84 */ QString::fromUtf16(u"Имя файла 1-ой страницы"),
+    QString::fromUtf16(u"1st page file name"),
+    /* 85 */ QString::fromUtf16(u"Выбрать шрифт для подписей к иконкам"),
+    QString::fromUtf16(u"Select index page font"),
+    /* 86 */ QString::fromUtf16(u"Выбрать шрифт для подписей к фотографиям (рисункам)"),
+    QString::fromUtf16(u"Select image pages font"),
+    /* 87 */ QString::fromUtf16(u"Рамка таблицы"),
+    QString::fromUtf16(u"Table border"),
+    /* 88 */ QString::fromUtf16(u"Переписать файл?"),
+    QString::fromUtf16(u"Rewrite file?"),
+    /* 89 */ QString::fromUtf16(u"В конце страницы"),
+    QString::fromUtf16(u"Page buttom"),
+    /* 90 */ QString::fromUtf16(u"В начале страницы до заголовка"),
+    QString::fromUtf16(u"Page top before header"),
+    /* 91 */ QString::fromUtf16(u"В начале страницы после заголовка"),
+    QString::fromUtf16(u"Page top after header"),
+    /* 92 */ QString::fromUtf16(u"Вставить во все страницы (например, код баннера)"),
+    QString::fromUtf16(u"Insert in all pages"),
+    /* 93 */ QString::fromUtf16(u"Добавить Copyright"),
+    QString::fromUtf16(u"Insert Copyrigth"),
+    /* 94 */ QString::fromUtf16(u"Имя (компания):"),
+    QString::fromUtf16(u"Name (Company):"),
+    /* 95 */ QString::fromUtf16(u"Ссылка:"),
+    QString::fromUtf16(u"Link:"),
+    /* 96 */ QString::fromUtf16(u"Настройка страниц с оригиналами "),
+    QString::fromUtf16(u"Image pages options for index page "),
+    /* 97 */ QString::fromUtf16(u"Открывать в отдельном окне"),
+    QString::fromUtf16(u"Open in separate window"),
+    /* 98 */ QString::fromUtf16(u"Генерировать с помощью JavaScript"),
+    QString::fromUtf16(u"Use JavaScript for create pages"),
+    /* 99 */ QString::fromUtf16(u"Вернуться"),
+    QString::fromUtf16(u"Back"),
+    /* 100 */ QString::fromUtf16(u"Выберите номера перемещаемых страниц:"),
+    QString::fromUtf16(u"Select page numbers to replace:"),
+    /* 101 */ QString::fromUtf16(u"Автоматическая работа"),
+    QString::fromUtf16(u"Auto functions"),
+    /* 102 */ QString::fromUtf16(u"Автозаполнение страниц альбома"),
+    QString::fromUtf16(u"Auto creating album pages"),
+    /* 103 */ QString::fromUtf16(u"Использовать имена файлов как комментарии"),
+    QString::fromUtf16(u"Use file names as comments"),
+    /* 104 */ QString::fromUtf16(u"Отменить"),
+    QString::fromUtf16(u"Cancel"),
+    /* 105 */ QString::fromUtf16(u"Неизвестная версия файла конфигурации !"),
+    QString::fromUtf16(u"Invalid configuration file version !"),
+    /* 106 */ QString::fromUtf16(u"Ошибка открытия файла!"),
+    QString::fromUtf16(u"File error!"),
+    /* 107 */ QString::fromUtf16(u"Выберите страницу альбома"),
+    QString::fromUtf16(u"Select album page"),
+    /* 108 */ QString::fromUtf16(u"Просмотр"),
+    QString::fromUtf16(u"View"),
+    /* 109 */ QString::fromUtf16(u"Закрыть"),
+    QString::fromUtf16(u"Close browser"),
+    /* 110 */ QString::fromUtf16(u"Цвет рамки"),
+    QString::fromUtf16(u"Border color"),
+    /* 111 */ QString::fromUtf16(u"Ширина рамки:"),
+    QString::fromUtf16(u"Border size:"),
+    // 112: the upload library is missing
+    QString::fromUtf16(u"Нет библиотеки Skylift.dll. Вы можете скачать ее с сайта: ") + site(),
+    QString::fromUtf16(u"Can't find Skylift.dll library. Download it from ") + site() + QStringLiteral("vuvudaz.htm .") ,
+    };
+    return t;
+}
+
+} // namespace
+
+const QString& Texts(int entry) {
+    return table().at(static_cast<std::size_t>(entry));
+}
+
+const QString& Msg(int m, int lang) {
+    return Texts(2 * m + lang);
+}
+
+QString MakerSiteAddress() {
+    return site();
+}
+
+} // namespace pictora
