@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace pictora {
@@ -16,6 +17,15 @@ enum class FileKind {
     Configuration, // "Pictora configuration files|*.alb", extension alb
     Template,      // "Pictora template files|*.ptm", extension ptm
     Picture,       // background pictures of the design dialogs
+};
+
+// A font as the font dialog shows it: face, character height in pixels, and the toolkit's colour
+// value (red in the lowest byte; ChangeColor turns it into the stored 0xRRGGBB form).
+struct FontChoice {
+    QString face;
+    int32_t pixelHeight = 0;
+    int32_t color = 0;
+    bool operator==(const FontChoice&) const = default;
 };
 
 class Dialogs {
@@ -35,6 +45,14 @@ public:
     virtual std::optional<QString> chooseSaveFile(FileKind kind) = 0;
     // The open dialog (the file must exist): the chosen path, or nothing when cancelled.
     virtual std::optional<QString> chooseOpenFile(FileKind kind) = 0;
+
+    // The font dialog, preset to a font: the confirmed font, or nothing when cancelled.
+    virtual std::optional<FontChoice> chooseFont(const FontChoice& preset) {
+        (void)preset;
+        return std::nullopt;
+    }
+    // The colour dialog: the confirmed toolkit colour value, or nothing when cancelled.
+    virtual std::optional<int32_t> chooseColor() { return std::nullopt; }
 
     // The wait window's progress bar: position in 0..maximum.
     virtual void progress(int position, int maximum) {

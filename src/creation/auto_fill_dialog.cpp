@@ -1,0 +1,31 @@
+#include "creation/auto_fill_dialog.h"
+
+#include "model/texts.h"
+
+namespace pictora {
+
+AutoFillDialog::AutoFillDialog(Album& album) : a_(album) {
+    // Only a template's options are offered; otherwise both start off.
+    if (a_.TemplateLoaded) {
+        checkBox1.checked = a_.AutoFill;
+        checkBox2.checked = a_.NamesAsComments;
+    } else {
+        a_.AutoFill = false;
+        a_.NamesAsComments = false;
+    }
+}
+
+QString AutoFillDialog::caption() const { return Msg(101, a_.Lang); }
+QString AutoFillDialog::autoFillCaption() const { return Msg(102, a_.Lang); }
+QString AutoFillDialog::namesCaption() const { return Msg(103, a_.Lang); }
+
+void AutoFillDialog::Ok() {
+    a_.AutoFill = checkBox1.checked;
+    a_.NamesAsComments = checkBox2.checked;
+}
+
+void AutoFillDialog::Cancel() {
+    a_.Cancelled = true;
+}
+
+} // namespace pictora
