@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QImage>
 
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace pictora::test {
 
 void SavePicture(const QString& path, int w, int h, QColor colour) {
@@ -90,6 +94,7 @@ void StartAlbum(Album& a, const QString& dir, int lang, const std::vector<TPg>& 
     for (std::size_t i = 0; i < pages.size(); ++i)
         a.Pages[i + 1] = pages[i];
     a.PageFiles[1] = QStringLiteral("index.htm");
+    NamePageFiles(a);
 }
 
 QStringList ReadPageLines(const QString& path) {

@@ -10,6 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// Lets GoogleTest print texts readably.
+void PrintTo(const QString& text, std::ostream* os);
+
 namespace pictora::test {
 
 // Saves a w x h picture filled with colour (format from the extension: jpg, jpeg, bmp, ico).
@@ -23,7 +28,8 @@ void TestThumbnailPass(Album& album, Dialogs& dialogs);
 // A page of the given table in plain settings (English-looking fonts, no backgrounds, no border).
 TPg MakePage(int cols, int rows, int tableWidth, const QString& header);
 
-// An album in folder dir with thumbnails in dir/small and pages records; PageFiles[1] is index.htm.
+// An album in folder dir with thumbnails in dir/small and the page records; the index pages are named
+// (index.htm, photo2.htm ...).
 void StartAlbum(Album& album, const QString& dir, int lang, const std::vector<TPg>& pages);
 
 // The lines of a generated file: Windows-1251 decoded, split at CR LF. Fails the test when a line
