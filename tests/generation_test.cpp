@@ -28,20 +28,6 @@ qsizetype FindBlock(const QStringList& lines, const QStringList& block) {
     return -1;
 }
 
-// Runs a script on each page's editor (by page number) before pressing OK.
-class ScriptedEditor : public CountingWindows {
-public:
-    explicit ScriptedEditor(Dialogs& d) : CountingWindows(d) {}
-    void runLayoutEditor(LayoutEditor& editor) override {
-        ++editors;
-        const auto it = scripts.find(editor.page());
-        if (it != scripts.end()) it->second(editor);
-        ConfirmAtOnce::runLayoutEditor(editor);
-    }
-    std::map<int, std::function<void(LayoutEditor&)>> scripts;
-    int editors = 0;
-};
-
 class Generation : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }

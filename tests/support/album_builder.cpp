@@ -1,5 +1,6 @@
 #include "support/album_builder.h"
 
+#include "creation/layout_editor.h"
 #include "model/names.h"
 #include "model/textcodec.h"
 
@@ -124,6 +125,13 @@ bool RecordingDialogs::askYesNo(const QString& text) {
 Answer RecordingDialogs::askYesNoCancel(const QString& text) {
     questions << text;
     return Answer::Cancel;
+}
+
+void ScriptedEditor::runLayoutEditor(LayoutEditor& editor) {
+    ++editors;
+    const auto it = scripts.find(editor.page());
+    if (it != scripts.end()) it->second(editor);
+    ConfirmAtOnce::runLayoutEditor(editor);
 }
 
 } // namespace pictora::test

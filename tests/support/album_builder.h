@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <map>
 #include <ostream>
 
 // Lets GoogleTest print texts readably.
@@ -56,6 +58,15 @@ public:
     void closeWait() override { ++closed; }
     int opened = 0;
     int closed = 0;
+};
+
+// Runs a script on each page's editor (by page number) before pressing OK.
+class ScriptedEditor : public CountingWindows {
+public:
+    explicit ScriptedEditor(Dialogs& d) : CountingWindows(d) {}
+    void runLayoutEditor(LayoutEditor& editor) override;
+    std::map<int, std::function<void(LayoutEditor&)>> scripts;
+    int editors = 0;
 };
 
 } // namespace pictora::test
