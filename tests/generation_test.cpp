@@ -22,12 +22,6 @@ namespace {
 
 const QString Site = MakerSiteAddress();
 
-qsizetype FindBlock(const QStringList& lines, const QStringList& block) {
-    for (qsizetype i = 0; i + block.size() <= lines.size(); ++i)
-        if (lines.mid(i, block.size()) == block) return i;
-    return -1;
-}
-
 class Generation : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }

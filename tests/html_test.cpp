@@ -22,13 +22,6 @@ namespace {
 
 const QString Site = MakerSiteAddress();
 
-// Index of the first line of block inside lines, or -1.
-qsizetype FindBlock(const QStringList& lines, const QStringList& block) {
-    for (qsizetype i = 0; i + block.size() <= lines.size(); ++i)
-        if (lines.mid(i, block.size()) == block) return i;
-    return -1;
-}
-
 // An English album of one page in memory: a.jpg (kind 1) and b.bmp (kind 3) in a 1 x 2 table.
 class PageWriter : public ::testing::Test {
 protected:
@@ -333,13 +326,7 @@ TEST_P(IndexPageSettings, WritesTheListedLines) {
     GetParam().setup(a);
     WriteIndexPage(a);
     const QStringList lines = ReadPageLines(dir.filePath("index.htm"));
-    qsizetype from = 0;
-    for (const QStringList& block : GetParam().blocks) {
-        const qsizetype at = FindBlock(lines.mid(from), block);
-        ASSERT_GE(at, 0) << "missing in order: " << block.join(" | ").toStdString() << "\npage:\n"
-                         << lines.join('\n').toStdString();
-        from += at + block.size();
-    }
+    ExpectBlocksInOrder(lines, GetParam().blocks);
     for (const QString& line : GetParam().absent)
         for (const QString& l : lines)
             EXPECT_FALSE(l.contains(line)) << "unexpected: " << l.toStdString();
@@ -437,13 +424,7 @@ TEST_P(PicturePageSettings, WritesTheListedLines) {
     const QString name = a.ImageNames[0];
     PageMaker(a, name);
     const QStringList lines = ReadPageLines(JoinPath(a.ImageDir, ImagePageFile(a, a.CurPage, 1)));
-    qsizetype from = 0;
-    for (const QStringList& block : GetParam().blocks) {
-        const qsizetype at = FindBlock(lines.mid(from), block);
-        ASSERT_GE(at, 0) << "missing in order: " << block.join(" | ").toStdString() << "\npage:\n"
-                         << lines.join('\n').toStdString();
-        from += at + block.size();
-    }
+    ExpectBlocksInOrder(lines, GetParam().blocks);
     for (const QString& line : GetParam().absent)
         EXPECT_FALSE(lines.contains(line)) << line.toStdString();
 }

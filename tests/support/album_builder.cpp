@@ -117,6 +117,25 @@ QStringList ReadPageLines(const QString& path) {
     return lines;
 }
 
+qsizetype FindBlock(const QStringList& lines, const QStringList& block) {
+    for (qsizetype i = 0; i + block.size() <= lines.size(); ++i)
+        if (lines.mid(i, block.size()) == block) return i;
+    return -1;
+}
+
+void ExpectBlocksInOrder(const QStringList& lines, const std::vector<QStringList>& blocks) {
+    qsizetype from = 0;
+    for (const QStringList& block : blocks) {
+        const qsizetype at = FindBlock(lines.mid(from), block);
+        if (at < 0) {
+            ADD_FAILURE() << "missing in order: " << block.join(" | ").toStdString() << "\npage:\n"
+                          << lines.join('\n').toStdString();
+            return;
+        }
+        from += at + block.size();
+    }
+}
+
 bool RecordingDialogs::askYesNo(const QString& text) {
     questions << text;
     return false;

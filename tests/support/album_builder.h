@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <vector>
 
 // Lets GoogleTest print texts readably.
 void PrintTo(const QString& text, std::ostream* os);
@@ -37,6 +38,12 @@ void StartAlbum(Album& album, const QString& dir, int lang, const std::vector<TP
 // The lines of a generated file: Windows-1251 decoded, split at CR LF. Fails the test when a line
 // does not end in CR LF.
 QStringList ReadPageLines(const QString& path);
+
+// Index of the first line of block inside lines, or -1.
+qsizetype FindBlock(const QStringList& lines, const QStringList& block);
+
+// Expects each block of lines to stand in lines, the blocks in this order.
+void ExpectBlocksInOrder(const QStringList& lines, const std::vector<QStringList>& blocks);
 
 class RecordingDialogs : public Dialogs {
 public:
