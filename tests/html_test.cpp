@@ -43,72 +43,9 @@ protected:
     Album a;
 };
 
-QStringList PlainHead() {
-    return {
-        "<HTML>",
-        "<HEAD>",
-        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
-        "<TITLE>",
-        "Summer",
-        "</TITLE>",
-        "<style type=\"text/css\">",
-        " {font-size: 11px; font-family:\"Arial\"; color: #000088}",
-        "H1 {font-size:24px; font-family:\"Times New Roman\"; color: #000080}",
-        "H2 {font-size: 14px; font-family:\"Arial\"; color: #000088}",
-        "td {font-size:13px; font-family:\"Arial\"; color: #000080}",
-        "a:link {TEXT-DECORATION: none; color: #000080}",
-        "a:visited {TEXT-DECORATION: none; color: #000080}",
-        "a:hover {color: #FF0000; TEXT-DECORATION: none}",
-        "</style>",
-    };
-}
-
 TEST_F(PageWriter, IndexPageOfOnePageAlbumLineByLine) {
-    const QStringList expected =
-        PlainHead() + QStringList{
-                          "</HEAD>",
-                          "<BODY>",
-                          "<H1 Align='center'>",
-                          "Summer",
-                          "</H1>",
-                          "<H2 Align='center'>",
-                          "</H2>",
-                          "<Table Width =300 Align = \"center\">",
-                          "<tr>",
-                          "<td width= \"150\" valign=\"top\" align=\"center\">",
-                          "<a href=\"1_1_a.htm\">",
-                          "<center>",
-                          "<img src = \"small/s_1_1_a.jpg\" border=0>",
-                          "</center>",
-                          "<P Align=\"center\" Valign=\"Top\">",
-                          "Sea",
-                          "</P>",
-                          "</a>",
-                          "</td>",
-                          "<td width= \"150\" valign=\"top\" align=\"center\">",
-                          "<a href=\"1_3_b.htm\">",
-                          "<center>",
-                          "<img src = \"small/s_1_3_b.jpg\" border=0>",
-                          "</center>",
-                          "<P Align=\"center\" Valign=\"Top\">",
-                          "",
-                          "</P>",
-                          "</a>",
-                          "</td>",
-                          "</tr>",
-                          "</Table>",
-                          "<H2>",
-                          "<center>",
-                          "</center>",
-                          "<br><br>",
-                          "<center>",
-                          "Page created by <a href=\"" + Site + "vuvudaz.htm\"><b>Pictora</b></a>",
-                          "</center>",
-                          "",
-                          "</H2>",
-                          "</BODY>",
-                          "</HTML>",
-                      };
+    const QStringList expected = ExpectedPlainIndexPage(
+        "Summer", 300, {{"1_1_a.htm", "small/s_1_1_a.jpg", "Sea"}, {"1_3_b.htm", "small/s_1_3_b.jpg", ""}});
     WriteIndexPage(a);
     EXPECT_EQ(ReadPageLines(dir.filePath("index.htm")), expected);
 }
@@ -471,39 +408,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// (escaper, text, escaped text)
 TEST(Addresses, EscapeExactlyTheListedCharacters) {
+    using Escaper = QString (*)(const QString&);
+    const Escaper address = AddressOfName;
+    const Escaper script = ScriptStringInAttribute;
     const struct {
+        Escaper escape;
         QString in, out;
     } cases[] = {
-        {"plain-name_1.jpg", "plain-name_1.jpg"},
-        {"sp ace.jpg", "sp%20ace.jpg"},
-        {"a#b.jpg", "a%23b.jpg"},
-        {"50% off.jpg", "50%25%20off.jpg"},
-        {"Mom's birthday.jpg", "Mom%27s%20birthday.jpg"},
-        {"re:view.jpg", "re%3Aview.jpg"},
-        {"q?&\"<>\\.jpg", "q%3F%26%22%3C%3E%5C.jpg"},
-        {QString("tab\tnl\n\x7f.jpg"), "tab%09nl%0A%7F.jpg"},
-        {"пляж (1)+[2]=~!.jpg", "пляж%20(1)+[2]=~!.jpg"},
-        {"small/s_1_1_x y.jpg", "small/s_1_1_x%20y.jpg"},
+        {address, "plain-name_1.jpg", "plain-name_1.jpg"},
+        {address, "sp ace.jpg", "sp%20ace.jpg"},
+        {address, "a#b.jpg", "a%23b.jpg"},
+        {address, "50% off.jpg", "50%25%20off.jpg"},
+        {address, "Mom's birthday.jpg", "Mom%27s%20birthday.jpg"},
+        {address, "re:view.jpg", "re%3Aview.jpg"},
+        {address, "q?&\"<>\\.jpg", "q%3F%26%22%3C%3E%5C.jpg"},
+        {address, QString("tab\tnl\n\x7f.jpg"), "tab%09nl%0A%7F.jpg"},
+        {address, "пляж (1)+[2]=~!.jpg", "пляж%20(1)+[2]=~!.jpg"},
+        {address, "small/s_1_1_x y.jpg", "small/s_1_1_x%20y.jpg"},
+        {script, "Sunset", "Sunset"},
+        {script, "Mom's birthday.jpg", "Mom&#39;s birthday.jpg"},
+        {script, "say \"hi\"", "say \\\"hi\\\""},
+        {script, "&quot;", "&amp;quot;"},
+        {script, "a\\b", "a\\\\b"},
+        {script, QString("line\nbreak\x01"), "line\\x0Abreak\\x01"},
+        {script, "Море & пляж", "Море &amp; пляж"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AddressOfName(c.in), c.out) << c.in.toStdString();
-}
-
-TEST(Addresses, CommentAsScriptStringInAttribute) {
-    const struct {
-        QString in, out;
-    } cases[] = {
-        {"Sunset", "Sunset"},
-        {"Mom's birthday.jpg", "Mom&#39;s birthday.jpg"},
-        {"say \"hi\"", "say \\\"hi\\\""},
-        {"&quot;", "&amp;quot;"},
-        {"a\\b", "a\\\\b"},
-        {QString("line\nbreak\x01"), "line\\x0Abreak\\x01"},
-        {"Море & пляж", "Море &amp; пляж"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ScriptStringInAttribute(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(c.escape(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(Colours, SixUpperCaseDigits) {

@@ -41,11 +41,9 @@ void AddDocopenScript(const Album& a, QStringList& l) {
     l << Writeln(Q("a:hover {color: #FF0000}"));
     l << Writeln(Q("</style>"));
     l << Writeln(Q("</HEAD>"));
-    QString body = Q("<BODY");
-    if (a.CurImageBackImageSet) body += Q(" BackGround='") + AddressOfName(a.CurImageBackImage) + Q("'");
-    if (a.CurImageBackColorSet) body += Q(" BgColor= #") + Hex6(a.CurImageBackColor);
-    body += Q(">");
-    l << Writeln(body);
+    // apostrophes: the tag stands inside a script string
+    l << Writeln(BodyTag(a.CurImageBackImageSet, a.CurImageBackImage, a.CurImageBackColorSet,
+                         a.CurImageBackColor, QLatin1Char('\'')));
     l << Writeln(Q("<center>"));
     l << Q("new_window.document.writeln(\"<img src=\"+filename+\">\");");
     l << Writeln(Q("</center>"));
@@ -85,12 +83,6 @@ QString NextLink(const Album& a) {
 void AddNeighbourLinks(const Album& a, QStringList& l) {
     if (a.CurPage > 1) l << PreviousLink(a);
     if (a.CurPage < a.PageCount) l << NextLink(a);
-}
-
-void AddCenteredTopText(const Album& a, QStringList& l) {
-    l << Q("<center>");
-    AddValue(l, a.TopInsertText);
-    l << Q("</center>");
 }
 
 void AddCell(const Album& a, const TPg& page, int k, QStringList& l) {
@@ -146,12 +138,9 @@ QStringList IndexPageLines(const Album& a) {
     if (a.PageSelectForm) AddPageSelectScript(a, l);
 
     l << Q("</HEAD>");
-    QString body = Q("<BODY");
-    if (a.CurIndexBackImageSet) body += Q(" BackGround=\"") + AddressOfName(a.CurIndexBackImage) + Q("\"");
-    if (a.CurIndexBackColorSet) body += Q(" BgColor= #") + Hex6(a.CurIndexBackColor);
-    body += Q(">");
-    l << body;
-    if (a.InsertTopBefore) AddCenteredTopText(a, l);
+    l << BodyTag(a.CurIndexBackImageSet, a.CurIndexBackImage, a.CurIndexBackColorSet, a.CurIndexBackColor,
+                 QLatin1Char('"'));
+    if (a.InsertTopBefore) AddCentered(l, a.TopInsertText);
     l << Q("<H1 Align='center'>");
     AddValue(l, a.CurHeadText);
     l << Q("</H1>");
@@ -170,7 +159,7 @@ QStringList IndexPageLines(const Album& a) {
         AddNeighbourLinks(a, l);
     }
     l << Q("</H2>");
-    if (a.InsertTopAfter) AddCenteredTopText(a, l);
+    if (a.InsertTopAfter) AddCentered(l, a.TopInsertText);
 
     if (a.CurTableBorder)
         l << Q("<Table Width =") + Dec(page.TableWidth) + Q(" Align = \"center\" border=") +
@@ -185,20 +174,12 @@ QStringList IndexPageLines(const Album& a) {
     }
     l << Q("</Table>");
 
-    if (a.InsertBottom) {
-        l << Q("<center>");
-        AddValue(l, a.BottomInsertText);
-        l << Q("</center>");
-    }
+    if (a.InsertBottom) AddCentered(l, a.BottomInsertText);
     l << Q("<H2>");
     l << Q("<center>");
     AddNeighbourLinks(a, l);
     l << Q("</center>");
-    l << Q("<br><br>");
-    l << Q("<center>");
-    l << FooterLine(a.Lang);
-    l << Q("</center>");
-    AddValue(l, a.CopyrightHtml);
+    AddFooterAndCopyright(l, a.Lang, a.CopyrightHtml);
     l << Q("</H2>");
     l << Q("</BODY>");
     l << Q("</HTML>");

@@ -84,6 +84,25 @@ QString FooterLine(int lang) {
            QStringLiteral("\"><b>Pictora</b></a>");
 }
 
+QString BodyTag(bool imageSet, const QString& image, bool colourSet, int32_t colour, QChar quote) {
+    QString body = QStringLiteral("<BODY");
+    if (imageSet) body += QStringLiteral(" BackGround=") + quote + AddressOfName(image) + quote;
+    if (colourSet) body += QStringLiteral(" BgColor= #") + Hex6(colour);
+    return body + QLatin1Char('>');
+}
+
+void AddCentered(QStringList& lines, const QStringList& text) {
+    lines << QStringLiteral("<center>");
+    AddValue(lines, text);
+    lines << QStringLiteral("</center>");
+}
+
+void AddFooterAndCopyright(QStringList& lines, int lang, const QString& copyright) {
+    lines << QStringLiteral("<br><br>") << QStringLiteral("<center>") << FooterLine(lang)
+          << QStringLiteral("</center>");
+    AddValue(lines, copyright);
+}
+
 void AddValue(QStringList& lines, const QString& value) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     lines += value.split(breaks);

@@ -28,6 +28,16 @@ QString CharsetMetaLine();
 // The footer line that links to the maker's site.
 QString FooterLine(int lang);
 
+// "<BODY", the background picture (its address between quote characters) when set, the background
+// colour when set, ">".
+QString BodyTag(bool imageSet, const QString& image, bool colourSet, int32_t colour, QChar quote);
+
+// Adds "<center>", the text as lines, "</center>".
+void AddCentered(QStringList& lines, const QStringList& text);
+
+// Adds the end of a page: a gap, the centred footer and the copyright line (an empty line if none).
+void AddFooterAndCopyright(QStringList& lines, int lang, const QString& copyright);
+
 // Adds a value as lines: a value holding line breaks becomes several lines, an empty one an empty line.
 void AddValue(QStringList& lines, const QString& value);
 void AddValue(QStringList& lines, const QStringList& value);

@@ -44,38 +44,24 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     l << Q("a:hover {color: #FF0000; TEXT-DECORATION: none}");
     l << Q("</style>");
     l << Q("</HEAD>");
-    QString body = Q("<BODY");
-    if (a.CurImageBackImageSet) body += Q(" BackGround=\"") + AddressOfName(a.CurImageBackImage) + Q("\"");
-    if (a.CurImageBackColorSet) body += Q(" BgColor= #") + Hex6(a.CurImageBackColor);
-    body += Q(">");
-    l << body;
-    if (a.InsertTopBefore || a.InsertTopAfter) {
-        l << Q("<center>");
-        AddValue(l, a.TopInsertText);
-        l << Q("</center>");
-    }
+    l << BodyTag(a.CurImageBackImageSet, a.CurImageBackImage, a.CurImageBackColorSet, a.CurImageBackColor,
+                 QLatin1Char('"'));
+    // no header of its own: either top position puts the text once above the picture
+    if (a.InsertTopBefore || a.InsertTopAfter) AddCentered(l, a.TopInsertText);
     l << Q("<center>");
     l << Q("<img src=\"") + AddressOfName(name) + Q("\">");
     l << Q("</center>");
     l << Q("<H1 Align=\"center\">");
     AddValue(l, a.Comments[static_cast<std::size_t>(k - 1)]);
     l << Q("</H1>");
-    if (a.InsertBottom) {
-        l << Q("<center>");
-        AddValue(l, a.BottomInsertText);
-        l << Q("</center>");
-    }
+    if (a.InsertBottom) AddCentered(l, a.BottomInsertText);
     if (!a.CurSeparateWindow) {
         l << Q("<center>");
         l << Q("<a href=\"") + a.PageFiles[static_cast<std::size_t>(a.CurPage)] + Q("\"><b>") +
                  Msg(99, a.Lang) + Q("</b></a>");
         l << Q("</center>");
     }
-    l << Q("<br><br>");
-    l << Q("<center>");
-    l << FooterLine(a.Lang);
-    l << Q("</center>");
-    AddValue(l, a.CopyrightHtml);
+    AddFooterAndCopyright(l, a.Lang, a.CopyrightHtml);
     l << Q("</BODY>");
     l << Q("</HTML>");
     return l;

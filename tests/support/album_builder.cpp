@@ -3,6 +3,7 @@
 #include "creation/layout_editor.h"
 #include "model/names.h"
 #include "model/textcodec.h"
+#include "model/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,60 @@ QStringList ReadPageLines(const QString& path) {
         lines << DecodeText(line);
     }
     return lines;
+}
+
+QStringList ExpectedPlainIndexPage(const QString& header, int tableWidth,
+                                   const std::vector<ExpectedCell>& cells) {
+    const QString cellWidth = QString::number(tableWidth / static_cast<int>(cells.size()));
+    QStringList l = {
+        "<HTML>",
+        "<HEAD>",
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+        "<TITLE>",
+        header,
+        "</TITLE>",
+        "<style type=\"text/css\">",
+        " {font-size: 11px; font-family:\"Arial\"; color: #000088}",
+        "H1 {font-size:24px; font-family:\"Times New Roman\"; color: #000080}",
+        "H2 {font-size: 14px; font-family:\"Arial\"; color: #000088}",
+        "td {font-size:13px; font-family:\"Arial\"; color: #000080}",
+        "a:link {TEXT-DECORATION: none; color: #000080}",
+        "a:visited {TEXT-DECORATION: none; color: #000080}",
+        "a:hover {color: #FF0000; TEXT-DECORATION: none}",
+        "</style>",
+        "</HEAD>",
+        "<BODY>",
+        "<H1 Align='center'>",
+        header,
+        "</H1>",
+        "<H2 Align='center'>",
+        "</H2>",
+        "<Table Width =" + QString::number(tableWidth) + " Align = \"center\">",
+        "<tr>",
+    };
+    for (const ExpectedCell& c : cells)
+        l << "<td width= \"" + cellWidth + "\" valign=\"top\" align=\"center\">"
+          << "<a href=\"" + c.link + "\">"
+          << "<center>"
+          << "<img src = \"" + c.thumb + "\" border=0>"
+          << "</center>"
+          << "<P Align=\"center\" Valign=\"Top\">" << c.comment << "</P>"
+          << "</a>"
+          << "</td>";
+    l << "</tr>"
+      << "</Table>"
+      << "<H2>"
+      << "<center>"
+      << "</center>"
+      << "<br><br>"
+      << "<center>"
+      << "Page created by <a href=\"" + MakerSiteAddress() + "vuvudaz.htm\"><b>Pictora</b></a>"
+      << "</center>"
+      << ""
+      << "</H2>"
+      << "</BODY>"
+      << "</HTML>";
+    return l;
 }
 
 qsizetype FindBlock(const QStringList& lines, const QStringList& block) {

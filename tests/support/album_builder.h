@@ -39,6 +39,16 @@ void StartAlbum(Album& album, const QString& dir, int lang, const std::vector<TP
 // does not end in CR LF.
 QStringList ReadPageLines(const QString& path);
 
+// One filled cell of an expected index page: the picture page, the thumbnail reference, the comment.
+struct ExpectedCell {
+    QString link, thumb, comment;
+};
+
+// An English index page of a one-page album in MakePage's settings with no option set and one row of
+// filled cells, line by line as the writer must give it.
+QStringList ExpectedPlainIndexPage(const QString& header, int tableWidth,
+                                   const std::vector<ExpectedCell>& cells);
+
 // Index of the first line of block inside lines, or -1.
 qsizetype FindBlock(const QStringList& lines, const QStringList& block);
 
