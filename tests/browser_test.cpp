@@ -1,6 +1,7 @@
 // Generated albums opened in Chromium (headless): thumbnails, picture pages, back links, the page
 // chain, the page selector, script-built picture pages, the character set and awkward file names.
 // Needs /usr/bin/chromium and the node packages of tests/browser (scripts/install-test-deps.sh).
+// PICTORA_BROWSER_VERBOSE=1 prints every check; PICTORA_NO_BROWSER=1 skips these tests.
 #include "creation/generation.h"
 #include "creation/layout_editor.h"
 #include "model/names.h"
@@ -11,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 
 using namespace pictora;
@@ -52,6 +55,12 @@ protected:
             SavePicture(QDir(albumDir()).filePath(names[i]), 160 + 20 * i, 120,
                         QColor::fromHsv(i * 40 % 360, 160, 200));
     }
+    // A background picture beside the album's pictures (PNG, so the scan does not take it).
+    void background(const QString& name) {
+        QImage img(32, 32, QImage::Format_RGB32);
+        img.fill(QColor(250, 245, 230));
+        ASSERT_TRUE(img.save(QDir(albumDir()).filePath(name), "png"));
+    }
     void generate() {
         RecordingDialogs dialogs;
         HTMLFormer(a, dialogs, windows, TestThumbnailPass);
@@ -69,12 +78,15 @@ protected:
                     if (k == 0) continue;
                     const QString comment = a.Comments[static_cast<std::size_t>(k - 1)];
                     const auto shownIt = shown.find(comment);
-                    cells.append(QJsonObject{{"name", a.ImageNames[static_cast<std::size_t>(k - 1)]},
-                                             {"comment", shownIt != shown.end() ? shownIt->second : comment},
-                                             {"page", ImagePageFile(a, p, k)}});
+                    cells.append(
+                        QJsonObject{{"name", a.ImageNames[static_cast<std::size_t>(k - 1)]},
+                                    {"comment", shownIt != shown.end() ? shownIt->second : comment},
+                                    {"page", ImagePageFile(a, p, k)},
+                                    {"background", pg.ImageBackImageSet ? pg.ImageBackImage : QString()}});
                 }
             pages.append(QJsonObject{{"file", a.PageFiles[static_cast<std::size_t>(p)]},
                                      {"header", pg.HeadText},
+                                     {"background", pg.IndexBackImageSet ? pg.IndexBackImage : QString()},
                                      {"separateWindow", pg.ScriptPages && pg.SeparateWindow},
                                      {"cells", cells}});
         }
@@ -95,6 +107,7 @@ protected:
         const bool finished = node.waitForFinished(100000);
         const QString out = QString::fromUtf8(node.readAll());
         if (!finished) node.kill();
+        if (qEnvironmentVariableIsSet("PICTORA_BROWSER_VERBOSE")) std::printf("%s", out.toUtf8().constData());
         EXPECT_TRUE(finished) << "the browser checks did not finish\n" << out.toStdString();
         EXPECT_EQ(node.exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(out.contains("all checks passed")) << out.toStdString();
@@ -109,9 +122,13 @@ protected:
 
 TEST_F(Browser, LinkedPagesWithSelectorAndAwkwardNames) {
     pictures(AwkwardNames);
+    background("paper #1's.png");
+    TPg first = MakePage(2, 2, 400, "First");
+    first.IndexBackImageSet = first.ImageBackImageSet = true;
+    first.IndexBackImage = first.ImageBackImage = "paper #1's.png";
     TPg third = MakePage(2, 1, 400, "Third");
     third.SeparateWindow = true;
-    StartAlbum(a, albumDir(), 1, {MakePage(2, 2, 400, "First"), MakePage(2, 2, 400, "Лето"), third});
+    StartAlbum(a, albumDir(), 1, {first, MakePage(2, 2, 400, "Лето"), third});
     a.PageSelectForm = true;
     a.AutoFill = true;
     a.Comments[0] = "Mom's birthday";
@@ -126,8 +143,13 @@ TEST_F(Browser, ScriptPagesInTheSameWindowAndInANewOne) {
     pictures({"Mom's birthday.jpg", "a#b.jpg", "sp ace.jpg", "50% off.jpg", "пляж.jpg"});
     TPg same = MakePage(3, 1, 450, "Same window");
     same.ScriptPages = true;
+    background("dark sky 50%.png");
+    same.ImageBackImageSet = true;
+    same.ImageBackImage = "dark sky 50%.png";
     TPg separate = MakePage(3, 1, 450, "New window");
     separate.ScriptPages = true;
+    separate.ImageBackImageSet = true;
+    separate.ImageBackImage = "dark sky 50%.png";
     separate.SeparateWindow = true;
     StartAlbum(a, albumDir(), 1, {same, separate});
     a.AutoFill = true;

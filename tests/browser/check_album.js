@@ -1,7 +1,8 @@
 // Opens a generated album in Chromium and checks that its pages work as a visitor uses them.
 // Usage: node check_album.js MANIFEST.json
-// The manifest names the album folder and, for every index page in order, its file, its header and
-// its filled cells (picture file name and comment). Prints one line per check; exits 1 on a failure.
+// The manifest names the album folder and, for every index page in order, its file, its header, its
+// background picture and its filled cells (picture file name, comment as shown, picture page and the
+// picture page's background picture). Prints one line per check; exits 1 on a failure.
 'use strict';
 
 const fs = require('fs');
@@ -57,12 +58,27 @@ async function imagesLoaded(page) {
   });
 }
 
+// The body's background picture: its file name and whether it loads.
+async function checkBackground(page, expected, where) {
+  if (!expected) return;
+  const bg = await page.evaluate(async () => {
+    const m = /^url\("(.*)"\)$/.exec(getComputedStyle(document.body).backgroundImage);
+    if (!m) return { url: null, width: 0 };
+    const img = new Image();
+    img.src = m[1];
+    await new Promise((r) => { img.onload = img.onerror = r; });
+    return { url: m[1], width: img.naturalWidth };
+  });
+  check(bg.url !== null && fileOf(bg.url) === expected && bg.width > 0, `${where}: background ${expected} loads`);
+}
+
 async function pictureShown(page, cell, where) {
   const imgs = await imagesLoaded(page);
   const pic = imgs.find((i) => fileOf(i.src) === cell.name);
   check(pic && pic.width > 0, `${where}: picture ${cell.name} loads`);
   const h1 = (await page.locator('h1').first().innerText()).trim();
   check(h1 === cell.comment.trim(), `${where}: heading "${h1}" is the comment "${cell.comment}"`);
+  await checkBackground(page, cell.background, where);
 }
 
 async function backLink(page) {
@@ -80,6 +96,7 @@ async function checkIndexPage(context, base, index, label) {
         `${where}: character set windows-1251`);
   const header = (await page.locator('h1').first().innerText()).trim();
   check(header === info.header, `${where}: header "${header}"`);
+  await checkBackground(page, info.background, where);
 
   const imgs = await imagesLoaded(page);
   check(imgs.length === info.cells.length && imgs.every((i) => i.width > 0),
