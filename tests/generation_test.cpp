@@ -320,6 +320,14 @@ TEST_F(Generation, FolderThatCannotBeMadeCurrentProducesNoFiles) {
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
+TEST_F(Generation, PassThatThrowsClosesTheWaitWindowAndEndsTheRun) {
+    StartAlbum(a, dir.path(), 1, {MakePage(1, 1, 100, "One"), MakePage(1, 1, 100, "Two")});
+    EXPECT_THROW(HTMLFormer(a, dialogs, windows, [](Album&, Dialogs&) { throw Error("disk gone"); }), Error);
+    EXPECT_EQ(windows.opened, 1);
+    EXPECT_EQ(windows.closed, 1);
+    EXPECT_EQ(windows.editors, 0);
+}
+
 TEST_F(Generation, PicturePageThatCannotBeWrittenEndsTheRun) {
     pictures({"a.jpg", "b.jpg"});
     StartAlbum(a, dir.path(), 1, {MakePage(2, 1, 200, "One"), MakePage(2, 1, 200, "Two")});

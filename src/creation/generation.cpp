@@ -38,7 +38,12 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
             continue;
         }
         a.NoImages = false;
-        thumbnails(a, dialogs);
+        try {
+            thumbnails(a, dialogs);
+        } catch (...) {
+            windows.closeWait(); // the run ends; the wait window must not outlive it
+            throw;
+        }
         windows.closeWait();
         if (a.NoImages) dialogs.showError(Msg(25, a.Lang));
         a.ReplaceMode = false;
