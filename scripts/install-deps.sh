@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev)
+  packages+=(libgtest-dev chromium)
 fi
 
 missing=()

@@ -1,0 +1,58 @@
+#include "creation/generation.h"
+
+#include "creation/layout_editor.h"
+#include "html/picture_pages.h"
+#include "model/error.h"
+#include "model/texts.h"
+
+#include <QDir>
+
+namespace pictora {
+
+void ConfirmAtOnce::runLayoutEditor(LayoutEditor& editor) {
+    try {
+        editor.Button1Click();
+    } catch (const Error& e) {
+        dialogs_.showError(e.text());
+        editor.Button1Click();
+    }
+}
+
+void NamePageFiles(Album& a) {
+    for (int p = 2; p <= a.PageCount; ++p)
+        a.PageFiles[static_cast<std::size_t>(p)] =
+            QStringLiteral("photo") + QString::number(p) + QStringLiteral(".htm");
+}
+
+void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const ThumbnailPass& thumbnails) {
+    NamePageFiles(a);
+    for (int p = 1; p <= a.PageCount; ++p) {
+        a.CurPage = p;
+        a.LoadCurrentSettings(a.Pages[static_cast<std::size_t>(p)]);
+        if (a.Cancelled) continue;
+        if (p == 1) a.ScanTotal = a.SavedImageCount;
+        windows.openWait();
+        if (!QDir::setCurrent(a.ImageDir)) {
+            // The page is skipped without files; what was opened for it is closed again.
+            windows.closeWait();
+            continue;
+        }
+        a.NoImages = false;
+        try {
+            thumbnails(a, dialogs);
+        } catch (...) {
+            windows.closeWait(); // the run ends; the wait window must not outlive it
+            throw;
+        }
+        windows.closeWait();
+        if (a.NoImages) dialogs.showError(Msg(25, a.Lang));
+        a.ReplaceMode = false;
+        {
+            LayoutEditor editor(a);
+            windows.runLayoutEditor(editor);
+        }
+        DelFile(a);
+    }
+}
+
+} // namespace pictora

@@ -1,0 +1,194 @@
+#include "html/index_page.h"
+
+#include "html/pagetext.h"
+#include "model/names.h"
+#include "model/texts.h"
+
+namespace pictora {
+namespace {
+
+QString Dec(int v) {
+    return QString::number(v);
+}
+
+QString Q(const char* s) {
+    return QString::fromLatin1(s);
+}
+
+// "new_window.document.writeln(\"" + text + "\");"
+QString Writeln(const QString& text) {
+    return Q("new_window.document.writeln(\"") + text + Q("\");");
+}
+
+void AddDocopenScript(const Album& a, QStringList& l) {
+    const int n = a.CurPage;
+    l << Q("<script language=\"JavaScript\">");
+    l << Q("function docopen(filename, imgtext){");
+    if (a.CurSeparateWindow)
+        l << Q("new_window=window.open(\"about:blank\",\"_blank\",\"scrollbars=1\",\"resizable=yes\");");
+    else
+        l << Q("new_window = self;");
+    l << Q("new_window.document.open(\"text/html\");");
+    l << Writeln(Q("<HTML><HEAD>"));
+    l << Q("new_window.document.write(\"<TITLE>\");");
+    l << Q("new_window.document.write(imgtext);");
+    l << Writeln(Q("</TITLE>"));
+    l << Writeln(Q("<style type=text/css>"));
+    l << Writeln(Q(" {font-size: 11px; font-family:'Arial'; color: #000088}"));
+    l << Writeln(Q("H1 {font-size:") + Dec(a.CurImageFontSize) + Q("px; font-family:'") + a.CurImageFontName +
+                 Q("'; color: #") + Hex6(a.CurImageFontColor) + Q("}"));
+    l << Writeln(Q("center,br {font-size: 14px; font-family:'Arial'; color: #000088}"));
+    l << Writeln(Q("a:hover {color: #FF0000}"));
+    l << Writeln(Q("</style>"));
+    l << Writeln(Q("</HEAD>"));
+    // apostrophes: the tag stands inside a script string
+    l << Writeln(BodyTag(a.CurImageBackImageSet, a.CurImageBackImage, a.CurImageBackColorSet,
+                         a.CurImageBackColor, QLatin1Char('\'')));
+    l << Writeln(Q("<center>"));
+    l << Q("new_window.document.writeln(\"<img src=\"+filename+\">\");");
+    l << Writeln(Q("</center>"));
+    l << Writeln(Q("<H1 Align='center'>"));
+    l << Q("new_window.document.writeln(imgtext);");
+    l << Writeln(Q("</H1>"));
+    if (!a.CurSeparateWindow) {
+        // A link to the index page itself: document.open adds no history entry to go back to.
+        l << Writeln(Q("<center>"));
+        l << Writeln(Q("<a href='") + a.PageFiles[n] + Q("'><b>") + Msg(99, a.Lang) + Q("</b></a>"));
+        l << Writeln(Q("</center>"));
+    }
+    l << Q("new_window.document.write(\"</BODY></HTML>\");");
+    l << Q("new_window.document.close();");
+    l << Q("}");
+    if (!a.PageSelectForm) l << Q("</script>");
+}
+
+void AddPageSelectScript(const Album& a, QStringList& l) {
+    if (!a.CurScriptPages) l << Q("<script language=\"JavaScript\">");
+    l << Q("function goselect(myurl){");
+    // location.href, since no browser lets a page assign document.URL.
+    for (int p = 1; p <= a.PageCount; ++p)
+        l << Q("if (myurl ==") + Dec(p) + Q(") self.location.href=\"") + a.PageFiles[p] + Q("\";");
+    l << Q("}");
+    l << Q("</script>");
+}
+
+QString PreviousLink(const Album& a) {
+    return Q("<a href=\"") + a.PageFiles[a.CurPage - 1] + Msg(74, a.Lang);
+}
+
+QString NextLink(const Album& a) {
+    return Q("<a href=\"") + a.PageFiles[a.CurPage + 1] + Msg(75, a.Lang);
+}
+
+void AddNeighbourLinks(const Album& a, QStringList& l) {
+    if (a.CurPage > 1) l << PreviousLink(a);
+    if (a.CurPage < a.PageCount) l << NextLink(a);
+}
+
+void AddCell(const Album& a, const TPg& page, int k, QStringList& l) {
+    const int n = a.CurPage;
+    l << Q("<td width= \"") + Dec(page.CellWidth) + Q("\"") + Q(" valign=\"top\" align=\"center\">");
+    // A number beyond the picture lists (a damaged album file) is shown as an empty cell.
+    if (k > 0 && k <= MaxImages) {
+        const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+        const QString& comment = a.Comments[static_cast<std::size_t>(k - 1)];
+        if (!a.CurScriptPages)
+            l << Q("<a href=\"") + AddressOfName(ImagePageFile(a, n, k)) + Q("\"") +
+                     (a.CurSeparateWindow ? Q(" target=_blank") : QString()) + Q(">");
+        else
+            l << Q("<a href='javascript:void(0)' onClick='docopen(\"") + AddressOfName(name) + Q("\"") +
+                     Q(", \"") + ScriptStringInAttribute(comment) + Q("\")'>");
+        l << Q("<center>");
+        l << Q("<img src = \"") + AddressOfName(ThumbReference(a, n, k)) + Q("\"") + Q(" border=0>");
+        l << Q("</center>");
+        l << Q("<P Align=\"center\" Valign=\"Top\">");
+        AddValue(l, comment);
+        l << Q("</P>");
+        l << Q("</a>");
+    }
+    l << Q("</td>");
+}
+
+} // namespace
+
+QStringList IndexPageLines(const Album& a) {
+    const int n = a.CurPage;
+    const TPg& page = a.Pages[static_cast<std::size_t>(n)];
+    QStringList l;
+
+    l << Q("<HTML>");
+    l << Q("<HEAD>");
+    l << CharsetMetaLine();
+    l << Q("<TITLE>");
+    AddValue(l, a.CurHeadText);
+    l << Q("</TITLE>");
+    l << Q("<style type=\"text/css\">");
+    l << Q(" {font-size: 11px; font-family:\"Arial\"; color: #000088}");
+    l << Q("H1 {font-size:") + Dec(a.CurHeadFontSize) + Q("px; font-family:\"") + a.CurHeadFontName +
+             Q("\"; color: #") + Hex6(a.CurHeadFontColor) + Q("}");
+    l << Q("H2 {font-size: 14px; font-family:\"Arial\"; color: #000088}");
+    l << Q("td {font-size:") + Dec(a.CurIndexFontSize) + Q("px; font-family:\"") + a.CurIndexFontName +
+             Q("\"; color: #") + Hex6(a.CurIndexFontColor) + Q("}");
+    l << Q("a:link {TEXT-DECORATION: none; color: #") + Hex6(a.CurIndexFontColor) + Q("}");
+    l << Q("a:visited {TEXT-DECORATION: none; color: #") + Hex6(a.CurIndexFontColor) + Q("}");
+    l << Q("a:hover {color: #FF0000; TEXT-DECORATION: none}");
+    l << Q("</style>");
+
+    if (a.CurScriptPages) AddDocopenScript(a, l);
+    if (a.PageSelectForm) AddPageSelectScript(a, l);
+
+    l << Q("</HEAD>");
+    l << BodyTag(a.CurIndexBackImageSet, a.CurIndexBackImage, a.CurIndexBackColorSet, a.CurIndexBackColor,
+                 QLatin1Char('"'));
+    if (a.InsertTopBefore) AddCentered(l, a.TopInsertText);
+    l << Q("<H1 Align='center'>");
+    AddValue(l, a.CurHeadText);
+    l << Q("</H1>");
+    l << Q("<H2 Align='center'>");
+    if (a.PageSelectForm) {
+        l << Q("<Form name=\"MyForm\">");
+        l << Q("<SELECT NAME=pagename onChange=\"goselect(document.MyForm.pagename.value)\">");
+        l << Q("<OPTION VALUE=0 selected>");
+        l << Msg(107, a.Lang);
+        for (int p = 1; p <= a.PageCount; ++p)
+            l << Q("<OPTION VALUE=") + Dec(p) + Q(">") + Dec(p) + Q(".  ") +
+                     a.Pages[static_cast<std::size_t>(p)].HeadText;
+        l << Q("</SELECT>");
+        l << Q("</form>");
+    } else {
+        AddNeighbourLinks(a, l);
+    }
+    l << Q("</H2>");
+    if (a.InsertTopAfter) AddCentered(l, a.TopInsertText);
+
+    if (a.CurTableBorder)
+        l << Q("<Table Width =") + Dec(page.TableWidth) + Q(" Align = \"center\" border=") +
+                 Dec(page.BorderSize) + Q(" bordercolor = #") + Hex6(a.CurBorderColor) + Q(">");
+    else
+        l << Q("<Table Width =") + Dec(page.TableWidth) + Q(" Align = \"center\">");
+    for (int r = 1; r <= page.Rows; ++r) {
+        l << Q("<tr>");
+        for (int c = 1; c <= page.Cols; ++c)
+            AddCell(a, page, a.EditCells(r, c), l);
+        l << Q("</tr>");
+    }
+    l << Q("</Table>");
+
+    if (a.InsertBottom) AddCentered(l, a.BottomInsertText);
+    l << Q("<H2>");
+    l << Q("<center>");
+    AddNeighbourLinks(a, l);
+    l << Q("</center>");
+    AddFooterAndCopyright(l, a.Lang, a.CopyrightHtml);
+    l << Q("</H2>");
+    l << Q("</BODY>");
+    l << Q("</HTML>");
+    return l;
+}
+
+void WriteIndexPage(const Album& a) {
+    WritePageFile(JoinPath(a.ImageDir, a.PageFiles[static_cast<std::size_t>(a.CurPage)]), IndexPageLines(a),
+                  a.Lang);
+}
+
+} // namespace pictora

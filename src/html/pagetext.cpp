@@ -1,0 +1,122 @@
+#include "html/pagetext.h"
+
+#include "model/error.h"
+#include "model/safefile.h"
+#include "model/textcodec.h"
+#include "model/texts.h"
+
+#include <QRegularExpression>
+
+namespace pictora {
+
+QString Hex6(int32_t colour) {
+    // At least six digits; a value beyond 24 bits keeps its extra digits rather than being cut.
+    return QStringLiteral("%1").arg(static_cast<uint32_t>(colour), 6, 16, QLatin1Char('0')).toUpper();
+}
+
+namespace {
+
+bool NeedsPercent(char16_t c) {
+    if (c < 0x20 || c == 0x7F) return true;
+    switch (c) {
+    case ' ':
+    case '"':
+    case '#':
+    case '%':
+    case '&':
+    case '\'':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case ':':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString HexByte(char16_t c) {
+    return QStringLiteral("%1").arg(static_cast<unsigned>(c), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+QString AddressOfName(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (QChar ch : name) {
+        if (NeedsPercent(ch.unicode()))
+            out += QLatin1Char('%') + HexByte(ch.unicode());
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QString ScriptStringInAttribute(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == '&')
+            out += QStringLiteral("&amp;");
+        else if (c == '\\')
+            out += QStringLiteral("\\\\");
+        else if (c == '"')
+            out += QStringLiteral("\\\"");
+        else if (c == '\'')
+            out += QStringLiteral("&#39;");
+        else if (c < 0x20 || c == 0x7F)
+            out += QStringLiteral("\\x") + HexByte(c);
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QString CharsetMetaLine() {
+    return QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">");
+}
+
+QString FooterLine(int lang) {
+    return QStringLiteral("Page created by <a href=\"") + MakerSiteAddress() + Msg(76, lang) +
+           QStringLiteral("\"><b>Pictora</b></a>");
+}
+
+QString BodyTag(bool imageSet, const QString& image, bool colourSet, int32_t colour, QChar quote) {
+    QString body = QStringLiteral("<BODY");
+    if (imageSet) body += QStringLiteral(" BackGround=") + quote + AddressOfName(image) + quote;
+    if (colourSet) body += QStringLiteral(" BgColor= #") + Hex6(colour);
+    return body + QLatin1Char('>');
+}
+
+void AddCentered(QStringList& lines, const QStringList& text) {
+    lines << QStringLiteral("<center>");
+    AddValue(lines, text);
+    lines << QStringLiteral("</center>");
+}
+
+void AddFooterAndCopyright(QStringList& lines, int lang, const QString& copyright) {
+    lines << QStringLiteral("<br><br>") << QStringLiteral("<center>") << FooterLine(lang)
+          << QStringLiteral("</center>");
+    AddValue(lines, copyright);
+}
+
+void AddValue(QStringList& lines, const QString& value) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    lines += value.split(breaks);
+}
+
+void AddValue(QStringList& lines, const QStringList& value) {
+    AddValue(lines, value.join(QLatin1Char('\n')));
+}
+
+void WritePageFile(const QString& path, const QStringList& lines, int lang) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    if (!WriteFileSafely(path, EncodeText(text))) throw Error(Msg(58, lang) + QLatin1Char(' ') + path);
+}
+
+} // namespace pictora

@@ -1,0 +1,49 @@
+// Pieces shared by the index and picture page writers: value forms, safe addresses, the file form.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace pictora {
+
+// A colour 0xRRGGBB as six upper-case hexadecimal digits.
+QString Hex6(int32_t colour);
+
+// A file name used as an address (href, src, BackGround, docopen's first argument): blanks, quotes,
+// "#", "%", "&", apostrophes, "<", ">", "?", backslashes, colons and control characters become "%HH", so
+// that a picture named "Mom's day #2.jpg" is reached as a file and not cut at a quote or a fragment.
+// Every other character, Cyrillic included, stays as it is.
+QString AddressOfName(const QString& name);
+
+// A text passed as a double-quoted script string inside an attribute in apostrophes (docopen's second
+// argument). The attribute is decoded before the script runs, so "&" is escaped first.
+QString ScriptStringInAttribute(const QString& text);
+
+// The character set declaration that follows "<HEAD>": without it a page with few Cyrillic letters is
+// read as windows-1252 and its texts and Cyrillic links break.
+QString CharsetMetaLine();
+
+// The footer line that links to the maker's site.
+QString FooterLine(int lang);
+
+// "<BODY", the background picture (its address between quote characters) when set, the background
+// colour when set, ">".
+QString BodyTag(bool imageSet, const QString& image, bool colourSet, int32_t colour, QChar quote);
+
+// Adds "<center>", the text as lines, "</center>".
+void AddCentered(QStringList& lines, const QStringList& text);
+
+// Adds the end of a page: a gap, the centred footer and the copyright line (an empty line if none).
+void AddFooterAndCopyright(QStringList& lines, int lang, const QString& copyright);
+
+// Adds a value as lines: a value holding line breaks becomes several lines, an empty one an empty line.
+void AddValue(QStringList& lines, const QString& value);
+void AddValue(QStringList& lines, const QStringList& value);
+
+// Writes the lines (CR LF after every line, the last one too) in Windows-1251 to path, replacing any
+// file of that name. Throws Error (message 58 followed by the path) when the file cannot be written.
+void WritePageFile(const QString& path, const QStringList& lines, int lang);
+
+} // namespace pictora

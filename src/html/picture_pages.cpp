@@ -1,0 +1,90 @@
+#include "html/picture_pages.h"
+
+#include "html/pagetext.h"
+#include "model/names.h"
+#include "model/texts.h"
+
+#include <QFile>
+
+namespace pictora {
+namespace {
+
+QString Q(const char* s) {
+    return QString::fromLatin1(s);
+}
+
+// Whether a cell of the page holds a picture of that file name.
+bool PlacedOnPage(const Album& a, const TPg& page, const QString& name) {
+    for (int r = 1; r <= page.Rows; ++r)
+        for (int c = 1; c <= page.Cols; ++c) {
+            const int v = a.EditCells(r, c);
+            if (v > 0 && v <= MaxImages && a.ImageNames[static_cast<std::size_t>(v - 1)] == name) return true;
+        }
+    return false;
+}
+
+} // namespace
+
+QStringList PicturePageLines(const Album& a, const QString& name) {
+    const int k = a.CurImage;
+    QStringList l;
+    l << Q("<HTML>");
+    l << Q("<HEAD>");
+    l << CharsetMetaLine();
+    l << Q("<TITLE>");
+    AddValue(l, a.Comments[static_cast<std::size_t>(k - 1)]);
+    l << Q("</TITLE>");
+    l << Q("<style type=\"text/css\">");
+    l << Q(" {font-size: 11px; font-family:\"Arial\"; color: #000088}");
+    l << Q("H1 {font-size:") + QString::number(a.CurImageFontSize) + Q("px; font-family:\"") +
+             a.CurImageFontName + Q("\"; color: #") + Hex6(a.CurImageFontColor) + Q("}");
+    l << Q("center,br {font-size: 14px; font-family:\"Arial\"; color: #000088}");
+    l << Q("a:link {TEXT-DECORATION: none; color: #") + Hex6(a.CurImageFontColor) + Q("}");
+    l << Q("a:visited {TEXT-DECORATION: none; color: #") + Hex6(a.CurImageFontColor) + Q("}");
+    l << Q("a:hover {color: #FF0000; TEXT-DECORATION: none}");
+    l << Q("</style>");
+    l << Q("</HEAD>");
+    l << BodyTag(a.CurImageBackImageSet, a.CurImageBackImage, a.CurImageBackColorSet, a.CurImageBackColor,
+                 QLatin1Char('"'));
+    // no header of its own: either top position puts the text once above the picture
+    if (a.InsertTopBefore || a.InsertTopAfter) AddCentered(l, a.TopInsertText);
+    l << Q("<center>");
+    l << Q("<img src=\"") + AddressOfName(name) + Q("\">");
+    l << Q("</center>");
+    l << Q("<H1 Align=\"center\">");
+    AddValue(l, a.Comments[static_cast<std::size_t>(k - 1)]);
+    l << Q("</H1>");
+    if (a.InsertBottom) AddCentered(l, a.BottomInsertText);
+    if (!a.CurSeparateWindow) {
+        l << Q("<center>");
+        l << Q("<a href=\"") + a.PageFiles[static_cast<std::size_t>(a.CurPage)] + Q("\"><b>") +
+                 Msg(99, a.Lang) + Q("</b></a>");
+        l << Q("</center>");
+    }
+    AddFooterAndCopyright(l, a.Lang, a.CopyrightHtml);
+    l << Q("</BODY>");
+    l << Q("</HTML>");
+    return l;
+}
+
+void PageMaker(const Album& a, const QString& name) {
+    // The name the index page links to; the caller passes ImageNames[CurImage-1] as name.
+    WritePageFile(JoinPath(a.ImageDir, ImagePageFile(a, a.CurPage, a.CurImage)), PicturePageLines(a, name),
+                  a.Lang);
+}
+
+void DelFile(Album& a) {
+    const int p = a.CurPage;
+    const TPg& page = a.Pages[static_cast<std::size_t>(p)];
+    for (int k = 1; k <= a.ImageCount; ++k) {
+        a.CurImage = k;
+        const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+        if (PlacedOnPage(a, page, name)) {
+            if (!a.CurScriptPages) PageMaker(a, name);
+        } else {
+            QFile::remove(ThumbFileName(a, p, k)); // a thumbnail that will not go is harmless
+        }
+    }
+}
+
+} // namespace pictora

@@ -1,0 +1,179 @@
+// Generated albums opened in Chromium (headless): thumbnails, picture pages, back links, the page
+// chain, the page selector, script-built picture pages, the character set and awkward file names.
+// Needs /usr/bin/chromium and the node packages of tests/browser (scripts/install-test-deps.sh).
+// PICTORA_BROWSER_VERBOSE=1 prints every check; PICTORA_NO_BROWSER=1 skips these tests.
+#include "creation/generation.h"
+#include "creation/layout_editor.h"
+#include "model/names.h"
+#include "support/album_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+using namespace pictora;
+using namespace pictora::test;
+
+namespace {
+
+// Beside tests/data, which need not exist.
+const QString BrowserDir = QDir::cleanPath(QStringLiteral(PICTORA_TEST_DATA "/../browser"));
+
+// Names that need escaping in addresses, a Cyrillic one and plain ones.
+const QStringList AwkwardNames = {"Mom's birthday.jpg", "a#b.jpg",  "sp ace.jpg", "50% off.jpg",
+                                  "re:view.jpg",        "пляж.jpg", "plain.bmp",  "c.jpeg"};
+
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        if (qEnvironmentVariableIsSet("PICTORA_NO_BROWSER")) GTEST_SKIP() << "PICTORA_NO_BROWSER is set";
+        ASSERT_TRUE(QFileInfo::exists(chromium()))
+            << chromium().toStdString() << " is missing: run scripts/install-test-deps.sh";
+        ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/playwright-core"))
+            << "tests/browser/node_modules is missing: run scripts/install-test-deps.sh";
+    }
+    static QString chromium() {
+        return qEnvironmentVariableIsSet("PICTORA_CHROMIUM") ? qEnvironmentVariable("PICTORA_CHROMIUM")
+                                                             : QStringLiteral("/usr/bin/chromium");
+    }
+    QString albumDir() const { return dir.filePath("album"); }
+    void pictures(const QStringList& names) {
+        QDir().mkpath(albumDir());
+        for (int i = 0; i < names.size(); ++i)
+            SavePicture(QDir(albumDir()).filePath(names[i]), 160 + 20 * i, 120,
+                        QColor::fromHsv(i * 40 % 360, 160, 200));
+    }
+    // A background picture beside the album's pictures (PNG, so the scan does not take it).
+    void background(const QString& name) {
+        QImage img(32, 32, QImage::Format_RGB32);
+        img.fill(QColor(250, 245, 230));
+        ASSERT_TRUE(img.save(QDir(albumDir()).filePath(name), "png"));
+    }
+    void generate() {
+        RecordingDialogs dialogs;
+        HTMLFormer(a, dialogs, windows, TestThumbnailPass);
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    }
+    // What the checking script needs: every index page in order with its filled cells.
+    QString writeManifest() const {
+        QJsonArray pages;
+        for (int p = 1; p <= a.PageCount; ++p) {
+            const TPg& pg = a.Pages[static_cast<std::size_t>(p)];
+            QJsonArray cells;
+            for (int r = 1; r <= pg.Rows; ++r)
+                for (int c = 1; c <= pg.Cols; ++c) {
+                    const int k = pg.Cells(r, c);
+                    if (k == 0) continue;
+                    const QString comment = a.Comments[static_cast<std::size_t>(k - 1)];
+                    const auto shownIt = shown.find(comment);
+                    cells.append(
+                        QJsonObject{{"name", a.ImageNames[static_cast<std::size_t>(k - 1)]},
+                                    {"comment", shownIt != shown.end() ? shownIt->second : comment},
+                                    {"page", ImagePageFile(a, p, k)},
+                                    {"background", pg.ImageBackImageSet ? pg.ImageBackImage : QString()}});
+                }
+            pages.append(QJsonObject{{"file", a.PageFiles[static_cast<std::size_t>(p)]},
+                                     {"header", pg.HeadText},
+                                     {"background", pg.IndexBackImageSet ? pg.IndexBackImage : QString()},
+                                     {"separateWindow", pg.ScriptPages && pg.SeparateWindow},
+                                     {"cells", cells}});
+        }
+        const QString path = dir.filePath("manifest.json");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"root", albumDir()}, {"pages", pages}}).toJson());
+        return path;
+    }
+    void checkInBrowser() {
+        QProcess node;
+        node.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PICTORA_CHROMIUM", chromium());
+        node.setProcessEnvironment(env);
+        node.start("node", {BrowserDir + "/check_album.js", writeManifest()});
+        ASSERT_TRUE(node.waitForStarted()) << "node is missing";
+        const bool finished = node.waitForFinished(100000);
+        const QString out = QString::fromUtf8(node.readAll());
+        if (!finished) node.kill();
+        if (qEnvironmentVariableIsSet("PICTORA_BROWSER_VERBOSE")) std::printf("%s", out.toUtf8().constData());
+        EXPECT_TRUE(finished) << "the browser checks did not finish\n" << out.toStdString();
+        EXPECT_EQ(node.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("all checks passed")) << out.toStdString();
+    }
+
+    QTemporaryDir dir;
+    Album a;
+    RecordingDialogs editorDialogs;
+    ScriptedEditor windows{editorDialogs};
+    std::map<QString, QString> shown; // comments whose text the browser shows differently
+};
+
+TEST_F(Browser, LinkedPagesWithSelectorAndAwkwardNames) {
+    pictures(AwkwardNames);
+    background("paper #1's.png");
+    TPg first = MakePage(2, 2, 400, "First");
+    first.IndexBackImageSet = first.ImageBackImageSet = true;
+    first.IndexBackImage = first.ImageBackImage = "paper #1's.png";
+    TPg third = MakePage(2, 1, 400, "Third");
+    third.SeparateWindow = true;
+    StartAlbum(a, albumDir(), 1, {first, MakePage(2, 2, 400, "Лето"), third});
+    a.PageSelectForm = true;
+    a.AutoFill = true;
+    a.Comments[0] = "Mom's birthday";
+    a.Comments[1] = "Tom & Jerry"; // stays raw text between tags
+    a.Comments[3] = "&quot;half&quot; price";
+    shown["&quot;half&quot; price"] = "\"half\" price";
+    generate();
+    checkInBrowser();
+}
+
+TEST_F(Browser, ScriptPagesInTheSameWindowAndInANewOne) {
+    pictures({"Mom's birthday.jpg", "a#b.jpg", "sp ace.jpg", "50% off.jpg", "пляж.jpg"});
+    TPg same = MakePage(3, 1, 450, "Same window");
+    same.ScriptPages = true;
+    background("dark sky 50%.png");
+    same.ImageBackImageSet = true;
+    same.ImageBackImage = "dark sky 50%.png";
+    TPg separate = MakePage(3, 1, 450, "New window");
+    separate.ScriptPages = true;
+    separate.ImageBackImageSet = true;
+    separate.ImageBackImage = "dark sky 50%.png";
+    separate.SeparateWindow = true;
+    StartAlbum(a, albumDir(), 1, {same, separate});
+    a.AutoFill = true;
+    a.NamesAsComments = true;
+    // a comment holding an entity and a backslash must not end the script string
+    windows.scripts[1] = [](LayoutEditor& e) {
+        e.ComboBox1Change(1);
+        e.setCommentText("a &quot;b&quot; c\\d");
+    };
+    shown["a &quot;b&quot; c\\d"] = "a \"b\" c\\d";
+    generate();
+    checkInBrowser();
+}
+
+TEST_F(Browser, RussianAlbumWithScriptAndPicturePages) {
+    pictures({"пляж.jpg", "море у дома.jpg", "a.jpg"});
+    TPg second = MakePage(2, 1, 400, "Осень");
+    second.ScriptPages = true;
+    StartAlbum(a, albumDir(), 0, {MakePage(2, 1, 400, "Лето у моря"), second});
+    a.PageSelectForm = true;
+    a.AutoFill = true;
+    a.Comments[1] = "Наш пляж";
+    generate();
+    checkInBrowser();
+}
+
+} // namespace

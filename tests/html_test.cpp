@@ -1,0 +1,521 @@
+// The index page writer, the picture page writer and the picture page pass, line by line.
+#include "html/index_page.h"
+#include "html/pagetext.h"
+#include "html/picture_pages.h"
+#include "model/error.h"
+#include "model/names.h"
+#include "model/texts.h"
+#include "support/album_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace pictora;
+using namespace pictora::test;
+
+namespace {
+
+const QString Site = MakerSiteAddress();
+
+// An English album of one page in memory: a.jpg (kind 1) and b.bmp (kind 3) in a 1 x 2 table.
+class PageWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        StartAlbum(a, dir.path(), 1, {MakePage(2, 1, 300, QStringLiteral("Summer"))});
+        a.ImageCount = 2;
+        a.ImageNames[0] = QStringLiteral("a.jpg");
+        a.ImageKinds[1] = 1;
+        a.ImageNames[1] = QStringLiteral("b.bmp");
+        a.ImageKinds[2] = 3;
+        a.Comments[0] = QStringLiteral("Sea");
+        a.CurPage = 1;
+        a.LoadCurrentSettings(a.Pages[1]);
+        a.EditCells(1, 1) = 1;
+        a.EditCells(1, 2) = 2;
+    }
+    QTemporaryDir dir;
+    Album a;
+};
+
+TEST_F(PageWriter, IndexPageOfOnePageAlbumLineByLine) {
+    const QStringList expected = ExpectedPlainIndexPage(
+        "Summer", 300, {{"1_1_a.htm", "small/s_1_1_a.jpg", "Sea"}, {"1_3_b.htm", "small/s_1_3_b.jpg", ""}});
+    WriteIndexPage(a);
+    EXPECT_EQ(ReadPageLines(dir.filePath("index.htm")), expected);
+}
+
+TEST_F(PageWriter, PicturePageLineByLine) {
+    a.CurImage = 1;
+    PageMaker(a, QStringLiteral("a.jpg"));
+    const QStringList expected = {
+        "<HTML>",
+        "<HEAD>",
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+        "<TITLE>",
+        "Sea",
+        "</TITLE>",
+        "<style type=\"text/css\">",
+        " {font-size: 11px; font-family:\"Arial\"; color: #000088}",
+        "H1 {font-size:23px; font-family:\"Arial\"; color: #000080}",
+        "center,br {font-size: 14px; font-family:\"Arial\"; color: #000088}",
+        "a:link {TEXT-DECORATION: none; color: #000080}",
+        "a:visited {TEXT-DECORATION: none; color: #000080}",
+        "a:hover {color: #FF0000; TEXT-DECORATION: none}",
+        "</style>",
+        "</HEAD>",
+        "<BODY>",
+        "<center>",
+        "<img src=\"a.jpg\">",
+        "</center>",
+        "<H1 Align=\"center\">",
+        "Sea",
+        "</H1>",
+        "<center>",
+        "<a href=\"index.htm\"><b>Back</b></a>",
+        "</center>",
+        "<br><br>",
+        "<center>",
+        "Page created by <a href=\"" + Site + "vuvudaz.htm\"><b>Pictora</b></a>",
+        "</center>",
+        "",
+        "</BODY>",
+        "</HTML>",
+    };
+    EXPECT_EQ(ReadPageLines(dir.filePath("1_1_a.htm")), expected);
+}
+
+// Index page settings that change a few lines: each case sets the album up and names the blocks of
+// lines that must stand in the page (in this order) and the lines that must not.
+struct IndexCase {
+    const char* name;
+    std::function<void(Album&)> setup;
+    std::vector<QStringList> blocks;
+    QStringList absent;
+};
+
+QString Docopen(const char* rest) {
+    return QStringLiteral("new_window.document.writeln(\"") + QString::fromUtf8(rest) +
+           QStringLiteral("\");");
+}
+
+const QStringList DocopenBody = {
+    "new_window.document.open(\"text/html\");",
+    "new_window.document.writeln(\"<HTML><HEAD>\");",
+    "new_window.document.write(\"<TITLE>\");",
+    "new_window.document.write(imgtext);",
+    "new_window.document.writeln(\"</TITLE>\");",
+    "new_window.document.writeln(\"<style type=text/css>\");",
+    "new_window.document.writeln(\" {font-size: 11px; font-family:'Arial'; color: #000088}\");",
+    "new_window.document.writeln(\"H1 {font-size:23px; font-family:'Arial'; color: #000080}\");",
+    "new_window.document.writeln(\"center,br {font-size: 14px; font-family:'Arial'; color: #000088}\");",
+    "new_window.document.writeln(\"a:hover {color: #FF0000}\");",
+    "new_window.document.writeln(\"</style>\");",
+    "new_window.document.writeln(\"</HEAD>\");",
+    "new_window.document.writeln(\"<BODY>\");",
+    "new_window.document.writeln(\"<center>\");",
+    "new_window.document.writeln(\"<img src=\"+filename+\">\");",
+    "new_window.document.writeln(\"</center>\");",
+    "new_window.document.writeln(\"<H1 Align='center'>\");",
+    "new_window.document.writeln(imgtext);",
+    "new_window.document.writeln(\"</H1>\");",
+};
+
+const std::vector<IndexCase>& IndexCases() {
+    static const std::vector<IndexCase> cases = {
+        {"SeparateWindowLinks",
+         [](Album& a) { a.CurSeparateWindow = true; },
+         {{"<a href=\"1_1_a.htm\" target=_blank>"}, {"<a href=\"1_3_b.htm\" target=_blank>"}},
+         {"<script language=\"JavaScript\">"}},
+        {"BorderedTable",
+         [](Album& a) {
+             a.CurTableBorder = true;
+             a.Pages[1].BorderSize = 7;
+             a.CurBorderSize = 2; // the width comes from the page record
+             a.CurBorderColor = 0x0000FF;
+         },
+         {{"<Table Width =300 Align = \"center\" border=7 bordercolor = #0000FF>"}},
+         {}},
+        {"BackgroundPictureAndColour",
+         [](Album& a) {
+             a.CurIndexBackImageSet = true;
+             a.CurIndexBackImage = QStringLiteral("paper.jpg");
+             a.CurIndexBackColorSet = true;
+             a.CurIndexBackColor = 0xFFEEDD;
+         },
+         {{"</HEAD>", "<BODY BackGround=\"paper.jpg\" BgColor= #FFEEDD>"}},
+         {}},
+        {"BackgroundColourOnly",
+         [](Album& a) {
+             a.CurIndexBackColorSet = true;
+             a.CurIndexBackColor = 0xFF;
+         },
+         {{"<BODY BgColor= #0000FF>"}},
+         {}},
+        {"ScriptPagesSameWindow",
+         [](Album& a) {
+             a.CurScriptPages = true;
+             a.Comments[1] = QStringLiteral("Mom's \"big\" day & more");
+         },
+         {{"</style>", "<script language=\"JavaScript\">", "function docopen(filename, imgtext){",
+           "new_window = self;"},
+          DocopenBody,
+          {Docopen("<center>"), Docopen("<a href='index.htm'><b>Back</b></a>"), Docopen("</center>"),
+           "new_window.document.write(\"</BODY></HTML>\");", "new_window.document.close();", "}", "</script>",
+           "</HEAD>"},
+          {"<td width= \"150\" valign=\"top\" align=\"center\">",
+           "<a href='javascript:void(0)' onClick='docopen(\"a.jpg\", \"Sea\")'>", "<center>"},
+          {"<a href='javascript:void(0)' onClick='docopen(\"b.bmp\", \"Mom&#39;s \\\"big\\\" day &amp; "
+           "more\")'>"},
+          {"<P Align=\"center\" Valign=\"Top\">", "Mom's \"big\" day & more", "</P>"}},
+         {"<a href=\"1_1_a.htm\">", "function goselect(myurl){"}},
+        {"ScriptPagesSeparateWindow",
+         [](Album& a) {
+             a.CurScriptPages = true;
+             a.CurSeparateWindow = true;
+             a.CurImageBackImageSet = true;
+             a.CurImageBackImage = QStringLiteral("dark sky.jpg");
+             a.CurImageBackColorSet = true;
+             a.CurImageBackColor = 0x102030;
+         },
+         {{"function docopen(filename, imgtext){",
+           "new_window=window.open(\"about:blank\",\"_blank\",\"scrollbars=1\",\"resizable=yes\");",
+           "new_window.document.open(\"text/html\");"},
+          {"new_window.document.writeln(\"</HEAD>\");",
+           "new_window.document.writeln(\"<BODY BackGround='dark%20sky.jpg' BgColor= #102030>\");"},
+          {"new_window.document.writeln(\"</H1>\");", "new_window.document.write(\"</BODY></HTML>\");",
+           "new_window.document.close();", "}", "</script>"},
+          {"<a href='javascript:void(0)' onClick='docopen(\"a.jpg\", \"Sea\")'>"}},
+         {Docopen("<a href='index.htm'><b>Back</b></a>"), "new_window = self;", " target=_blank>"}},
+        {"ScriptPagesWithSelector",
+         [](Album& a) {
+             a.CurScriptPages = true;
+             a.PageSelectForm = true;
+         },
+         {{"new_window.document.close();", "}", "function goselect(myurl){",
+           "if (myurl ==1) self.location.href=\"index.htm\";", "}", "</script>", "</HEAD>"}},
+         {}},
+        {"SelectorOnSinglePage",
+         [](Album& a) { a.PageSelectForm = true; },
+         {{"</style>", "<script language=\"JavaScript\">", "function goselect(myurl){",
+           "if (myurl ==1) self.location.href=\"index.htm\";", "}", "</script>", "</HEAD>"},
+          {"<H2 Align='center'>", "<Form name=\"MyForm\">",
+           "<SELECT NAME=pagename onChange=\"goselect(document.MyForm.pagename.value)\">",
+           "<OPTION VALUE=0 selected>", "Select album page", "<OPTION VALUE=1>1.  Summer", "</SELECT>",
+           "</form>", "</H2>"}},
+         {}},
+        {"TopTextsBottomTextCopyright",
+         [](Album& a) {
+             a.InsertTopBefore = true;
+             a.InsertTopAfter = true;
+             a.InsertBottom = true;
+             a.TopInsertText = QStringList{"<b>Top</b>", "second"};
+             a.BottomInsertText = QStringList{"<i>Bottom</i>"};
+             a.CopyrightHtml = QStringLiteral("<small>(c) 2026 Me</small>");
+         },
+         {{"<BODY>", "<center>", "<b>Top</b>", "second", "</center>", "<H1 Align='center'>"},
+          {"<H2 Align='center'>", "</H2>", "<center>", "<b>Top</b>", "second", "</center>",
+           "<Table Width =300 Align = \"center\">"},
+          {"</Table>", "<center>", "<i>Bottom</i>", "</center>", "<H2>"},
+          {"</center>", "<small>(c) 2026 Me</small>", "</H2>", "</BODY>", "</HTML>"}},
+         {}},
+        {"EmptyTopTextStillWritten",
+         [](Album& a) { a.InsertTopAfter = true; },
+         {{"</H2>", "<center>", "", "</center>", "<Table Width =300 Align = \"center\">"}},
+         {}},
+        {"SamePictureInEveryCell",
+         [](Album& a) { a.EditCells(1, 2) = 1; },
+         {{"<a href=\"1_1_a.htm\">", "<center>", "<img src = \"small/s_1_1_a.jpg\" border=0>", "</center>",
+           "<P Align=\"center\" Valign=\"Top\">", "Sea", "</P>", "</a>", "</td>",
+           "<td width= \"150\" valign=\"top\" align=\"center\">", "<a href=\"1_1_a.htm\">"}},
+         {"<a href=\"1_3_b.htm\">"}},
+        {"EmptyCell",
+         [](Album& a) { a.EditCells(1, 1) = 0; },
+         {{"<tr>", "<td width= \"150\" valign=\"top\" align=\"center\">", "</td>",
+           "<td width= \"150\" valign=\"top\" align=\"center\">", "<a href=\"1_3_b.htm\">"}},
+         {"<a href=\"1_1_a.htm\">"}},
+        {"ThumbnailsBesidePictures",
+         [](Album& a) { a.SmallFolder = false; },
+         {{"<img src = \"s_1_1_a.jpg\" border=0>"}},
+         {}},
+        {"NamesNeedingEscapes",
+         [](Album& a) {
+             a.ImageNames[0] = QStringLiteral("Mom's #1 50% off.jpg");
+             a.ImageNames[1] = QStringLiteral("re:view?&<x>\\\".bmp");
+         },
+         {{"<a href=\"1_1_Mom%27s%20%231%2050%25%20off.htm\">", "<center>",
+           "<img src = \"small/s_1_1_Mom%27s%20%231%2050%25%20off.jpg\" border=0>"},
+          {"<a href=\"1_3_re%3Aview%3F%26%3Cx%3E%5C%22.htm\">", "<center>",
+           "<img src = \"small/s_1_3_re%3Aview%3F%26%3Cx%3E%5C%22.jpg\" border=0>"}},
+         {}},
+    };
+    return cases;
+}
+
+class IndexPageSettings : public PageWriter, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(IndexPageSettings, WritesTheListedLines) {
+    GetParam().setup(a);
+    WriteIndexPage(a);
+    const QStringList lines = ReadPageLines(dir.filePath("index.htm"));
+    ExpectBlocksInOrder(lines, GetParam().blocks);
+    for (const QString& line : GetParam().absent)
+        for (const QString& l : lines)
+            EXPECT_FALSE(l.contains(line)) << "unexpected: " << l.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexPageSettings, ::testing::ValuesIn(IndexCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The neighbour links and the selector of a middle page of three.
+TEST_F(PageWriter, MiddlePageLinksAndSelector) {
+    a.PageCount = 3;
+    a.ResizePages(3);
+    a.Pages[2] = a.Pages[1];
+    a.Pages[2].HeadText = QStringLiteral("Autumn");
+    a.Pages[3] = a.Pages[1];
+    a.Pages[3].HeadText = QStringLiteral("Winter");
+    a.PageFiles[2] = QStringLiteral("photo2.htm");
+    a.PageFiles[3] = QStringLiteral("photo3.htm");
+    a.CurPage = 2;
+    a.Pages[2].Cols = 1; // one cell
+    a.EditCells(1, 1) = 2;
+    a.PageSelectForm = true;
+    const QStringList lines = IndexPageLines(a);
+    EXPECT_GE(
+        FindBlock(lines, {"function goselect(myurl){", "if (myurl ==1) self.location.href=\"index.htm\";",
+                          "if (myurl ==2) self.location.href=\"photo2.htm\";",
+                          "if (myurl ==3) self.location.href=\"photo3.htm\";", "}", "</script>"}),
+        0);
+    EXPECT_GE(FindBlock(lines, {"<OPTION VALUE=0 selected>", "Select album page",
+                                "<OPTION VALUE=1>1.  Summer", "<OPTION VALUE=2>2.  Autumn",
+                                "<OPTION VALUE=3>3.  Winter", "</SELECT>", "</form>", "</H2>"}),
+              0);
+    // the bottom links stay with the selector on
+    EXPECT_GE(FindBlock(lines, {"<H2>", "<center>", "<a href=\"index.htm\">Previous page</a>",
+                                "<a href=\"photo3.htm\"> Next page</a>", "</center>", "<br><br>"}),
+              0);
+    EXPECT_EQ(lines.count("<a href=\"index.htm\">Previous page</a>"), 1);
+    EXPECT_GE(FindBlock(lines,
+                        {"<a href=\"2_3_b.htm\">", "<center>", "<img src = \"small/s_2_3_b.jpg\" border=0>"}),
+              0);
+
+    a.PageSelectForm = false;
+    const QStringList plain = IndexPageLines(a);
+    EXPECT_GE(FindBlock(plain, {"<H2 Align='center'>", "<a href=\"index.htm\">Previous page</a>",
+                                "<a href=\"photo3.htm\"> Next page</a>", "</H2>"}),
+              0);
+    EXPECT_EQ(plain.count("<a href=\"index.htm\">Previous page</a>"), 2);
+}
+
+TEST_F(PageWriter, RussianPageBytesAreWindows1251) {
+    a.Lang = 0;
+    a.PageCount = 2;
+    a.ResizePages(2);
+    a.Pages[2] = a.Pages[1];
+    a.PageFiles[2] = QStringLiteral("photo2.htm");
+    a.CurHeadText = QStringLiteral("Лето");
+    a.Comments[0] = QStringLiteral("Море");
+    a.CurScriptPages = true;
+    a.PageSelectForm = true;
+    WriteIndexPage(a);
+    QFile f(dir.filePath("index.htm"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("<TITLE>\r\n\xCB\xE5\xF2\xEE\r\n</TITLE>\r\n")); // Лето
+    EXPECT_TRUE(bytes.contains("docopen(\"a.jpg\", \"\xCC\xEE\xF0\xE5\")'>"));  // Море
+    const QStringList lines = ReadPageLines(dir.filePath("index.htm"));
+    EXPECT_TRUE(lines.contains(Docopen("<a href='index.htm'><b>Вернуться</b></a>")));
+    EXPECT_TRUE(lines.contains("Выберите страницу альбома"));
+    EXPECT_TRUE(lines.contains("<a href=\"photo2.htm\"> Следующая страница</a>"));
+    EXPECT_TRUE(lines.contains("Page created by <a href=\"" + Site + "\"><b>Pictora</b></a>"));
+
+    a.CurPage = 2;
+    a.CurScriptPages = false;
+    a.CurImage = 1;
+    PageMaker(a, QStringLiteral("a.jpg"));
+    const QStringList picture = ReadPageLines(dir.filePath("2_1_a.htm"));
+    EXPECT_TRUE(picture.contains("<a href=\"photo2.htm\"><b>Вернуться</b></a>"));
+    WriteIndexPage(a);
+    EXPECT_TRUE(
+        ReadPageLines(dir.filePath("photo2.htm")).contains("<a href=\"index.htm\">Предыдущая страница</a>"));
+}
+
+struct PictureCase {
+    const char* name;
+    std::function<void(Album&)> setup;
+    std::vector<QStringList> blocks;
+    QStringList absent;
+};
+
+class PicturePageSettings : public PageWriter, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(PicturePageSettings, WritesTheListedLines) {
+    a.CurImage = 1;
+    GetParam().setup(a);
+    const QString name = a.ImageNames[0];
+    PageMaker(a, name);
+    const QStringList lines = ReadPageLines(JoinPath(a.ImageDir, ImagePageFile(a, a.CurPage, 1)));
+    ExpectBlocksInOrder(lines, GetParam().blocks);
+    for (const QString& line : GetParam().absent)
+        EXPECT_FALSE(lines.contains(line)) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PicturePageSettings,
+    ::testing::Values(PictureCase{"SeparateWindowHasNoBackLink",
+                                  [](Album& a) { a.CurSeparateWindow = true; },
+                                  {{"</H1>", "<br><br>"}},
+                                  {"<a href=\"index.htm\"><b>Back</b></a>"}},
+                      PictureCase{
+                          "TopTextOnceForBothFlags",
+                          [](Album& a) {
+                              a.InsertTopBefore = a.InsertTopAfter = a.InsertBottom = true;
+                              a.TopInsertText = QStringList{"TOP"};
+                              a.BottomInsertText = QStringList{"BOTTOM"};
+                              a.CopyrightHtml = QStringLiteral("(c) Me");
+                          },
+                          {{"<BODY>", "<center>", "TOP", "</center>", "<center>", "<img src=\"a.jpg\">"},
+                           {"</H1>", "<center>", "BOTTOM", "</center>", "<center>",
+                            "<a href=\"index.htm\"><b>Back</b></a>"},
+                           {"</center>", "(c) Me", "</BODY>", "</HTML>"}},
+                          {}},
+                      PictureCase{"BackgroundAndColour",
+                                  [](Album& a) {
+                                      a.CurImageBackImageSet = a.CurImageBackColorSet = true;
+                                      a.CurImageBackImage = QStringLiteral("wall#2.jpg");
+                                      a.CurImageBackColor = 0xA0B0C0;
+                                      a.CurImageFontColor = 0x00FF00;
+                                      a.CurImageFontSize = 30;
+                                      a.CurImageFontName = QStringLiteral("Verdana");
+                                  },
+                                  {{"H1 {font-size:30px; font-family:\"Verdana\"; color: #00FF00}"},
+                                   {"a:link {TEXT-DECORATION: none; color: #00FF00}"},
+                                   {"</HEAD>", "<BODY BackGround=\"wall%232.jpg\" BgColor= #A0B0C0>"}},
+                                  {}},
+                      PictureCase{"NameWithApostropheAndBlank",
+                                  [](Album& a) { a.ImageNames[0] = QStringLiteral("Mom's birthday.jpg"); },
+                                  {{"<center>", "<img src=\"Mom%27s%20birthday.jpg\">", "</center>"}},
+                                  {}},
+                      PictureCase{"CyrillicNameKeptAsIs",
+                                  [](Album& a) { a.ImageNames[0] = QStringLiteral("пляж.jpg"); },
+                                  {{"<img src=\"пляж.jpg\">"}},
+                                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// (escaper, text, escaped text)
+TEST(Addresses, EscapeExactlyTheListedCharacters) {
+    using Escaper = QString (*)(const QString&);
+    const Escaper address = AddressOfName;
+    const Escaper script = ScriptStringInAttribute;
+    const struct {
+        Escaper escape;
+        QString in, out;
+    } cases[] = {
+        {address, "plain-name_1.jpg", "plain-name_1.jpg"},
+        {address, "sp ace.jpg", "sp%20ace.jpg"},
+        {address, "a#b.jpg", "a%23b.jpg"},
+        {address, "50% off.jpg", "50%25%20off.jpg"},
+        {address, "Mom's birthday.jpg", "Mom%27s%20birthday.jpg"},
+        {address, "re:view.jpg", "re%3Aview.jpg"},
+        {address, "q?&\"<>\\.jpg", "q%3F%26%22%3C%3E%5C.jpg"},
+        {address, QString("tab\tnl\n\x7f.jpg"), "tab%09nl%0A%7F.jpg"},
+        {address, "пляж (1)+[2]=~!.jpg", "пляж%20(1)+[2]=~!.jpg"},
+        {address, "small/s_1_1_x y.jpg", "small/s_1_1_x%20y.jpg"},
+        {script, "Sunset", "Sunset"},
+        {script, "Mom's birthday.jpg", "Mom&#39;s birthday.jpg"},
+        {script, "say \"hi\"", "say \\\"hi\\\""},
+        {script, "&quot;", "&amp;quot;"},
+        {script, "a\\b", "a\\\\b"},
+        {script, QString("line\nbreak\x01"), "line\\x0Abreak\\x01"},
+        {script, "Море & пляж", "Море &amp; пляж"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.escape(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(Colours, SixUpperCaseDigits) {
+    EXPECT_EQ(Hex6(255), "0000FF");
+    EXPECT_EQ(Hex6(0xABCDEF), "ABCDEF");
+    EXPECT_EQ(Hex6(0), "000000");
+}
+
+TEST_F(PageWriter, IndexPageThatCannotBeWrittenNamesTheFileAndKeepsTheOldOne) {
+    a.PageFiles[1] = QStringLiteral("taken");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken")); // a folder in the way of the file
+    try {
+        WriteIndexPage(a);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), Msg(58, 1) + " " + dir.filePath("taken"));
+    }
+    a.PageFiles[1] = QStringLiteral("index.htm");
+    WriteIndexPage(a);
+    QDir(dir.path()).rmdir("taken");
+}
+
+// The picture page pass over a page with a picture in two cells, one unplaced picture and one
+// placed picture whose thumbnail the page keeps.
+class PicturePass : public PageWriter {
+protected:
+    void SetUp() override {
+        PageWriter::SetUp();
+        a.ImageCount = 3;
+        a.ImageNames[2] = QStringLiteral("c.jpeg");
+        a.ImageKinds[3] = 2;
+        a.Pages[1].Cols = 3;
+        a.EditCells(1, 1) = 3;
+        a.EditCells(1, 2) = 0;
+        a.EditCells(1, 3) = 3;
+        for (int k = 1; k <= 3; ++k)
+            SavePicture(ThumbFileName(a, 1, k), 20, 20);
+    }
+    QStringList htmlFiles() const { return QDir(dir.path()).entryList({"*.htm"}, QDir::Files, QDir::Name); }
+};
+
+TEST_F(PicturePass, WritesEachPlacedPictureOnceAndDeletesOtherThumbnails) {
+    DelFile(a);
+    EXPECT_EQ(htmlFiles(), QStringList{"1_2_c.htm"});
+    EXPECT_FALSE(QFile::exists(ThumbFileName(a, 1, 1)));
+    EXPECT_FALSE(QFile::exists(ThumbFileName(a, 1, 2)));
+    EXPECT_TRUE(QFile::exists(ThumbFileName(a, 1, 3)));
+    EXPECT_EQ(a.CurImage, 3);
+}
+
+TEST_F(PicturePass, ScriptPagesWriteNoPicturePageButStillClean) {
+    a.CurScriptPages = true;
+    DelFile(a);
+    EXPECT_TRUE(htmlFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(ThumbFileName(a, 1, 1)));
+    EXPECT_TRUE(QFile::exists(ThumbFileName(a, 1, 3)));
+}
+
+TEST_F(PicturePass, CellsOutsideTheTableDoNotCount) {
+    a.Pages[1].Cols = 2;
+    a.EditCells(1, 1) = 0;
+    a.EditCells(1, 3) = 1; // outside the two columns of the page
+    DelFile(a);
+    EXPECT_TRUE(htmlFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(ThumbFileName(a, 1, 1)));
+}
+
+TEST_F(PicturePass, PicturePageThatCannotBeWrittenEndsThePass) {
+    a.EditCells(1, 2) = 1;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("1_1_a.htm"));
+    try {
+        DelFile(a);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), Msg(58, 1) + " " + dir.filePath("1_1_a.htm"));
+    }
+    // nothing after the failed page was done
+    EXPECT_FALSE(QFile::exists(dir.filePath("1_2_c.htm")));
+    EXPECT_TRUE(QFile::exists(ThumbFileName(a, 1, 2)));
+}
+
+} // namespace
