@@ -1,6 +1,7 @@
 // The Dialogs port of the album flows: besides questions and notices, it runs each settings dialog.
 // A run method returns when the dialog has closed; the window (or script) behind it drives the
-// dialog's own logic — its OK, Cancel or Exit — while it is open.
+// dialog's own logic — its OK, Cancel or Exit — while it is open. The generation run's windows (wait
+// window, layout editor) come with it.
 #pragma once
 
 #include "appearance/header_dialog.h"
@@ -8,6 +9,7 @@
 #include "appearance/insert_text_dialog.h"
 #include "appearance/picture_design_dialog.h"
 #include "creation/auto_fill_dialog.h"
+#include "creation/generation.h"
 #include "model/dialogs.h"
 #include "pagestructure/page_count_dialog.h"
 #include "pagestructure/page_management.h"
@@ -17,7 +19,7 @@
 
 namespace pictora {
 
-class AlbumDialogs : public Dialogs {
+class AlbumDialogs : public Dialogs, public GenerationWindows {
 public:
     virtual void runPageCountDialog(PageCountDialog& dialog) = 0;
     virtual void runAutoFillDialog(AutoFillDialog& dialog) = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "creation/album_dialogs.h"
+#include "creation/layout_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ public:
     std::function<void(PictureDesignDialog&)> onPictureDesign;
     std::function<void(InsertTextDialog&)> onInsertText;
     std::function<void(MovePagesDialog&)> onMovePages;
+    std::function<void(LayoutEditor&)> onLayoutEditor; // before its OK
     std::deque<std::optional<FontChoice>> fonts;  // answers of the font dialog (default: cancelled)
     std::deque<std::optional<int32_t>> colors;    // answers of the colour dialog (default: cancelled)
     int year = 2026;
@@ -107,6 +109,11 @@ public:
         if (!d.Ok()) d.Cancel();
     }
     void closeMainWindow() override { ++closeRequests; }
+    void runLayoutEditor(LayoutEditor& e) override {
+        dialogsShown.append(QStringLiteral("LayoutEditor ") + QString::number(e.page()));
+        if (onLayoutEditor) onLayoutEditor(e);
+        if (!e.closed()) e.Button1Click();
+    }
     int screenDpi() const override { return dpi; }
     int currentYear() const override { return year; }
 
