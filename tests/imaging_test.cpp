@@ -56,6 +56,25 @@ QImage DecodeBytes(const QByteArray& jpeg) {
     return QImage::fromData(jpeg, "JPEG");
 }
 
+// One half of the picture in colour, the other half fully transparent.
+QImage HalfTransparent(int w, int h, QColor colour, bool rightHalfOpaque) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x >= w / 2) == rightHalfOpaque) image.setPixelColor(x, y, colour);
+    return image;
+}
+
+// A one-pixel checkerboard: area averaging gives mid grey, point sampling black or white.
+QImage Checkerboard(int w, int h) {
+    QImage board(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            board.setPixelColor(x, y, (x + y) % 2 ? White : Black);
+    return board;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The scaling rule
 
@@ -139,11 +158,7 @@ TEST(JpegReader, CmykInksGiveTheirColours) {
 }
 
 TEST(JpegReader, LargePictureScalesByAreaNotBySampling) {
-    // A one-pixel checkerboard must average to mid grey; point sampling would give black or white.
-    QImage board(1600, 1200, QImage::Format_RGB888);
-    for (int y = 0; y < board.height(); ++y)
-        for (int x = 0; x < board.width(); ++x)
-            board.setPixelColor(x, y, (x + y) % 2 ? White : Black);
+    const QImage board = Checkerboard(1600, 1200);
     const ThumbnailPicture t = DecodeJpegThumbnail(WriteJpeg(board, {.quality = 100}), 150);
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
     EXPECT_EQ(t.image.size(), QSize(150, 112));
@@ -281,10 +296,7 @@ TEST_F(PictureFiles, HugeClaimedSizesAreRefusedWithoutAllocating) {
 // BMP, ICO and GIF through Qt's readers
 
 TEST_F(PictureFiles, BmpIsReadAndAveraged) {
-    QImage board(800, 600, QImage::Format_RGB888);
-    for (int y = 0; y < board.height(); ++y)
-        for (int x = 0; x < board.width(); ++x)
-            board.setPixelColor(x, y, (x + y) % 2 ? White : Black);
+    const QImage board = Checkerboard(800, 600);
     const ThumbnailPicture t = RenderThumbnail(writeImage("board.bmp", board, "BMP"), KindBmp, 100);
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
     EXPECT_EQ(t.image.size(), QSize(100, 75));
@@ -299,11 +311,7 @@ TEST_F(PictureFiles, BmpIsReadAndAveraged) {
 }
 
 TEST_F(PictureFiles, IcoGivesItsFirstImageWithTransparencyOnWhite) {
-    QImage first(32, 32, QImage::Format_ARGB32);
-    first.fill(Qt::transparent);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 16; ++x)
-            first.setPixelColor(x, y, Red);
+    const QImage first = HalfTransparent(32, 32, Red, false);
     const QImage second = Filled(48, 48, Blue).convertToFormat(QImage::Format_ARGB32);
     const ThumbnailPicture t = RenderThumbnail(write("two.ico", WriteIco({first, second})), KindIco, 150);
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
@@ -312,11 +320,7 @@ TEST_F(PictureFiles, IcoGivesItsFirstImageWithTransparencyOnWhite) {
 }
 
 TEST_F(PictureFiles, GifGivesItsFirstFrameWithTransparencyOnWhite) {
-    QImage first(40, 20, QImage::Format_ARGB32);
-    first.fill(Qt::transparent);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 20; x < 40; ++x)
-            first.setPixelColor(x, y, Green);
+    const QImage first = HalfTransparent(40, 20, Green, true);
     const QImage second = Filled(40, 20, Blue);
     const ThumbnailPicture t = RenderThumbnail(write("anim.gif", WriteGif({first, second})), KindGif, 150);
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
