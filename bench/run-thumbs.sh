@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the thumbnail pass on the bench corpus (box 150: 160-pixel cells) against the decode-only floor
-# and three well-known tools on the same files and box, and prints each one's median wall time, peak
-# memory and our ratio to it.
+# and three well-known tools on the same files and box, and prints each one's median wall time, CPU
+# time (user + system, all processes: the figure that holds on a busy machine), peak memory and our
+# ratios to it.
 #
-#   bench/run-thumbs.sh [CORPUS] [RUNS] [BUILD]     (defaults: bench/corpus, 5, build)
+#   bench/run-thumbs.sh [CORPUS] [RUNS] [BUILD] [SETS]   (defaults: bench/corpus, 5, build, "big small")
 #
 # The tools run as two single-threaded processes side by side, each on half of the files, so every one
 # uses both cores; their peak memory is the two processes' peaks added. The floor is libjpeg decoding
@@ -13,6 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 corpus=$(cd "${1:-$here/corpus}" && pwd)
 runs=${2:-5}
 build=$(cd "${3:-$here/../build}" && pwd)
+sets=${4:-big small}
 driver="$build/bench/bench_thumbs"
 [[ -x "$driver" ]] || { echo "build first: $driver is missing" >&2; exit 1; }
 for t in gm vipsthumbnail mogrify /usr/bin/time; do
@@ -23,14 +25,14 @@ trap 'rm -rf "$work"' EXIT
 export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 VIPS_CONCURRENCY=1
 
 # Runs one command (or, with SPLIT, the command twice side by side on the two halves of the files) and
-# appends "seconds peak-KiB" to $work/$label.times.
+# appends "wall-ms peak-KiB cpu-s" to $work/$label.times.
 measure() {
   local label=$1 split=$2 dir=$3
   shift 3
   local out="$work/out-$label"
   rm -rf "$out"
   mkdir -p "$out"
-  local start end mem
+  local start end mem cpu
   if [[ "$split" == split ]]; then
     local -a files half1 half2
     mapfile -t files < <(find "$dir" -maxdepth 1 -type f -iname '*.jpg' | LC_ALL=C sort)
@@ -38,18 +40,20 @@ measure() {
       if ((i % 2)); then half2+=("${files[$i]}"); else half1+=("${files[$i]}"); fi
     done
     start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/m1" "$@" "${half1[@]}" >/dev/null 2>&1 &
-    /usr/bin/time -f %M -o "$work/m2" "$@" "${half2[@]}" >/dev/null 2>&1 &
+    /usr/bin/time -f '%M %U %S' -o "$work/m1" "$@" "${half1[@]}" >/dev/null 2>&1 &
+    /usr/bin/time -f '%M %U %S' -o "$work/m2" "$@" "${half2[@]}" >/dev/null 2>&1 &
     wait
     end=$(date +%s%N)
-    mem=$(($(tail -1 "$work/m1") + $(tail -1 "$work/m2")))
+    mem=$(tail -q -n1 "$work/m1" "$work/m2" | awk '{s += $1} END {print s}')
+    cpu=$(tail -q -n1 "$work/m1" "$work/m2" | awk '{s += $2 + $3} END {print s}')
   else
     start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/m1" "$@" >/dev/null 2>&1
+    /usr/bin/time -f '%M %U %S' -o "$work/m1" "$@" >/dev/null 2>&1
     end=$(date +%s%N)
-    mem=$(tail -1 "$work/m1")
+    mem=$(tail -n1 "$work/m1" | awk '{print $1}')
+    cpu=$(tail -n1 "$work/m1" | awk '{print $2 + $3}')
   fi
-  echo "$(((end - start) / 1000000)) $mem" >>"$work/$label.times"
+  echo "$(((end - start) / 1000000)) $mem $cpu" >>"$work/$label.times"
 }
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
@@ -73,14 +77,16 @@ bench_corpus() {
     done
     if ((r == 0)); then rm -f "$work"/*.times; fi
   done
-  local ours
+  local ours oursCpu
   ours=$(cut -d' ' -f1 "$work/pictora.times" | median)
+  oursCpu=$(cut -d' ' -f3 "$work/pictora.times" | median)
   echo "== $name: $count pictures, box 150, median of $runs runs"
-  printf '%-34s %10s %12s %12s\n' "" "wall s" "peak MiB" "ours/this"
+  printf '%-34s %8s %8s %9s %10s %10s\n' "" "wall s" "cpu s" "peak MiB" "wall ours/" "cpu ours/"
   for label in "${labels[@]}"; do
-    local t m desc
+    local t m c desc
     t=$(cut -d' ' -f1 "$work/$label.times" | median)
     m=$(cut -d' ' -f2 "$work/$label.times" | median)
+    c=$(cut -d' ' -f3 "$work/$label.times" | median)
     case $label in
     floor) desc="libjpeg 1/8 decode only (2 thr)" ;;
     pictora) desc="pictora thumbnail pass (2 thr)" ;;
@@ -88,9 +94,9 @@ bench_corpus() {
     vips) desc="vipsthumbnail (2 processes)" ;;
     im) desc="ImageMagick mogrify (2 processes)" ;;
     esac
-    awk -v d="$desc" -v t="$t" -v m="$m" -v o="$ours" \
-      'BEGIN {printf "%-34s %10.2f %12.1f %12.2f\n", d, t / 1000, m / 1024, o / t}'
+    awk -v d="$desc" -v t="$t" -v m="$m" -v c="$c" -v o="$ours" -v oc="$oursCpu" \
+      'BEGIN {printf "%-34s %8.2f %8.2f %9.1f %10.2f %10.2f\n", d, t / 1000, c, m / 1024, o / t, oc / c}'
   done
 }
 
-for c in big small; do bench_corpus "$c"; done
+for c in $sets; do bench_corpus "$c"; done

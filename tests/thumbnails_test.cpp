@@ -221,7 +221,7 @@ TEST_F(ThumbnailPass, ProgressAfterEveryEntryWithinTheBar) {
     jpeg("a.jpg", 16, 16);
     jpeg("s_old.jpg", 16, 16);
     jpeg("b.jpeg", 16, 16);
-    album.ScanTotal = 6; // ".", "..", three pictures, one more file
+    album.ScanTotal = 6; // the scale the folder check left
     WriteBytes(path("x.txt"), "x");
     run();
     ASSERT_FALSE(dialogs.positions.empty());
@@ -230,9 +230,10 @@ TEST_F(ThumbnailPass, ProgressAfterEveryEntryWithinTheBar) {
         EXPECT_GE(dialogs.positions[i], 0);
         EXPECT_LE(dialogs.positions[i], 5);
     }
-    EXPECT_GE(dialogs.positions.size(), 3u); // one per entry, at least
+    // One report per entry, one after each of the seven kinds, and the full bar at the end.
+    EXPECT_EQ(dialogs.positions.size(), 3u + 7u + 1u);
+    EXPECT_EQ(dialogs.positions.front(), 1);
     EXPECT_EQ(dialogs.positions.back(), 5);
-    EXPECT_EQ(std::vector<int>(dialogs.positions.begin(), dialogs.positions.begin() + 2).front(), 1);
 }
 
 TEST_F(ThumbnailPass, TinyCellsGiveOnePixelBoxes) {
