@@ -1,0 +1,137 @@
+// Times the thumbnail pass of one page over a folder, and the decode-only floor it is measured
+// against: every JPEG of the folder decoded at 1/8 scale by libjpeg on all cores, nothing else.
+//
+//   bench_thumbs pass  FOLDER [--cell 160] [--threads N] [--thumbs DIR]
+//   bench_thumbs floor FOLDER [--threads N]
+#include "creation/folderlisting.h"
+#include "creation/thumbnailpass.h"
+#include "imaging/filebytes.h"
+#include "imaging/thumbnailcache.h"
+#include "model/album.h"
+#include "model/names.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <jpeglib.h>
+
+using namespace pictora;
+
+namespace {
+
+class CountingDialogs : public Dialogs {
+public:
+    bool askYesNo(const QString&) override { return true; }
+    Answer askYesNoCancel(const QString&) override { return Answer::Yes; }
+    void showError(const QString& text) override {
+        if (++errors <= 5) std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    std::optional<QString> chooseSaveFile(FileKind) override { return std::nullopt; }
+    std::optional<QString> chooseOpenFile(FileKind) override { return std::nullopt; }
+    int errors = 0;
+};
+
+int RunPass(const QString& folder, int cell, int threads, QString thumbs) {
+    Album album;
+    album.ImageDir = folder;
+    album.ThumbDir = thumbs.isEmpty() ? JoinPath(folder, QStringLiteral("small")) : thumbs;
+    album.SmallFolder = true;
+    QDir().mkpath(album.ThumbDir);
+    album.ResizePages(1);
+    album.PageCount = 1;
+    album.CurPage = 1;
+    album.Pages[1].CellWidth = cell;
+    album.ScanTotal = CountFolderEntries(folder);
+    CountingDialogs dialogs;
+    ThumbnailCache cache;
+    QElapsedTimer timer;
+    timer.start();
+    MakeThumbnails(album, dialogs, cache, {threads});
+    std::printf("pass: %d pictures, %d messages, %.3f s\n", album.ImageCount, dialogs.errors,
+                static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    return album.Cancelled ? 1 : 0;
+}
+
+// libjpeg's defaults, scaled 1/8, every scanline read and thrown away.
+bool DecodeEighth(const QString& path, std::vector<JSAMPLE>& rows) {
+    const std::optional<QByteArray> data = ReadPictureFile(path, std::int64_t{1} << 30);
+    if (!data) return false;
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err); // the corpus is known good: libjpeg may end the bench on error
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data->constData()),
+                 static_cast<unsigned long>(data->size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components;
+    rows.resize(stride * static_cast<std::size_t>(cinfo.rec_outbuf_height));
+    std::vector<JSAMPROW> pointers(static_cast<std::size_t>(cinfo.rec_outbuf_height));
+    for (std::size_t i = 0; i < pointers.size(); ++i)
+        pointers[i] = &rows[i * stride];
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, pointers.data(), static_cast<JDIMENSION>(pointers.size()));
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+int RunFloor(const QString& folder, int threads) {
+    std::vector<QString> files;
+    for (const FolderEntry& e : ListFolder(folder))
+        if (IsPictureCandidate(e, "*.jpg") || IsPictureCandidate(e, "*.jpeg"))
+            files.push_back(JoinPath(folder, e.name));
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> decoded{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            std::vector<JSAMPLE> rows;
+            for (std::size_t i; (i = next++) < files.size();)
+                if (DecodeEighth(files[i], rows)) ++decoded;
+        });
+    for (std::thread& t : pool)
+        t.join();
+    std::printf("floor: %d pictures, %.3f s\n", decoded.load(),
+                static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s pass|floor FOLDER [--cell N] [--threads N] [--thumbs DIR]\n",
+                     argv[0]);
+        return 2;
+    }
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    int cell = 160;
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    QString thumbs;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const QString opt = QString::fromLocal8Bit(argv[i]);
+        const QString val = QString::fromLocal8Bit(argv[i + 1]);
+        if (opt == QLatin1String("--cell"))
+            cell = val.toInt();
+        else if (opt == QLatin1String("--threads"))
+            threads = val.toInt();
+        else if (opt == QLatin1String("--thumbs"))
+            thumbs = val;
+    }
+    if (mode == QLatin1String("pass")) return RunPass(folder, cell, threads, thumbs);
+    if (mode == QLatin1String("floor")) return RunFloor(folder, threads);
+    std::fprintf(stderr, "unknown mode %s\n", argv[1]);
+    return 2;
+}

@@ -1,0 +1,42 @@
+#include "creation/folderlisting.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace pictora {
+
+std::vector<FolderEntry> ListFolder(const QString& dir) {
+    std::vector<FolderEntry> entries;
+    const QByteArray encoded = QFile::encodeName(dir);
+    DIR* d = ::opendir(encoded.constData());
+    if (!d) return entries;
+    while (const dirent* e = ::readdir(d)) {
+        FolderEntry entry;
+        entry.name = QFile::decodeName(e->d_name);
+        if (e->d_type == DT_DIR) {
+            entry.isDir = true;
+        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            const QByteArray full = encoded + '/' + e->d_name;
+            entry.isDir = ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    return entries;
+}
+
+bool MatchesPattern(const QString& name, const char* pattern) {
+    const QLatin1StringView p(pattern);
+    if (!p.startsWith(QLatin1Char('*'))) return name.compare(p, Qt::CaseInsensitive) == 0;
+    return name.endsWith(p.mid(1), Qt::CaseInsensitive);
+}
+
+int CountFolderEntries(const QString& dir) {
+    const auto n = static_cast<int>(ListFolder(dir).size());
+    return n > 0 ? n : 1;
+}
+
+} // namespace pictora

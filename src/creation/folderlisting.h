@@ -1,0 +1,40 @@
+// The picture folder as the file system lists it: every entry in directory order (never sorted), the
+// file-system wildcard matching of the picture patterns, and the entry count.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace pictora {
+
+// The folder check looks for pictures in this order.
+inline constexpr std::array<const char*, 7> ScanPatterns = {"*.jpg", "*.jpeg", "*.bmp", "*.gif",
+                                                            "*.wmf", "*.emf",  "*.ico"};
+// The thumbnail pass takes pictures in this order; the position (1-based) is the picture's kind.
+inline constexpr std::array<const char*, 7> KindPatterns = {"*.jpg", "*.jpeg", "*.bmp", "*.ico",
+                                                            "*.gif", "*.emf",  "*.wmf"};
+
+struct FolderEntry {
+    QString name;
+    bool isDir = false; // a folder, or a link to one
+};
+
+// Every entry of dir in the order the directory returns them, "." and ".." included. Empty when the
+// folder cannot be read.
+std::vector<FolderEntry> ListFolder(const QString& dir);
+
+// A wildcard pattern of the form "*.ext" against a file name, case-insensitively as the file systems
+// of the pictures' home platform match.
+bool MatchesPattern(const QString& name, const char* pattern);
+
+// A picture for the patterns: anything but a folder (a folder named x.jpg is not a picture).
+inline bool IsPictureCandidate(const FolderEntry& e, const char* pattern) {
+    return !e.isDir && MatchesPattern(e.name, pattern);
+}
+
+// The number of directory entries of dir, "." and ".." included; 1 when nothing could be listed.
+int CountFolderEntries(const QString& dir);
+
+} // namespace pictora

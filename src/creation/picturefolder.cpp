@@ -1,0 +1,88 @@
+#include "creation/picturefolder.h"
+
+#include "creation/folderlisting.h"
+#include "model/limits.h"
+#include "model/names.h"
+#include "model/texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace pictora {
+namespace {
+
+bool HoldsPicture(const QString& dir) {
+    const std::vector<FolderEntry> entries = ListFolder(dir);
+    return std::any_of(ScanPatterns.begin(), ScanPatterns.end(), [&](const char* pattern) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const FolderEntry& e) { return IsPictureCandidate(e, pattern); });
+    });
+}
+
+} // namespace
+
+FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& folderText, bool subFolder) {
+    const int lang = album.Lang;
+    // One trailing separator goes; the root folder itself keeps its only character.
+    QString path = folderText;
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+
+    if (path.isEmpty() || !QDir::setCurrent(path)) {
+        dialogs.showError(Msg(39, lang) + path);
+        return FolderDialogStep::StayOpen;
+    }
+    album.ImageDir = path;
+    album.ThumbDir = path;
+    album.SmallFolder = false;
+
+    if (!HoldsPicture(album.ImageDir)) {
+        album.Cancelled = true;
+        dialogs.showError(Msg(41, lang));
+        return FolderDialogStep::Close;
+    }
+
+    if (subFolder) {
+        album.ThumbDir = path == QLatin1String("/") ? QStringLiteral("/small")
+                                                    : JoinPath(album.ImageDir, QStringLiteral("small"));
+        album.SmallFolder = true;
+        if (!QFileInfo(album.ThumbDir).isDir() && !QDir().mkdir(album.ThumbDir)) {
+            dialogs.showError(Msg(38, lang) + album.ThumbDir);
+            return FolderDialogStep::StayOpen;
+        }
+    }
+
+    const int count = CountFolderEntries(album.ImageDir);
+    album.ScanTotal = count;
+    album.SavedImageCount = count;
+    if (count > MaxImages) {
+        album.Cancelled = true;
+        dialogs.showError(Msg(42, lang) + album.ImageDir);
+    }
+    return FolderDialogStep::Close;
+}
+
+void PictureFolderCancel(Album& album) {
+    album.Cancelled = true;
+}
+
+QString DefaultDrive() {
+    return QStringLiteral("/");
+}
+
+QStringList DriveList() {
+    QStringList roots{DefaultDrive()};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && !roots.contains(volume.rootPath())) roots << volume.rootPath();
+    }
+    return roots;
+}
+
+std::optional<QString> CheckDrive(const QString& root, int lang) {
+    if (QFileInfo(root).isDir()) return std::nullopt;
+    return Msg(40, lang) + root + QStringLiteral("!!!");
+}
+
+} // namespace pictora

@@ -1,0 +1,38 @@
+// The logic of the picture folder dialog (TForm3): its OK and Cancel, and the drive selector's check.
+#pragma once
+
+#include "model/album.h"
+#include "model/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pictora {
+
+enum class FolderDialogStep {
+    StayOpen, // an error was shown; the user may correct the entry and press OK again
+    Close,    // the dialog closes (accepted, or with Cancelled set)
+};
+
+// OK (Button2Click): folderText is the folder entry, subFolder the choice "Create new directory".
+// Makes the folder current, checks for pictures, creates the "small" folder when asked, counts the
+// folder's entries against the limit and records the result in the album. Errors go to showError.
+FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& folderText, bool subFolder);
+
+// Cancel (Button3Click).
+void PictureFolderCancel(Album& album);
+
+// This platform has no drive letters. The drive selector lists the mounted file systems instead, by
+// their root folders, the root of the whole tree ("/") first: it is the default drive the selector
+// returns to.
+QString DefaultDrive();
+QStringList DriveList();
+
+// The drive selector's check (DriveComboBox1Click) for the chosen root: nothing when it is a folder we
+// can reach, else the error to show (message 40, the root and "!!!"); the selector then goes back to
+// DefaultDrive().
+std::optional<QString> CheckDrive(const QString& root, int lang);
+
+} // namespace pictora

@@ -1,0 +1,269 @@
+#include "creation/thumbnailpass.h"
+
+#include "creation/folderlisting.h"
+#include "imaging/thumbnail.h"
+#include "model/limits.h"
+#include "model/names.h"
+#include "model/texts.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace pictora {
+namespace {
+
+// Runs numbered jobs on worker threads, at most a few ahead of the consumer, and hands the results out
+// strictly in job order. With one thread the jobs run inside take() on the caller's thread.
+class OrderedWorkers {
+public:
+    OrderedWorkers(std::function<Thumbnail(std::size_t)> work, std::size_t count, int threads)
+        : work_(std::move(work)), results_(count),
+          window_(static_cast<std::size_t>(std::max(threads, 1)) * 4) {
+        if (threads <= 1) return;
+        for (int i = 0; i < threads && static_cast<std::size_t>(i) < count; ++i)
+            threads_.emplace_back([this] { run(); });
+    }
+    ~OrderedWorkers() { stop(); }
+    OrderedWorkers(const OrderedWorkers&) = delete;
+    OrderedWorkers& operator=(const OrderedWorkers&) = delete;
+
+    // The result of job i; jobs are taken in increasing order.
+    Thumbnail take(std::size_t i) {
+        if (threads_.empty()) return safely(i);
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return results_[i].has_value(); });
+        Thumbnail t = std::move(*results_[i]);
+        results_[i].reset();
+        consumed_ = i + 1;
+        lock.unlock();
+        room_.notify_all();
+        return t;
+    }
+
+    // Starts no further job and waits for the running ones.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+
+private:
+    Thumbnail safely(std::size_t i) {
+        try {
+            return work_(i);
+        } catch (...) {
+            return {}; // a picture that could not be made fails like a broken file
+        }
+    }
+
+    void run() {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] {
+                    return stopping_ || next_ >= results_.size() || next_ < consumed_ + window_;
+                });
+                if (stopping_ || next_ >= results_.size()) return;
+                i = next_++;
+            }
+            Thumbnail t = safely(i);
+            {
+                std::lock_guard lock(mutex_);
+                results_[i] = std::move(t);
+            }
+            ready_.notify_all();
+        }
+    }
+
+    std::function<Thumbnail(std::size_t)> work_;
+    std::vector<std::optional<Thumbnail>> results_;
+    std::size_t window_;
+    std::size_t next_ = 0;
+    std::size_t consumed_ = 0;
+    bool stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::vector<std::thread> threads_;
+};
+
+struct PassItem {
+    QString name;
+    int kind = 0;
+    bool thumbnailName = false; // "s_...": one of our own thumbnails, never a picture
+    std::optional<ThumbnailKey> key;
+    std::optional<Thumbnail> cached;
+    std::size_t job = 0;
+};
+
+// The entries of every kind pattern in turn, each in directory order.
+std::vector<PassItem> PassItems(const QString& imageDir) {
+    const std::vector<FolderEntry> entries = ListFolder(imageDir);
+    std::vector<PassItem> items;
+    for (int k = 1; k <= static_cast<int>(KindPatterns.size()); ++k) {
+        for (const FolderEntry& e : entries) {
+            if (!IsPictureCandidate(e, KindPatterns[static_cast<std::size_t>(k - 1)])) continue;
+            PassItem item;
+            item.name = e.name;
+            item.kind = k;
+            item.thumbnailName = e.name.startsWith(QLatin1String("s_"));
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+// The picture just numbered n takes over the comment and the cells of its namesake in the album as it
+// was opened; cells land in PagesScratch, which the finish copies into the pages.
+void CarryOver(Album& a, int n) {
+    const QString& name = a.ImageNames[static_cast<std::size_t>(n - 1)];
+    const int saved = std::clamp(a.SavedImageCount, 0, MaxImages);
+    const int pages = std::min(a.PageCount, static_cast<int>(a.Pages.size()) - 1);
+    for (int j = 1; j <= saved; ++j) {
+        if (a.SavedImageNames[static_cast<std::size_t>(j - 1)] != name) continue;
+        a.Comments[static_cast<std::size_t>(n - 1)] = a.SavedComments[static_cast<std::size_t>(j - 1)];
+        for (int i = 1; i <= pages; ++i) {
+            const TPg& page = a.Pages[static_cast<std::size_t>(i)];
+            CellMatrix& scratch = a.PagesScratch[static_cast<std::size_t>(i)].Cells;
+            const int rows = std::clamp(page.Rows, 0, CellStorage),
+                      cols = std::clamp(page.Cols, 0, CellStorage);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c)
+                    if (page.Cells(r, c) == j) scratch(r, c) = n;
+        }
+    }
+}
+
+// Writes one thumbnail, replacing an older file. On failure: the text of the failed operation, and no
+// half-written file is left behind.
+std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError) return std::nullopt;
+    const QString reason = file.errorString();
+    file.remove();
+    return QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason);
+}
+
+} // namespace
+
+int ThumbnailBox(const TPg& page) {
+    return std::max(page.CellWidth - 10, 1);
+}
+
+void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const ThumbnailPassOptions& options) {
+    const int p = a.CurPage;
+    const int box = ThumbnailBox(a.Pages[static_cast<std::size_t>(p)]);
+    const int lang = a.Lang;
+    const bool carry = a.HasFileName && p == 1;
+    a.PagesScratch.assign(static_cast<std::size_t>(std::max(a.PageCount, 0)) + 1, TPg{});
+
+    std::vector<PassItem> items = PassItems(a.ImageDir);
+    std::vector<std::size_t> jobItems;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PassItem& item = items[i];
+        if (item.thumbnailName) continue;
+        item.key = KeyForFile(JoinPath(a.ImageDir, item.name), box);
+        if (item.key) item.cached = cache.find(*item.key);
+        if (item.cached) continue;
+        item.job = jobItems.size();
+        jobItems.push_back(i);
+    }
+    const int threads = options.threads > 0
+                            ? options.threads
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    OrderedWorkers workers(
+        [&](std::size_t job) {
+            const PassItem& item = items[jobItems[job]];
+            return MakeThumbnail(JoinPath(a.ImageDir, item.name), item.kind, box);
+        },
+        jobItems.size(), threads);
+
+    const int maximum = std::max(a.ScanTotal - 1, 0);
+    auto progress = [&](int position) { dialogs.progress(std::clamp(position, 0, maximum), maximum); };
+
+    int n = 0;
+    bool ended = false;    // a thumbnail could not be written
+    bool listFull = false; // the picture lists hold MaxImages entries
+    std::size_t next = 0;
+    for (int k = 1; k <= static_cast<int>(KindPatterns.size()) && !ended; ++k) {
+        for (; next < items.size() && items[next].kind == k; ++next) {
+            PassItem& item = items[next];
+            a.ImageCount = ++n;
+            progress(n);
+            if (item.thumbnailName || listFull) {
+                a.ImageCount = --n;
+                continue;
+            }
+            if (n > MaxImages) {
+                // More pictures than the lists hold (the folder grew after it was checked).
+                a.ImageCount = --n;
+                listFull = true;
+                workers.stop();
+                dialogs.showError(Msg(42, lang) + a.ImageDir);
+                continue;
+            }
+            a.ImageNames[static_cast<std::size_t>(n - 1)] = item.name;
+            a.ImageKinds[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(k);
+
+            const Thumbnail t = item.cached ? *item.cached : workers.take(item.job);
+            if (item.key && !item.cached && t.status != ThumbnailStatus::DecodeFailed)
+                cache.insert(*item.key, t);
+
+            if (t.status == ThumbnailStatus::TooSmall) {
+                dialogs.showError(Msg(57, lang) + item.name);
+                a.ImageCount = --n; // the next picture takes this number
+                continue;
+            }
+            // Only a picture that keeps its number takes over comments and cells.
+            if (carry) CarryOver(a, n);
+            if (t.status == ThumbnailStatus::DecodeFailed) {
+                dialogs.showError(item.name + QStringLiteral(": ") + Msg(106, lang));
+                continue;
+            }
+            a.ThumbWidth = t.width;
+            a.ThumbHeight = t.height;
+            if (const std::optional<QString> error = WriteThumbnail(ThumbFileName(a, p, n), t.jpeg)) {
+                a.Cancelled = true;
+                ended = true;
+                workers.stop();
+                dialogs.showError(*error);
+                break;
+            }
+        }
+        if (!ended) progress(n);
+    }
+    workers.stop();
+    if (!ended) progress(maximum);
+
+    // The finish, as the thumbnail maker closes.
+    if (carry) {
+        const int pages = std::min(a.PageCount, static_cast<int>(a.Pages.size()) - 1);
+        for (int i = 1; i <= pages; ++i)
+            a.Pages[static_cast<std::size_t>(i)].Cells = a.PagesScratch[static_cast<std::size_t>(i)].Cells;
+    }
+    a.PagesScratch.clear();
+    a.PagesScratch.shrink_to_fit();
+    if (a.ImageCount <= 0) {
+        a.Cancelled = true;
+        a.NoImages = true;
+    }
+}
+
+} // namespace pictora

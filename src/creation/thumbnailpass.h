@@ -1,0 +1,29 @@
+// The thumbnail pass of one index page (the thumbnail maker, TForm4): numbers the pictures of the
+// folder, writes this page's thumbnails, carries an opened album's comments and cells over to the new
+// numbering, and finishes as the maker's window does when it closes.
+#pragma once
+
+#include "imaging/thumbnailcache.h"
+#include "model/album.h"
+#include "model/dialogs.h"
+
+namespace pictora {
+
+struct ThumbnailPassOptions {
+    // Threads that decode, scale and encode: 0 for one per core, 1 for everything on the calling
+    // thread. The outcome is the same for every count.
+    int threads = 0;
+};
+
+// The side of the square a page's thumbnails must fit: the cell width less 10 pixels, and at least 1
+// pixel even in cells of 10 pixels or less.
+int ThumbnailBox(const TPg& page);
+
+// The pass for page CurPage followed by its finish. Pictures are decoded on all cores, but every
+// result is applied in the order of the pass, so numbering, files and messages (through
+// dialogs.showError) are those of a one-by-one pass; progress goes out after every entry. The cache
+// keeps thumbnails for later pages of the run.
+void MakeThumbnails(Album& album, Dialogs& dialogs, ThumbnailCache& cache,
+                    const ThumbnailPassOptions& options = {});
+
+} // namespace pictora

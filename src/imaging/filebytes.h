@@ -1,0 +1,20 @@
+// Opening and reading picture files without ever blocking on something that is not a plain file (a
+// named pipe given a picture's name must not hang the pass).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace pictora {
+
+// A read-only descriptor of the regular file at path, or -1. The caller closes it.
+int OpenPictureFile(const QString& path);
+
+// The bytes of the regular file at path; nothing when it is not a regular file, cannot be read, or is
+// larger than maxBytes.
+std::optional<QByteArray> ReadPictureFile(const QString& path, std::int64_t maxBytes);
+
+} // namespace pictora

@@ -1,0 +1,239 @@
+#include "imaging/jpegcodec.h"
+
+#include "imaging/areascale.h"
+#include "imaging/orientation.h"
+#include "imaging/picturelimits.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+// jpeglib.h first: it says which messages jerror.h defines.
+#include <jpeglib.h>
+
+#include <jerror.h>
+
+namespace pictora {
+namespace {
+
+// libjpeg reports errors through these hooks; we jump back to the call that started the work, so a bad
+// file ends only its own decoding. Nothing is ever printed.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings that mean the picture data itself is missing or damaged: libjpeg would go on and fill the
+// rest with grey, we call the file unreadable.
+bool MeansDamagedData(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && MeansDamagedData(cinfo->err->msg_code)) JumpOnError(cinfo);
+}
+
+void Silent(j_common_ptr) {}
+
+void InitErrorManager(ErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = JumpOnError;
+    err.pub.emit_message = OnMessage;
+    err.pub.output_message = Silent;
+}
+
+// Everything the decoding keeps that has a destructor lives here, outside the function that holds the
+// jump target, so a jump never skips a destructor.
+struct DecodeState {
+    const QByteArray* data = nullptr;
+    int box = 1;
+    int orientation = 1;
+    bool tooSmall = false;
+    ThumbSize thumb;                    // upright
+    std::unique_ptr<AreaScaler> scaler; // in stored orientation
+    std::vector<JSAMPLE> rows;          // the scanlines of one read
+    std::vector<JSAMPROW> rowPointers;
+    std::vector<std::uint8_t> rgb; // one row converted from CMYK
+};
+
+int OrientationFromMarkers(j_decompress_ptr cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1) {
+            const int o = ExifOrientation(m->data, m->data_length);
+            if (o != 1) return o;
+        }
+    }
+    return 1;
+}
+
+// CMYK as libjpeg hands it out. Adobe's files (the ones that carry its APP14 marker, YCCK always does)
+// hold the inks inverted: 255 means no ink.
+void CmykRowToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgb[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+        rgb[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+        rgb[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    }
+}
+
+// Runs libjpeg from the header to the last scanline. Returns false on any error of the library or of the
+// data. Holds no object with a destructor of its own (see DecodeState).
+bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* st) {
+    if (setjmp(err->jump)) return false;
+
+    jpeg_create_decompress(cinfo);
+    // Caps libjpeg's whole-image buffers (progressive and multi-scan files), which a header can ask for.
+    cinfo->mem->max_memory_to_use = static_cast<long>(DecoderMemoryLimitMiB) * 1024 * 1024;
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(st->data->constData()),
+                 static_cast<unsigned long>(st->data->size()));
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+
+    st->orientation = OrientationFromMarkers(cinfo);
+    const bool swap = SwapsSides(st->orientation);
+    const int w = static_cast<int>(cinfo->image_width), h = static_cast<int>(cinfo->image_height);
+    st->thumb = ThumbnailSize(swap ? h : w, swap ? w : h, st->box);
+    st->tooSmall = st->thumb.isEmpty();
+    // A picture too small to show is still read through, at the smallest scale, to tell it from a
+    // broken file.
+    const int targetW = st->tooSmall ? 1 : (swap ? st->thumb.height : st->thumb.width);
+    const int targetH = st->tooSmall ? 1 : (swap ? st->thumb.width : st->thumb.height);
+
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+    cinfo->scale_denom = 8;
+    for (unsigned int num = 1; num <= 8; ++num) {
+        cinfo->scale_num = num;
+        jpeg_calc_output_dimensions(cinfo);
+        if (cinfo->output_width >= static_cast<JDIMENSION>(targetW) &&
+            cinfo->output_height >= static_cast<JDIMENSION>(targetH))
+            break;
+    }
+    if (static_cast<std::int64_t>(cinfo->output_width) * cinfo->output_height > MaxDecodedPixels)
+        return false;
+
+    jpeg_start_decompress(cinfo);
+    const int outW = static_cast<int>(cinfo->output_width);
+    const int outH = static_cast<int>(cinfo->output_height);
+    const int batch = std::max(1, cinfo->rec_outbuf_height);
+    const std::size_t stride =
+        static_cast<std::size_t>(outW) * static_cast<std::size_t>(cinfo->output_components);
+    st->scaler = std::make_unique<AreaScaler>(outW, outH, std::min(targetW, outW), std::min(targetH, outH));
+    if (!st->scaler->isValid()) return false;
+    st->rows.resize(stride * static_cast<std::size_t>(batch));
+    st->rowPointers.resize(static_cast<std::size_t>(batch));
+    for (int i = 0; i < batch; ++i)
+        st->rowPointers[static_cast<std::size_t>(i)] = &st->rows[stride * static_cast<std::size_t>(i)];
+    if (cmyk) st->rgb.resize(static_cast<std::size_t>(outW) * 3);
+
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const JDIMENSION got =
+            jpeg_read_scanlines(cinfo, st->rowPointers.data(), static_cast<JDIMENSION>(batch));
+        if (got == 0) return false; // cannot happen with data in memory; never loop forever
+        for (JDIMENSION i = 0; i < got; ++i) {
+            const JSAMPLE* row = st->rowPointers[i];
+            if (cmyk) {
+                CmykRowToRgb(row, st->rgb.data(), outW, cinfo->saw_Adobe_marker);
+                st->scaler->pushRow(st->rgb.data());
+            } else {
+                st->scaler->pushRow(row);
+            }
+        }
+    }
+    return true;
+}
+
+bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image, unsigned char** buffer,
+                unsigned long* size) {
+    if (setjmp(err->jump)) return false;
+    jpeg_create_compress(cinfo);
+    jpeg_mem_dest(cinfo, buffer, size);
+    cinfo->image_width = static_cast<JDIMENSION>(image->width());
+    cinfo->image_height = static_cast<JDIMENSION>(image->height());
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, 90, TRUE);
+    jpeg_start_compress(cinfo, TRUE);
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image->constScanLine(static_cast<int>(cinfo->next_scanline)));
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+} // namespace
+
+ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box) {
+    DecodeState st;
+    st.data = &data;
+    st.box = std::max(box, 1);
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err;
+    InitErrorManager(err);
+    cinfo.err = &err.pub;
+    bool ok = false;
+    try {
+        ok = RunDecoder(&cinfo, &err, &st);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    jpeg_destroy_decompress(&cinfo);
+
+    ThumbnailPicture out;
+    if (!ok || !st.scaler || !st.scaler->isComplete()) return out;
+    if (st.tooSmall) {
+        out.status = ThumbnailStatus::TooSmall;
+        return out;
+    }
+    out.image = ApplyOrientation(st.scaler->result(), st.orientation);
+    if (!out.image.isNull()) out.status = ThumbnailStatus::Made;
+    return out;
+}
+
+QByteArray EncodeJpeg(const QImage& picture) {
+    if (picture.isNull()) return {};
+    const QImage image =
+        picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct cinfo{};
+    ErrorManager err;
+    InitErrorManager(err);
+    cinfo.err = &err.pub;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = RunEncoder(&cinfo, &err, &image, &buffer, &size);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes;
+    if (ok && buffer) bytes = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    return bytes;
+}
+
+} // namespace pictora

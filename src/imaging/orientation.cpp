@@ -1,0 +1,73 @@
+#include "imaging/orientation.h"
+
+#include <libexif/exif-data.h>
+
+#include <cstring>
+
+namespace pictora {
+
+int ExifOrientation(const unsigned char* app1, std::size_t size) {
+    static const unsigned char header[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (size < sizeof header || std::memcmp(app1, header, sizeof header) != 0) return 1;
+    ExifData* data = exif_data_new();
+    if (!data) return 1;
+    // We only read the tag: libexif need not add the entries the standard asks for.
+    exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data, app1, static_cast<unsigned int>(size));
+    int orientation = 1;
+    if (ExifEntry* e = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION)) {
+        if (e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->size >= 2) {
+            const int v = exif_get_short(e->data, exif_data_get_byte_order(data));
+            if (v >= 1 && v <= 8) orientation = v;
+        }
+    }
+    exif_data_unref(data);
+    return orientation;
+}
+
+QImage ApplyOrientation(const QImage& stored, int orientation) {
+    if (orientation < 2 || orientation > 8) return stored;
+    const QImage src = stored.convertToFormat(QImage::Format_RGB888);
+    const int w = src.width(), h = src.height();
+    const bool swap = SwapsSides(orientation);
+    QImage out(swap ? h : w, swap ? w : h, QImage::Format_RGB888);
+    if (out.isNull()) return out;
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x) {
+            int sx = x, sy = y; // the stored pixel shown at (x, y)
+            switch (orientation) {
+            case 2:
+                sx = w - 1 - x;
+                break; // mirrored left to right
+            case 3:
+                sx = w - 1 - x;
+                sy = h - 1 - y;
+                break; // upside down
+            case 4:
+                sy = h - 1 - y;
+                break; // mirrored top to bottom
+            case 5:
+                sx = y;
+                sy = x;
+                break; // transposed
+            case 6:
+                sx = y;
+                sy = h - 1 - x;
+                break; // turned a quarter clockwise to view
+            case 7:
+                sx = w - 1 - y;
+                sy = h - 1 - x;
+                break; // transverse
+            case 8:
+                sx = w - 1 - y;
+                sy = x;
+                break; // turned a quarter anticlockwise to view
+            }
+            std::memcpy(o + x * 3, src.constScanLine(sy) + sx * 3, 3);
+        }
+    }
+    return out;
+}
+
+} // namespace pictora

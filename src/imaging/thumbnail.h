@@ -1,0 +1,57 @@
+// One picture file made into one thumbnail: read, scaled onto white, encoded as JPEG.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace pictora {
+
+// Picture kinds, the position of the file's pattern in the thumbnail pass.
+enum PictureKind { KindJpg = 1, KindJpeg, KindBmp, KindIco, KindGif, KindEmf, KindWmf };
+
+struct ThumbSize {
+    int width = 0;
+    int height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    bool operator==(const ThumbSize&) const = default;
+};
+
+// The thumbnail size of a w x h picture in a square box: the longer side is brought to box, the other
+// in proportion, each truncated; a picture smaller than the box keeps its size. The ratio is held in
+// double precision. A side may come out 0 (the picture is then too small to show).
+ThumbSize ThumbnailSize(int w, int h, int box);
+
+enum class ThumbnailStatus {
+    Made,         // the thumbnail is ready
+    TooSmall,     // the picture reads fine but a side of its thumbnail would be 0 pixels
+    DecodeFailed, // the file is not a readable picture of its kind, or is beyond the readers' bounds
+};
+
+// The upright thumbnail picture (Format_RGB888) of the file for box (at least 1).
+struct ThumbnailPicture {
+    ThumbnailStatus status = ThumbnailStatus::DecodeFailed;
+    QImage image;
+};
+
+struct Thumbnail {
+    ThumbnailStatus status = ThumbnailStatus::DecodeFailed;
+    int width = 0;
+    int height = 0;
+    QByteArray jpeg; // the encoded thumbnail when Made
+};
+
+// Reads the picture file of the given kind and scales it for box: JPEG through libjpeg with DCT scaling
+// and its EXIF orientation applied, BMP, ICO (first image) and GIF (first frame) through Qt's readers,
+// EMF and WMF through the metafile player. Transparent parts come out white. Safe to call from
+// several threads at once.
+ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box);
+
+// RenderThumbnail, then the JPEG encoding of the result.
+Thumbnail MakeThumbnail(const QString& path, int kind, int box);
+
+// Encodes a picture as JPEG through libjpeg: quality 90, baseline, 24-bit colour, nothing else set.
+// Empty when encoding failed.
+QByteArray EncodeJpeg(const QImage& image);
+
+} // namespace pictora

@@ -1,0 +1,59 @@
+// Thumbnails made during one generation run, so a page whose cells are as wide as an earlier page's
+// reuses them instead of decoding every picture again.
+#pragma once
+
+#include "imaging/thumbnail.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+namespace pictora {
+
+// Identifies one picture file as it was when its thumbnail was made, and the box it was made for.
+struct ThumbnailKey {
+    QString path; // absolute
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds since the epoch
+    int box = 0;
+    bool operator==(const ThumbnailKey&) const = default;
+};
+
+// The key of the file at path for box, read from the file system; nothing when the file is not there.
+std::optional<ThumbnailKey> KeyForFile(const QString& path, int box);
+
+// Holds the outcome of every picture made in the run, up to a memory budget (the oldest go first).
+// Used from one thread at a time.
+class ThumbnailCache {
+public:
+    explicit ThumbnailCache(std::size_t budgetBytes = std::size_t{256} << 20) : budget_(budgetBytes) {}
+
+    std::optional<Thumbnail> find(const ThumbnailKey& key) const;
+    void insert(const ThumbnailKey& key, const Thumbnail& thumbnail);
+
+    std::size_t size() const { return map_.size(); }
+    std::size_t bytes() const { return bytes_; }
+    void clear();
+
+private:
+    struct Hash {
+        std::size_t operator()(const ThumbnailKey& k) const noexcept;
+    };
+    using Order = std::list<ThumbnailKey>;
+    struct Entry {
+        Thumbnail thumbnail;
+        Order::iterator position;
+    };
+    static std::size_t cost(const ThumbnailKey& key, const Thumbnail& t);
+
+    std::size_t budget_;
+    std::size_t bytes_ = 0;
+    Order order_; // oldest first
+    std::unordered_map<ThumbnailKey, Entry, Hash> map_;
+};
+
+} // namespace pictora

@@ -1,0 +1,175 @@
+// The picture folder dialog's OK and Cancel, and the drive selector's check.
+#include "creation/folderlisting.h"
+#include "creation/picturefolder.h"
+#include "model/names.h"
+#include "model/texts.h"
+#include "support/picturefixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pictora;
+using namespace pictora::test;
+
+namespace {
+
+class PictureFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        album.Lang = 1;
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        previous = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+
+    void file(const QString& name, const QByteArray& bytes = "x") { WriteBytes(JoinPath(root, name), bytes); }
+    FolderDialogStep ok(const QString& text, bool subFolder) {
+        return PictureFolderOK(album, dialogs, text, subFolder);
+    }
+
+    QTemporaryDir dir;
+    QString root, previous;
+    Album album;
+    RecordingDialogs dialogs;
+};
+
+TEST_F(PictureFolder, OneTrailingSeparatorIsRemoved) {
+    file("a.jpg");
+    struct Case {
+        QString text, imageDir;
+    } cases[] = {{root, root}, {root + "/", root}, {root + "//", root + "/"}};
+    for (const Case& c : cases) {
+        album = Album();
+        album.Lang = 1;
+        EXPECT_EQ(ok(c.text, false), FolderDialogStep::Close);
+        EXPECT_EQ(album.ImageDir, c.imageDir);
+        EXPECT_EQ(QDir::currentPath(), root);
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(PictureFolder, FolderThatCannotBeEnteredKeepsTheDialogOpen) {
+    file("a.jpg");
+    album.ImageDir = "before";
+    for (const QString& text : {root + "/missing", QString(), JoinPath(root, "a.jpg")}) {
+        dialogs.errors.clear();
+        EXPECT_EQ(ok(text, true), FolderDialogStep::StayOpen);
+        EXPECT_EQ(dialogs.errors, QStringList({Msg(39, 1) + text}));
+        EXPECT_EQ(album.ImageDir, "before");
+        EXPECT_FALSE(album.Cancelled);
+    }
+}
+
+TEST_F(PictureFolder, NoPictureCancels) {
+    file("notes.txt");
+    ASSERT_TRUE(QDir(root).mkdir("x.jpg")); // a folder is no picture
+    EXPECT_EQ(ok(root, true), FolderDialogStep::Close);
+    EXPECT_EQ(dialogs.errors, QStringList({Msg(41, 1)}));
+    EXPECT_TRUE(album.Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(JoinPath(root, "small")));
+}
+
+TEST_F(PictureFolder, AnyPictureKindPassesCaseInsensitively) {
+    for (const char* name : {"only.gif", "PHOTO.JPG", "x.Jpeg", "y.bmp", "z.WMF", "w.emf", "v.ico"}) {
+        QTemporaryDir one;
+        WriteBytes(JoinPath(one.path(), name), "x");
+        album = Album();
+        album.Lang = 1;
+        dialogs.errors.clear();
+        EXPECT_EQ(ok(one.path(), false), FolderDialogStep::Close) << name;
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << name;
+        EXPECT_FALSE(album.Cancelled) << name;
+    }
+}
+
+TEST_F(PictureFolder, SubFolderIsCreatedOrKept) {
+    file("a.jpg");
+    EXPECT_EQ(ok(root, true), FolderDialogStep::Close);
+    EXPECT_TRUE(QFileInfo(JoinPath(root, "small")).isDir());
+    EXPECT_EQ(album.ThumbDir, JoinPath(root, "small"));
+    EXPECT_TRUE(album.SmallFolder);
+
+    WriteBytes(JoinPath(root, "small/s_1_1_a.jpg"), "old thumbnail");
+    EXPECT_EQ(ok(root, true), FolderDialogStep::Close);
+    EXPECT_TRUE(QFileInfo::exists(JoinPath(root, "small/s_1_1_a.jpg")));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(PictureFolder, SubFolderThatCannotBeCreatedKeepsTheDialogOpen) {
+    file("a.jpg");
+    file("small"); // a file in the way
+    EXPECT_EQ(ok(root, true), FolderDialogStep::StayOpen);
+    EXPECT_EQ(dialogs.errors, QStringList({Msg(38, 1) + JoinPath(root, "small")}));
+    EXPECT_EQ(album.ImageDir, root);
+    EXPECT_EQ(album.ThumbDir, JoinPath(root, "small"));
+    EXPECT_TRUE(album.SmallFolder);
+    EXPECT_FALSE(album.Cancelled);
+
+    dialogs.errors.clear();
+    EXPECT_EQ(ok(root, false), FolderDialogStep::Close);
+    EXPECT_EQ(album.ThumbDir, root);
+    EXPECT_FALSE(album.SmallFolder);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(PictureFolder, EntriesAreCountedAgainstTheLimit) {
+    struct Case {
+        int files;
+        bool refused;
+    } cases[] = {{1998, false}, {1999, true}};
+    for (const Case& c : cases) {
+        QTemporaryDir many;
+        for (int i = 0; i < c.files; ++i)
+            WriteBytes(JoinPath(many.path(), QStringLiteral("f%1.jpg").arg(i)), "");
+        album = Album();
+        album.Lang = 1;
+        dialogs.errors.clear();
+        EXPECT_EQ(ok(many.path(), false), FolderDialogStep::Close);
+        EXPECT_EQ(album.ScanTotal, c.files + 2); // "." and ".." count
+        EXPECT_EQ(album.SavedImageCount, c.files + 2);
+        EXPECT_EQ(album.Cancelled, c.refused);
+        EXPECT_EQ(dialogs.errors, c.refused ? QStringList({Msg(42, 1) + many.path()}) : QStringList());
+    }
+}
+
+TEST_F(PictureFolder, CountIncludesFoldersAndHiddenEntries) {
+    file("a.jpg");
+    file(".hidden");
+    ASSERT_TRUE(QDir(root).mkdir("sub"));
+    EXPECT_EQ(ok(root, true), FolderDialogStep::Close); // creates "small"
+    EXPECT_EQ(album.ScanTotal, 6);
+    EXPECT_EQ(CountFolderEntries(JoinPath(root, "missing")), 1);
+}
+
+TEST_F(PictureFolder, CancelAlwaysCancels) {
+    file("a.jpg");
+    PictureFolderCancel(album);
+    EXPECT_TRUE(album.Cancelled);
+}
+
+TEST(FolderListing, PatternsMatchTheWholeExtensionIgnoringCase) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool match;
+    } cases[] = {{"a.jpg", "*.jpg", true},      {"a.JPG", "*.jpg", true}, {"a.jpeg", "*.jpg", false},
+                 {"a.jpg.txt", "*.jpg", false}, {".jpg", "*.jpg", true},  {"ajpg", "*.jpg", false},
+                 {"b.GIF", "*.gif", true},      {"c.Ico", "*.ico", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+}
+
+TEST(DriveCheck, MountedRootsPassAndMissingOnesAreReported) {
+    EXPECT_EQ(DriveList().value(0), DefaultDrive());
+    for (const QString& root : DriveList())
+        EXPECT_FALSE(CheckDrive(root, 1)) << root.toStdString();
+    EXPECT_EQ(CheckDrive("/no-such-volume", 1),
+              std::optional<QString>("Insert disk into /no-such-volume!!!"));
+    EXPECT_EQ(CheckDrive("/no-such-volume", 0), std::optional<QString>(Msg(40, 0) + "/no-such-volume!!!"));
+}
+
+} // namespace

@@ -1,0 +1,421 @@
+// The picture readers, the scaler and the thumbnail encoder.
+#include "imaging/areascale.h"
+#include "imaging/jpegcodec.h"
+#include "imaging/orientation.h"
+#include "imaging/thumbnail.h"
+#include "imaging/thumbnailcache.h"
+#include "support/picturefixtures.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+using namespace pictora;
+using namespace pictora::test;
+
+namespace {
+
+const QColor Red(255, 0, 0), Green(0, 255, 0), Blue(0, 0, 255), Yellow(255, 255, 0), White(255, 255, 255),
+    Black(0, 0, 0);
+
+class PictureFiles : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+    QString writeImage(const QString& name, const QImage& image, const char* format) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, format));
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+QColor At(const QImage& image, double fx, double fy) {
+    return image.pixelColor(static_cast<int>(fx * image.width()), static_cast<int>(fy * image.height()));
+}
+
+// The colours at the centres of the four quadrants.
+void ExpectQuadrants(const QImage& image, QColor tl, QColor tr, QColor bl, QColor br, int tolerance) {
+    EXPECT_PRED3(Near, At(image, 0.25, 0.25), tl, tolerance) << "top left";
+    EXPECT_PRED3(Near, At(image, 0.75, 0.25), tr, tolerance) << "top right";
+    EXPECT_PRED3(Near, At(image, 0.25, 0.75), bl, tolerance) << "bottom left";
+    EXPECT_PRED3(Near, At(image, 0.75, 0.75), br, tolerance) << "bottom right";
+}
+
+QImage DecodeBytes(const QByteArray& jpeg) {
+    return QImage::fromData(jpeg, "JPEG");
+}
+
+// One half of the picture in colour, the other half fully transparent.
+QImage HalfTransparent(int w, int h, QColor colour, bool rightHalfOpaque) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x >= w / 2) == rightHalfOpaque) image.setPixelColor(x, y, colour);
+    return image;
+}
+
+// A one-pixel checkerboard: area averaging gives mid grey, point sampling black or white.
+QImage Checkerboard(int w, int h) {
+    QImage board(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            board.setPixelColor(x, y, (x + y) % 2 ? White : Black);
+    return board;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The scaling rule
+
+struct SizeCase {
+    int w, h, box, tw, th;
+};
+
+TEST(ThumbnailSize, FollowsTheScalingRule) {
+    const SizeCase cases[] = {
+        {3000, 2000, 150, 150, 100}, // ratio 20
+        {2000, 3000, 150, 100, 150}, // portrait: the height is the longer side
+        {50, 40, 150, 50, 40},       // never enlarged
+        {150, 150, 150, 150, 150},
+        {1000, 4, 90, 90, 0}, // the short side scales to nothing
+        {1, 1, 1, 1, 1},
+        {2, 1, 1, 1, 0},
+    };
+    for (const SizeCase& c : cases) {
+        const ThumbSize s = ThumbnailSize(c.w, c.h, c.box);
+        EXPECT_EQ(s, (ThumbSize{c.tw, c.th})) << c.w << "x" << c.h << " in " << c.box;
+    }
+}
+
+TEST(ThumbnailSize, TruncatesAndStaysInsideTheBox) {
+    for (int box : {50, 99, 100, 110, 150, 190})
+        for (int w : {640, 641, 1000, 1023, 3000, 4000})
+            for (int h : {480, 333, 750, 2999}) {
+                const ThumbSize s = ThumbnailSize(w, h, box);
+                EXPECT_LE(std::max(s.width, s.height), box);
+                EXPECT_GE(std::max(s.width, s.height), box - 1);
+            }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// JPEG variants
+
+struct JpegCase {
+    const char* name;
+    JpegOptions options;
+    bool gray;
+};
+
+class JpegVariants : public ::testing::TestWithParam<JpegCase> {};
+
+TEST_P(JpegVariants, DecodeWithTheirColours) {
+    const JpegCase& c = GetParam();
+    const QImage source = Quadrants(64, 48, Red, Green, Blue, White);
+    const QByteArray jpeg = WriteJpeg(source, c.options);
+    const ThumbnailPicture t = DecodeJpegThumbnail(jpeg, 32);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    EXPECT_EQ(t.image.size(), QSize(32, 24));
+    if (c.gray)
+        ExpectQuadrants(t.image, QColor(qGray(255, 0, 0), qGray(255, 0, 0), qGray(255, 0, 0)),
+                        QColor(qGray(0, 255, 0), qGray(0, 255, 0), qGray(0, 255, 0)),
+                        QColor(qGray(0, 0, 255), qGray(0, 0, 255), qGray(0, 0, 255)), White, 12);
+    else
+        ExpectQuadrants(t.image, Red, Green, Blue, White, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, JpegVariants,
+    ::testing::Values(JpegCase{"Baseline", {}, false}, JpegCase{"Progressive", {.progressive = true}, false},
+                      JpegCase{"Arithmetic", {.arithmetic = true}, false},
+                      JpegCase{"ArithmeticProgressive", {.progressive = true, .arithmetic = true}, false},
+                      JpegCase{"Grayscale", {.colour = JpegColour::Gray}, true},
+                      JpegCase{
+                          "GrayscaleProgressive", {.colour = JpegColour::Gray, .progressive = true}, true},
+                      JpegCase{"CmykAdobe", {.colour = JpegColour::Cmyk}, false},
+                      JpegCase{"CmykPlain", {.colour = JpegColour::Cmyk, .adobeMarker = false}, false},
+                      JpegCase{"YcckAdobe", {.colour = JpegColour::Ycck}, false},
+                      JpegCase{"YcckProgressive", {.colour = JpegColour::Ycck, .progressive = true}, false}),
+    [](const ::testing::TestParamInfo<JpegCase>& info) { return std::string(info.param.name); });
+
+TEST(JpegReader, CmykInksGiveTheirColours) {
+    // Inks as a printer holds them, stored inverted: cyan, magenta, yellow and black patches.
+    const QImage source = Quadrants(64, 64, QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0),
+                                    QColor(255, 255, 255));
+    const ThumbnailPicture t = DecodeJpegThumbnail(WriteJpeg(source, {.colour = JpegColour::Cmyk}), 64);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    ExpectQuadrants(t.image, QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0), White, 16);
+}
+
+TEST(JpegReader, LargePictureScalesByAreaNotBySampling) {
+    const QImage board = Checkerboard(1600, 1200);
+    const ThumbnailPicture t = DecodeJpegThumbnail(WriteJpeg(board, {.quality = 100}), 150);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    EXPECT_EQ(t.image.size(), QSize(150, 112));
+    for (double f : {0.1, 0.5, 0.9})
+        EXPECT_PRED3(Near, At(t.image, f, f), QColor(128, 128, 128), 12);
+}
+
+TEST(JpegReader, LargePictureKeepsItsLayout) {
+    const QImage source = Quadrants(4000, 3000, Red, Green, Blue, Yellow);
+    const ThumbnailPicture t = DecodeJpegThumbnail(WriteJpeg(source), 150);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    EXPECT_EQ(t.image.size(), QSize(150, 112));
+    ExpectQuadrants(t.image, Red, Green, Blue, Yellow, 24);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// EXIF orientation
+
+struct OrientationCase {
+    int orientation;
+    QColor tl, tr, bl, br; // the upright picture's quadrants for a stored red/green/blue/yellow picture
+};
+
+TEST(Orientation, EveryTagTurnsThePictureUpright) {
+    const OrientationCase cases[] = {
+        {1, Red, Green, Blue, Yellow}, {2, Green, Red, Yellow, Blue}, {3, Yellow, Blue, Green, Red},
+        {4, Blue, Yellow, Red, Green}, {5, Red, Blue, Green, Yellow}, {6, Blue, Red, Yellow, Green},
+        {7, Yellow, Green, Blue, Red}, {8, Green, Yellow, Red, Blue},
+    };
+    for (const OrientationCase& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const QImage stored = Quadrants(80, 40, Red, Green, Blue, Yellow);
+        const ThumbnailPicture t =
+            DecodeJpegThumbnail(WriteJpeg(stored, {.orientation = c.orientation}), 200);
+        ASSERT_EQ(t.status, ThumbnailStatus::Made);
+        EXPECT_EQ(t.image.size(), SwapsSides(c.orientation) ? QSize(40, 80) : QSize(80, 40));
+        ExpectQuadrants(t.image, c.tl, c.tr, c.bl, c.br, 24);
+    }
+}
+
+TEST(Orientation, RotatedPictureScalesByItsUprightSides) {
+    // Stored 300 x 200, shown 200 x 300: the box takes the upright height.
+    const QImage stored = Quadrants(300, 200, Red, Green, Blue, Yellow);
+    const ThumbnailPicture t = DecodeJpegThumbnail(WriteJpeg(stored, {.orientation = 6}), 150);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    EXPECT_EQ(t.image.size(), QSize(100, 150));
+    ExpectQuadrants(t.image, Blue, Red, Yellow, Green, 24);
+}
+
+TEST(Orientation, UnreadableExifMeansUpright) {
+    const QByteArray exif = ExifOrientationSegment(6);
+    EXPECT_EQ(ExifOrientation(reinterpret_cast<const unsigned char*>(exif.constData()),
+                              static_cast<std::size_t>(exif.size())),
+              6);
+    for (const QByteArray& bad :
+         {exif.left(12), QByteArray("Exif\0\0garbage-garbage", 21), QByteArray("XMP")})
+        EXPECT_EQ(ExifOrientation(reinterpret_cast<const unsigned char*>(bad.constData()),
+                                  static_cast<std::size_t>(bad.size())),
+                  1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Broken and hostile files
+
+TEST_F(PictureFiles, BrokenFilesAreDecodeFailures) {
+    const QByteArray good = WriteJpeg(Quadrants(200, 160, Red, Green, Blue, White));
+    const QByteArray progressive =
+        WriteJpeg(Quadrants(200, 160, Red, Green, Blue, White), {.progressive = true});
+    QByteArray flipped = good;
+    for (qsizetype i = good.size() / 2; i < good.size() - 2; i += 7)
+        flipped[i] = static_cast<char>(0xFF);
+    struct Case {
+        const char* name;
+        int kind;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.jpg", KindJpg, {}},
+        {"empty.bmp", KindBmp, {}},
+        {"empty.ico", KindIco, {}},
+        {"empty.gif", KindGif, {}},
+        {"empty.emf", KindEmf, {}},
+        {"empty.wmf", KindWmf, {}},
+        {"truncated.jpg", KindJpg, good.left(good.size() / 2)},
+        {"truncated-progressive.jpeg", KindJpeg, progressive.left(progressive.size() / 2)},
+        {"corrupt.jpg", KindJpg, flipped},
+        {"header-only.jpg", KindJpg, good.left(200)},
+        {"text.jpg", KindJpg, QByteArray("not a picture at all")},
+        {"png-named.bmp", KindBmp, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452")},
+        {"truncated.gif", KindGif, WriteGif({Filled(40, 40, Red)}).left(30)},
+    };
+    for (const Case& c : cases) {
+        const Thumbnail t = MakeThumbnail(write(c.name, c.bytes), c.kind, 150);
+        EXPECT_EQ(t.status, ThumbnailStatus::DecodeFailed) << c.name;
+        EXPECT_TRUE(t.jpeg.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(PictureFiles, MissingFileAndFolderAreDecodeFailures) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("x.jpg"));
+    EXPECT_EQ(MakeThumbnail(dir.filePath("x.jpg"), KindJpg, 150).status, ThumbnailStatus::DecodeFailed);
+    EXPECT_EQ(MakeThumbnail(dir.filePath("none.jpg"), KindJpg, 150).status, ThumbnailStatus::DecodeFailed);
+}
+
+// A header claiming 60000 x 60000 is refused without ever allocating its pixels: the reading runs in a
+// child process whose address space is capped far below what those pixels would take.
+TEST_F(PictureFiles, HugeClaimedSizesAreRefusedWithoutAllocating) {
+    const QByteArray small = WriteJpeg(Filled(64, 64, Red));
+    const QByteArray smallProgressive = WriteJpeg(Filled(64, 64, Red), {.progressive = true});
+    struct Case {
+        const char* name;
+        int kind;
+        QByteArray bytes;
+    } cases[] = {
+        {"huge.jpg", KindJpg, WithClaimedSize(small, 60000, 60000)},
+        {"huge-progressive.jpg", KindJpg, WithClaimedSize(smallProgressive, 60000, 60000)},
+        {"huge.bmp", KindBmp, BmpHeaderOnly(60000, 60000)},
+        {"huge.gif", KindGif, WriteGif({Filled(8, 8, Red)}, 60000, 60000)},
+    };
+    for (const Case& c : cases) {
+        const QString path = write(c.name, c.bytes);
+        EXPECT_EXIT(
+            {
+                rlimit cap{};
+                cap.rlim_cur = cap.rlim_max = rlim_t{2} << 30;
+                setrlimit(RLIMIT_AS, &cap);
+                const Thumbnail t = MakeThumbnail(path, c.kind, 150);
+                std::_Exit(t.status == ThumbnailStatus::DecodeFailed ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// BMP, ICO and GIF through Qt's readers
+
+TEST_F(PictureFiles, BmpIsReadAndAveraged) {
+    const QImage board = Checkerboard(800, 600);
+    const ThumbnailPicture t = RenderThumbnail(writeImage("board.bmp", board, "BMP"), KindBmp, 100);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    EXPECT_EQ(t.image.size(), QSize(100, 75));
+    for (double f : {0.1, 0.5, 0.9})
+        EXPECT_PRED3(Near, At(t.image, f, f), QColor(128, 128, 128), 2);
+
+    const ThumbnailPicture q = RenderThumbnail(
+        writeImage("q.bmp", Quadrants(300, 200, Red, Green, Blue, Yellow), "BMP"), KindBmp, 150);
+    ASSERT_EQ(q.status, ThumbnailStatus::Made);
+    EXPECT_EQ(q.image.size(), QSize(150, 100));
+    ExpectQuadrants(q.image, Red, Green, Blue, Yellow, 0);
+}
+
+TEST_F(PictureFiles, IcoGivesItsFirstImageWithTransparencyOnWhite) {
+    const QImage first = HalfTransparent(32, 32, Red, false);
+    const QImage second = Filled(48, 48, Blue).convertToFormat(QImage::Format_ARGB32);
+    const ThumbnailPicture t = RenderThumbnail(write("two.ico", WriteIco({first, second})), KindIco, 150);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    EXPECT_EQ(t.image.size(), QSize(32, 32));
+    ExpectQuadrants(t.image, Red, White, Red, White, 0);
+}
+
+TEST_F(PictureFiles, GifGivesItsFirstFrameWithTransparencyOnWhite) {
+    const QImage first = HalfTransparent(40, 20, Green, true);
+    const QImage second = Filled(40, 20, Blue);
+    const ThumbnailPicture t = RenderThumbnail(write("anim.gif", WriteGif({first, second})), KindGif, 150);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    EXPECT_EQ(t.image.size(), QSize(40, 20));
+    ExpectQuadrants(t.image, White, Green, White, Green, 0);
+}
+
+TEST_F(PictureFiles, ReaderFollowsTheKindNotTheContent) {
+    // A JPEG named .bmp is read by the BMP reader, and so is not readable.
+    const QString path = write("photo.bmp", WriteJpeg(Filled(40, 40, Red)));
+    EXPECT_EQ(MakeThumbnail(path, KindBmp, 150).status, ThumbnailStatus::DecodeFailed);
+    EXPECT_EQ(MakeThumbnail(path, KindJpg, 150).status, ThumbnailStatus::Made);
+}
+
+TEST_F(PictureFiles, TooSmallIsToldApartFromBroken) {
+    const QString thin = writeImage("thin.bmp", Filled(1000, 4, Red), "BMP");
+    EXPECT_EQ(MakeThumbnail(thin, KindBmp, 90).status, ThumbnailStatus::TooSmall);
+    const QByteArray jpeg = WriteJpeg(Filled(1000, 4, Red));
+    EXPECT_EQ(MakeThumbnail(write("thin.jpg", jpeg), KindJpg, 90).status, ThumbnailStatus::TooSmall);
+    EXPECT_EQ(MakeThumbnail(write("thin-cut.jpg", jpeg.left(jpeg.size() - 40)), KindJpg, 90).status,
+              ThumbnailStatus::DecodeFailed);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The encoder
+
+TEST(JpegEncoder, WritesBaselineColourAtQuality90) {
+    const QByteArray jpeg = EncodeJpeg(Quadrants(150, 100, Red, Green, Blue, White));
+    ASSERT_FALSE(jpeg.isEmpty());
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    ASSERT_EQ(jpeg_read_header(&cinfo, TRUE), JPEG_HEADER_OK);
+    EXPECT_FALSE(cinfo.progressive_mode);
+    EXPECT_FALSE(cinfo.arith_code);
+    EXPECT_EQ(cinfo.num_components, 3);
+    EXPECT_EQ(cinfo.jpeg_color_space, JCS_YCbCr);
+    EXPECT_EQ(cinfo.image_width, 150u);
+    EXPECT_EQ(cinfo.image_height, 100u);
+    // Quality 90 scales the standard tables by 0.2: the luminance DC step 16 becomes 3, the chroma 17
+    // becomes 3.
+    ASSERT_NE(cinfo.quant_tbl_ptrs[0], nullptr);
+    EXPECT_EQ(cinfo.quant_tbl_ptrs[0]->quantval[0], 3);
+    EXPECT_EQ(cinfo.quant_tbl_ptrs[0]->quantval[63], 20); // 99 * 0.2 rounded
+    jpeg_destroy_decompress(&cinfo);
+    ExpectQuadrants(DecodeBytes(jpeg), Red, Green, Blue, White, 16);
+}
+
+TEST(JpegEncoder, SameInputSameBytes) {
+    const QImage image = Quadrants(97, 61, Red, Green, Blue, White);
+    EXPECT_EQ(EncodeJpeg(image), EncodeJpeg(image));
+    EXPECT_TRUE(EncodeJpeg(QImage()).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The scaler and the cache
+
+TEST(AreaScaler, KeepsSizeAndAveragesExactly) {
+    // 3 x 1 -> 2 x 1: each output pixel covers one and a half input pixels.
+    AreaScaler s(3, 1, 2, 1);
+    const std::uint8_t row[] = {0, 0, 0, 90, 90, 90, 180, 180, 180};
+    s.pushRow(row);
+    ASSERT_TRUE(s.isComplete());
+    EXPECT_EQ(s.result().pixelColor(0, 0), QColor(30, 30, 30));    // (0 + 90 / 2) / 1.5
+    EXPECT_EQ(s.result().pixelColor(1, 0), QColor(150, 150, 150)); // (90 / 2 + 180) / 1.5
+
+    AreaScaler same(2, 2, 2, 2);
+    const std::uint8_t a[] = {1, 2, 3, 4, 5, 6}, b[] = {7, 8, 9, 10, 11, 12};
+    same.pushRow(a);
+    same.pushRow(b);
+    EXPECT_EQ(same.result().pixelColor(1, 1), QColor(10, 11, 12));
+}
+
+TEST(ThumbnailCache, FindsByFileStateAndBoxAndKeepsToItsBudget) {
+    ThumbnailCache cache(4096);
+    const ThumbnailKey key{QStringLiteral("/p/a.jpg"), 100, 5, 150};
+    Thumbnail t;
+    t.status = ThumbnailStatus::Made;
+    t.width = 10;
+    t.height = 8;
+    t.jpeg = QByteArray(1000, 'x');
+    cache.insert(key, t);
+    ASSERT_TRUE(cache.find(key));
+    EXPECT_EQ(cache.find(key)->jpeg, t.jpeg);
+    for (ThumbnailKey other : {ThumbnailKey{key.path, 101, 5, 150}, ThumbnailKey{key.path, 100, 6, 150},
+                               ThumbnailKey{key.path, 100, 5, 140}, ThumbnailKey{"/p/b.jpg", 100, 5, 150}})
+        EXPECT_FALSE(cache.find(other));
+    for (int i = 0; i < 10; ++i)
+        cache.insert({QStringLiteral("/p/%1.jpg").arg(i), 1, 1, 150}, t);
+    EXPECT_LE(cache.bytes(), 4096u);
+    EXPECT_FALSE(cache.find(key)); // the oldest went first
+    EXPECT_TRUE(cache.find({QStringLiteral("/p/9.jpg"), 1, 1, 150}));
+}
+
+} // namespace

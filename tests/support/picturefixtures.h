@@ -1,0 +1,84 @@
+// Picture files made by the tests: JPEG in every variant libjpeg writes, hand-built GIF and ICO files,
+// and a Dialogs port that records what the engine shows.
+#pragma once
+
+#include "model/dialogs.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+#include <vector>
+
+// Readable QStrings in the failure messages of GoogleTest.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace pictora::test {
+
+enum class JpegColour { Rgb, Gray, Cmyk, Ycck };
+
+struct JpegOptions {
+    JpegColour colour = JpegColour::Rgb;
+    bool progressive = false;
+    bool arithmetic = false;
+    bool adobeMarker = true; // for CMYK and YCCK: the inks are stored inverted, as Adobe writes them
+    int quality = 95;
+    int orientation = 0; // an EXIF APP1 with this orientation when 1..8
+};
+
+// Encodes image with libjpeg itself. For CMYK and YCCK every pixel's colour is turned into inks
+// (C = 255 - R ..., K = 0) and stored inverted or not as adobeMarker says.
+QByteArray WriteJpeg(const QImage& image, const JpegOptions& options = {});
+
+// An APP1 segment body: "Exif\0\0" and a big-endian TIFF block holding only the orientation.
+QByteArray ExifOrientationSegment(int orientation);
+
+// A GIF with one frame per image (palette of at most 255 colours, index 255 transparent for pixels with
+// alpha 0). screenWidth/Height 0: the size of the first frame.
+QByteArray WriteGif(const std::vector<QImage>& frames, int screenWidth = 0, int screenHeight = 0);
+
+// An icon file holding the images in order (each encoded by Qt's icon writer).
+QByteArray WriteIco(const std::vector<QImage>& images);
+
+// A 24-bit BMP header that claims width x height and holds no pixels.
+QByteArray BmpHeaderOnly(int width, int height);
+
+// The JPEG with the size in its frame header replaced (the data stays that of the small picture).
+QByteArray WithClaimedSize(QByteArray jpeg, int width, int height);
+
+// A picture of four quadrants: top left, top right, bottom left, bottom right.
+QImage Quadrants(int width, int height, QColor tl, QColor tr, QColor bl, QColor br);
+
+// A picture with every pixel of one colour.
+QImage Filled(int width, int height, QColor colour);
+
+void WriteBytes(const QString& path, const QByteArray& bytes);
+QByteArray ReadBytes(const QString& path);
+
+// True when each channel differs by at most tolerance.
+bool Near(QColor a, QColor b, int tolerance);
+
+// Records every error and progress report; answers questions with Yes.
+class RecordingDialogs : public Dialogs {
+public:
+    bool askYesNo(const QString&) override { return true; }
+    Answer askYesNoCancel(const QString&) override { return Answer::Yes; }
+    void showError(const QString& text) override { errors << text; }
+    std::optional<QString> chooseSaveFile(FileKind) override { return std::nullopt; }
+    std::optional<QString> chooseOpenFile(FileKind) override { return std::nullopt; }
+    void progress(int position, int maximum) override {
+        positions.push_back(position);
+        maxima.push_back(maximum);
+    }
+
+    QStringList errors;
+    std::vector<int> positions;
+    std::vector<int> maxima;
+};
+
+} // namespace pictora::test

@@ -1,0 +1,426 @@
+// The thumbnail pass of one index page: numbering, files, messages, carry-over, the finish, the
+// cache, and the parallel pass against the one-thread pass.
+#include "creation/thumbnailpass.h"
+#include "imaging/thumbnail.h"
+#include "model/names.h"
+#include "model/texts.h"
+#include "support/picturefixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace pictora;
+using namespace pictora::test;
+
+namespace {
+
+const QColor Red(255, 0, 0), Green(0, 255, 0), Blue(0, 0, 255), White(255, 255, 255);
+
+class ThumbnailPass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        album.Lang = 1;
+        album.ResizePages(2);
+        album.PageCount = 2;
+        album.Pages[1].CellWidth = 160;
+        album.Pages[2].CellWidth = 160;
+        album.CurPage = 1;
+        album.ImageDir = dir.path();
+        album.ThumbDir = JoinPath(dir.path(), "small");
+        album.SmallFolder = true;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("small"));
+        album.ScanTotal = 100;
+    }
+
+    QString path(const QString& name) const { return JoinPath(dir.path(), name); }
+    void jpeg(const QString& name, int w, int h, QColor c = Red) {
+        WriteBytes(path(name), WriteJpeg(Filled(w, h, c)));
+    }
+    void image(const QString& name, const QImage& img, const char* format) {
+        ASSERT_TRUE(img.save(path(name), format));
+    }
+
+    void run(int threads = 0) { MakeThumbnails(album, dialogs, cache, {threads}); }
+
+    QStringList names() const {
+        QStringList n;
+        for (int i = 0; i < album.ImageCount; ++i)
+            n << album.ImageNames[static_cast<std::size_t>(i)];
+        return n;
+    }
+    std::vector<int> kinds() const {
+        std::vector<int> k;
+        for (int i = 1; i <= album.ImageCount; ++i)
+            k.push_back(album.ImageKinds[static_cast<std::size_t>(i)]);
+        return k;
+    }
+    QSize thumbSize(int p, int k) const { return QImageReader(ThumbFileName(album, p, k)).size(); }
+
+    QTemporaryDir dir;
+    Album album;
+    RecordingDialogs dialogs;
+    ThumbnailCache cache;
+};
+
+TEST_F(ThumbnailPass, NumbersByKindThenDirectoryOrder) {
+    jpeg("a.jpg", 40, 30);
+    WriteBytes(path("b.gif"), WriteGif({Filled(20, 20, Green)}));
+    jpeg("c.jpeg", 30, 40);
+    run();
+    EXPECT_EQ(names(), QStringList({"a.jpg", "c.jpeg", "b.gif"}));
+    EXPECT_EQ(kinds(), (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(album.ImageCount, 3);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    for (const char* f : {"s_1_1_a.jpg", "s_1_2_c.jpg", "s_1_5_b.jpg"})
+        EXPECT_TRUE(QFileInfo::exists(JoinPath(album.ThumbDir, f))) << f;
+    EXPECT_FALSE(album.Cancelled);
+    EXPECT_FALSE(album.NoImages);
+}
+
+TEST_F(ThumbnailPass, WithinAKindTheDirectoryOrderHolds) {
+    for (const char* n : {"m.jpg", "b.jpg", "z.jpg", "a.jpg", "k.jpg"})
+        jpeg(n, 16, 16);
+    QStringList listed;
+    for (const QString& e : QDir(dir.path()).entryList({"*.jpg"}, QDir::Files, QDir::Unsorted))
+        listed << e;
+    run();
+    EXPECT_EQ(names(), listed);
+}
+
+TEST_F(ThumbnailPass, EveryKindPatternMatchesCaseInsensitively) {
+    jpeg("photo.JPG", 40, 30);
+    jpeg("Upper.JPEG", 40, 30);
+    image("pic.Bmp", Filled(20, 10, Blue), "BMP");
+    WriteBytes(path("icon.ICO"), WriteIco({Filled(16, 16, Red).convertToFormat(QImage::Format_ARGB32)}));
+    WriteBytes(path("anim.GiF"), WriteGif({Filled(8, 8, Green)}));
+    WriteBytes(path("draw.EMF"), QByteArray("not yet drawable"));
+    WriteBytes(path("draw.wmf"), QByteArray("not yet drawable"));
+    WriteBytes(path("notes.txt"), QByteArray("text"));
+    run();
+    EXPECT_EQ(names(), QStringList({"photo.JPG", "Upper.JPEG", "pic.Bmp", "icon.ICO", "anim.GiF", "draw.EMF",
+                                    "draw.wmf"}));
+    EXPECT_EQ(kinds(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_1_photo.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_2_Upper.jpg")));
+    // Metafiles are numbered; the ones that cannot be drawn keep their numbers after the message.
+    EXPECT_EQ(dialogs.errors, QStringList({"draw.EMF: File error!", "draw.wmf: File error!"}));
+}
+
+TEST_F(ThumbnailPass, ThumbnailNamesAreSkippedInThePictureFolder) {
+    album.ThumbDir = album.ImageDir;
+    album.SmallFolder = false;
+    jpeg("a.jpg", 40, 30);
+    jpeg("s_1_1_a.jpg", 40, 30); // written by an earlier run
+    jpeg("s_beach.jpg", 40, 30);
+    jpeg("S_beach.jpg", 40, 30);
+    run();
+    QStringList n = names();
+    n.sort();
+    EXPECT_EQ(n, QStringList({"S_beach.jpg", "a.jpg"}));
+    EXPECT_TRUE(QFileInfo::exists(path("s_1_1_S_beach.jpg")));
+}
+
+TEST_F(ThumbnailPass, ScalesByTheCellWidth) {
+    jpeg("big.jpg", 3000, 2000);
+    jpeg("small.jpg", 50, 40);
+    run();
+    EXPECT_EQ(names(), QStringList({"big.jpg", "small.jpg"}));
+    EXPECT_EQ(thumbSize(1, 1), QSize(150, 100));
+    EXPECT_EQ(thumbSize(1, 2), QSize(50, 40));
+    EXPECT_EQ(album.ThumbWidth, 50);
+    EXPECT_EQ(album.ThumbHeight, 40);
+}
+
+TEST_F(ThumbnailPass, TooSmallPictureIsDroppedAndItsNumberReused) {
+    album.Pages[1].CellWidth = 100;
+    image("a.bmp", Filled(60, 60, Red), "BMP");
+    image("b.bmp", Filled(1000, 4, Red), "BMP");
+    image("c.bmp", Filled(70, 50, Blue), "BMP");
+    run();
+    QStringList n = names();
+    ASSERT_EQ(n.size(), 2);
+    EXPECT_FALSE(n.contains("b.bmp"));
+    EXPECT_EQ(dialogs.errors, QStringList({"Too small picture: b.bmp"}));
+    EXPECT_FALSE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_3_b.jpg")));
+    EXPECT_EQ(album.ImageCount, 2);
+}
+
+TEST_F(ThumbnailPass, UndecodablePictureKeepsItsNumber) {
+    jpeg("a.jpg", 40, 30);
+    WriteBytes(path("b.jpeg"), QByteArray("broken"));
+    WriteBytes(path("c.gif"), WriteGif({Filled(20, 20, Green)}));
+    run();
+    EXPECT_EQ(names(), QStringList({"a.jpg", "b.jpeg", "c.gif"}));
+    EXPECT_EQ(dialogs.errors, QStringList({"b.jpeg: File error!"}));
+    EXPECT_FALSE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_2_b.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_5_c.jpg")));
+}
+
+TEST_F(ThumbnailPass, MessagesComeInPassOrderInTheirLanguage) {
+    album.Lang = 0;
+    album.Pages[1].CellWidth = 100;
+    WriteBytes(path("x.jpg"), QByteArray("broken"));
+    image("thin.bmp", Filled(1000, 4, Red), "BMP");
+    WriteBytes(path("y.gif"), QByteArray("broken"));
+    run();
+    EXPECT_EQ(dialogs.errors,
+              QStringList({"x.jpg: " + Msg(106, 0), Msg(57, 0) + "thin.bmp", "y.gif: " + Msg(106, 0)}));
+}
+
+TEST_F(ThumbnailPass, FolderNamedLikeAPictureIsNotAPicture) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("x.jpg"));
+    jpeg("a.jpg", 40, 30);
+    run();
+    EXPECT_EQ(names(), QStringList({"a.jpg"}));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(ThumbnailPass, OlderThumbnailIsReplaced) {
+    jpeg("a.jpg", 40, 30);
+    WriteBytes(JoinPath(album.ThumbDir, "s_1_1_a.jpg"), QByteArray("stale"));
+    run();
+    EXPECT_EQ(thumbSize(1, 1), QSize(40, 30));
+}
+
+TEST_F(ThumbnailPass, FailedWriteCancelsAndEndsThePass) {
+    jpeg("a.jpg", 40, 30);
+    jpeg("b.jpg", 40, 30);
+    WriteBytes(path("c.gif"), QByteArray("broken")); // would report an error if the pass went on
+    // The thumbnail folder is a file: nothing can be written into it, whoever runs the test.
+    WriteBytes(path("blocker"), QByteArray("a file"));
+    album.ThumbDir = path("blocker");
+    run();
+    EXPECT_TRUE(album.Cancelled);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("blocker/s_1_1_")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(album.ImageCount, 1);
+    EXPECT_FALSE(album.NoImages);
+}
+
+TEST_F(ThumbnailPass, NothingAcceptedCancelsWithNoImages) {
+    album.Pages[1].CellWidth = 100;
+    image("thin.bmp", Filled(1000, 4, Red), "BMP");
+    WriteBytes(path("notes.txt"), QByteArray("text"));
+    run();
+    EXPECT_EQ(album.ImageCount, 0);
+    EXPECT_TRUE(album.Cancelled);
+    EXPECT_TRUE(album.NoImages);
+    EXPECT_TRUE(album.PagesScratch.empty());
+}
+
+TEST_F(ThumbnailPass, ProgressAfterEveryEntryWithinTheBar) {
+    album.ThumbDir = album.ImageDir;
+    jpeg("a.jpg", 16, 16);
+    jpeg("s_old.jpg", 16, 16);
+    jpeg("b.jpeg", 16, 16);
+    album.ScanTotal = 6; // the scale the folder check left
+    WriteBytes(path("x.txt"), "x");
+    run();
+    ASSERT_FALSE(dialogs.positions.empty());
+    for (std::size_t i = 0; i < dialogs.positions.size(); ++i) {
+        EXPECT_EQ(dialogs.maxima[i], 5);
+        EXPECT_GE(dialogs.positions[i], 0);
+        EXPECT_LE(dialogs.positions[i], 5);
+    }
+    // One report per entry, one after each of the seven kinds, and the full bar at the end.
+    EXPECT_EQ(dialogs.positions.size(), 3u + 7u + 1u);
+    EXPECT_EQ(dialogs.positions.front(), 1);
+    EXPECT_EQ(dialogs.positions.back(), 5);
+}
+
+TEST_F(ThumbnailPass, TinyCellsGiveOnePixelBoxes) {
+    album.Pages[1].CellWidth = 10; // the box would be 0
+    jpeg("square.jpg", 40, 40);
+    jpeg("wide.jpg", 40, 20);
+    run();
+    EXPECT_EQ(names(), QStringList({"square.jpg"}));
+    EXPECT_EQ(dialogs.errors, QStringList({"Too small picture: wide.jpg"}));
+    EXPECT_EQ(thumbSize(1, 1), QSize(1, 1));
+    EXPECT_FALSE(QImage(ThumbFileName(album, 1, 1)).isNull());
+}
+
+TEST_F(ThumbnailPass, FolderBeyondTheListsCapacityStopsTakingPictures) {
+    const QByteArray tiny = WriteJpeg(Filled(8, 8, Red));
+    for (int i = 0; i < MaxImages + 1; ++i)
+        WriteBytes(path(QStringLiteral("p%1.jpg").arg(i)), tiny);
+    run();
+    EXPECT_EQ(album.ImageCount, MaxImages);
+    EXPECT_EQ(dialogs.errors, QStringList({Msg(42, 1) + album.ImageDir}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Carry-over of an opened album
+
+class CarryOver : public ThumbnailPass {
+protected:
+    void SetUp() override {
+        ThumbnailPass::SetUp();
+        album.HasFileName = true;
+        album.Pages[1].Cols = 2;
+        album.Pages[1].Rows = 1;
+        album.Pages[2].Cols = 1;
+        album.Pages[2].Rows = 2;
+    }
+    void saved(const QStringList& names, const QStringList& comments) {
+        for (int i = 0; i < names.size(); ++i) {
+            album.SavedImageNames[static_cast<std::size_t>(i)] = names[i];
+            album.SavedComments[static_cast<std::size_t>(i)] = comments[i];
+        }
+        album.SavedImageCount = static_cast<int>(names.size());
+    }
+};
+
+TEST_F(CarryOver, FollowsPicturesByName) {
+    saved({"a.jpg", "b.jpg"}, {"first", "second"});
+    album.Pages[1].Cells(1, 1) = 1;
+    album.Pages[1].Cells(1, 2) = 2;
+    album.Pages[2].Cells(2, 1) = 2;
+    album.Pages[2].Cells(50, 50) = 1; // outside the table: not carried
+    jpeg("a.jpg", 20, 20);
+    jpeg("c.jpg", 20, 20);
+    run(1);
+    ASSERT_EQ(album.ImageNames[0], "a.jpg");
+    EXPECT_EQ(album.Comments[0], "first");
+    EXPECT_EQ(album.Comments[1], "");
+    EXPECT_EQ(album.Pages[1].Cells(1, 1), 1);
+    EXPECT_EQ(album.Pages[1].Cells(1, 2), 0);
+    EXPECT_EQ(album.Pages[2].Cells(2, 1), 0);
+    EXPECT_EQ(album.Pages[2].Cells(50, 50), 0);
+    EXPECT_TRUE(album.PagesScratch.empty());
+}
+
+TEST_F(CarryOver, RenumbersAndLaterNamesakesWin) {
+    saved({"z.jpg", "a.jpg", "a.jpg"}, {"zed", "old", "new"});
+    album.Pages[1].Cells(1, 1) = 2;
+    album.Pages[1].Cells(1, 2) = 3;
+    album.Pages[2].Cells(1, 1) = 1;
+    jpeg("a.jpg", 20, 20);
+    WriteBytes(path("z.gif"), WriteGif({Filled(8, 8, Green)})); // a different file than z.jpg
+    run(1);
+    EXPECT_EQ(album.Comments[0], "new");
+    EXPECT_EQ(album.Pages[1].Cells(1, 1), 1);
+    EXPECT_EQ(album.Pages[1].Cells(1, 2), 1);
+    EXPECT_EQ(album.Pages[2].Cells(1, 1), 0);
+}
+
+TEST_F(CarryOver, OnlyOnTheFirstPage) {
+    saved({"b.jpg", "a.jpg"}, {"bee", "ay"});
+    album.Pages[1].Cells(1, 1) = 2;
+    album.CurPage = 2;
+    jpeg("a.jpg", 20, 20);
+    run(1);
+    EXPECT_EQ(album.Pages[1].Cells(1, 1), 2);
+    EXPECT_EQ(album.Comments[0], "");
+}
+
+TEST_F(CarryOver, DroppedPictureLeavesNothingToItsSuccessor) {
+    album.Pages[1].CellWidth = 100;
+    saved({"a.bmp", "n.jpg"}, {"thin one", ""});
+    album.Pages[1].Cells(1, 1) = 1;
+    image("a.bmp", Filled(1000, 4, Red), "BMP"); // dropped: b.bmp takes its number
+    image("b.bmp", Filled(40, 40, Blue), "BMP");
+    run(1);
+    EXPECT_EQ(names(), QStringList({"b.bmp"}));
+    EXPECT_EQ(album.Comments[0], "");
+    EXPECT_EQ(album.Pages[1].Cells(1, 1), 0);
+}
+
+TEST_F(CarryOver, UndecodablePictureStillCarriesItsPlace) {
+    saved({"a.jpg"}, {"kept"});
+    album.Pages[1].Cells(1, 2) = 1;
+    WriteBytes(path("a.jpg"), QByteArray("broken"));
+    run(1);
+    EXPECT_EQ(album.Comments[0], "kept");
+    EXPECT_EQ(album.Pages[1].Cells(1, 2), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Parallel pass and the run's cache
+
+// A folder of every kind and outcome, big enough that the workers run well ahead of the consumer.
+void FillMixedFolder(const QString& dir) {
+    for (int i = 0; i < 24; ++i) {
+        const QImage img = Quadrants(300 + 37 * i, 200 + 23 * (i % 5), QColor(10 * i, 255 - 10 * i, 128), Red,
+                                     Blue, QColor(i * 9, i * 5, 200));
+        WriteBytes(JoinPath(dir, QStringLiteral("p%1.jpg").arg(i)),
+                   WriteJpeg(img, {.progressive = i % 3 == 0, .orientation = i % 9}));
+        if (i % 4 == 0) {
+            ASSERT_TRUE(img.save(JoinPath(dir, QStringLiteral("b%1.bmp").arg(i)), "BMP"));
+        }
+    }
+    WriteBytes(JoinPath(dir, "broken.jpeg"), QByteArray("broken"));
+    ASSERT_TRUE(Filled(1000, 4, Red).save(JoinPath(dir, "thin.bmp"), "BMP"));
+    WriteBytes(JoinPath(dir, "g.gif"), WriteGif({Filled(30, 20, Green)}));
+    WriteBytes(JoinPath(dir, "broken.gif"), QByteArray("GIF89a"));
+}
+
+TEST_F(ThumbnailPass, ParallelPassEqualsTheOneThreadPass) {
+    FillMixedFolder(dir.path());
+    album.ThumbDir = path("one");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("one"));
+    Album parallel = album;
+    parallel.ThumbDir = path("many");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("many"));
+
+    run(1);
+    RecordingDialogs parallelDialogs;
+    ThumbnailCache parallelCache;
+    MakeThumbnails(parallel, parallelDialogs, parallelCache, {4});
+
+    EXPECT_EQ(dialogs.errors, parallelDialogs.errors);
+    EXPECT_EQ(dialogs.positions, parallelDialogs.positions);
+    parallel.ThumbDir = album.ThumbDir;
+    EXPECT_TRUE(parallel == album);
+    const QStringList one = QDir(path("one")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(one, QDir(path("many")).entryList(QDir::Files, QDir::Name));
+    EXPECT_EQ(one.size(), album.ImageCount - 2); // the two broken pictures have none
+    for (const QString& f : one)
+        EXPECT_EQ(ReadBytes(JoinPath(path("one"), f)), ReadBytes(JoinPath(path("many"), f)))
+            << f.toStdString();
+}
+
+// Replaces a file's bytes by as many other bytes and gives it back its modification time: to the
+// cache it is the same file.
+void SwapContentKeepingState(const QString& file, const QByteArray& bytes) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    ASSERT_EQ(bytes.size(), st.st_size);
+    WriteBytes(file, bytes);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+TEST_F(ThumbnailPass, SecondPageWithTheSameBoxReusesTheRunsThumbnails) {
+    jpeg("a.jpg", 400, 300);
+    run();
+    const QByteArray first = ReadBytes(ThumbFileName(album, 1, 1));
+    SwapContentKeepingState(path("a.jpg"), QByteArray(QFileInfo(path("a.jpg")).size(), 'x'));
+
+    album.CurPage = 2; // same cell width
+    run();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(ReadBytes(ThumbFileName(album, 2, 1)), first);
+
+    album.Pages[2].CellWidth = 120; // another box: decoded again, and the file is now broken
+    run();
+    EXPECT_EQ(dialogs.errors, QStringList({"a.jpg: File error!"}));
+}
+
+TEST_F(ThumbnailPass, ChangedFileIsDecodedAgain) {
+    jpeg("a.jpg", 400, 300, Red);
+    run();
+    jpeg("a.jpg", 300, 400, Blue); // new size and time
+    album.CurPage = 2;
+    run();
+    EXPECT_EQ(thumbSize(2, 1), QSize(112, 150));
+}
+
+} // namespace
