@@ -10,6 +10,8 @@ namespace pictora::cli {
 
 // Each takes the arguments after its own name and returns the process's exit code.
 int RunShow(const QStringList& args);
+int RunNew(const QStringList& args);
+int RunRegen(const QStringList& args);
 
 QString ShowConfiguration(const ConfigFile& file);
 QString ShowTemplate(const TemplateFile& file);

@@ -8,6 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -63,6 +64,8 @@ const char* kUsage =
     "Builds and inspects static web albums without a screen.\n"
     "\n"
     "Commands:\n"
+    "  new FOLDER    build an album from a folder of pictures\n"
+    "  regen FILE    regenerate an album from its album file (.alb)\n"
     "  show FILE     print an album file (.alb) or a template (.ptm) as JSON\n"
     "\n"
     "Options:\n"
@@ -71,8 +74,18 @@ const char* kUsage =
 
 } // namespace
 
+// The screenless platform notes that it has no runtime folder; that is no concern of a command line.
+void QuietToolkitNotes(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtDebugMsg || text.startsWith(QLatin1String("QStandardPaths:"))) return;
+    pictora::cli::Err(text + QLatin1Char('\n'));
+}
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(QuietToolkitNotes);
+    // Pictures and metafile text are drawn with the toolkit's painter, which needs a (screenless)
+    // GUI application for its fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pictora-cli"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(pictora::build::Version));
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -90,6 +103,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == QLatin1String("show")) return pictora::cli::RunShow(args);
+    if (command == QLatin1String("new")) return pictora::cli::RunNew(args);
+    if (command == QLatin1String("regen")) return pictora::cli::RunRegen(args);
     pictora::cli::Err(QStringLiteral("pictora-cli: unknown command '%1'\n\n").arg(command) + QString::fromLatin1(kUsage));
     return 2;
 }

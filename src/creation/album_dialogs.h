@@ -9,6 +9,7 @@
 #include "appearance/insert_text_dialog.h"
 #include "appearance/picture_design_dialog.h"
 #include "creation/auto_fill_dialog.h"
+#include "creation/folder_dialog.h"
 #include "creation/generation.h"
 #include "model/dialogs.h"
 #include "pagestructure/page_count_dialog.h"
@@ -21,6 +22,7 @@ namespace pictora {
 
 class AlbumDialogs : public Dialogs, public GenerationWindows {
 public:
+    virtual void runFolderDialog(FolderDialog& dialog) = 0;
     virtual void runPageCountDialog(PageCountDialog& dialog) = 0;
     virtual void runAutoFillDialog(AutoFillDialog& dialog) = 0;
     virtual void runTableSizeDialog(TableSizeDialog& dialog) = 0;

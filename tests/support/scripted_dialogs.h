@@ -20,6 +20,8 @@ namespace pictora::testing {
 // user and must leave its dialog closed.
 class ScriptedDialogs : public AlbumDialogs {
 public:
+    QString folder; // typed into the folder dialog when it has no hook
+    std::function<void(FolderDialog&)> onFolder;
     std::function<void(PageCountDialog&)> onPageCount;
     std::function<void(AutoFillDialog&)> onAutoFill;
     std::function<void(TableSizeDialog&)> onTableSize;
@@ -67,6 +69,12 @@ public:
     std::optional<FontChoice> chooseFont(const FontChoice&) override { return take(fonts); }
     std::optional<int32_t> chooseColor() override { return take(colors); }
 
+    void runFolderDialog(FolderDialog& d) override {
+        dialogsShown.append(QStringLiteral("Folder"));
+        if (onFolder) return onFolder(d);
+        d.edit1 = folder;
+        if (!d.Ok()) d.Cancel();
+    }
     void runPageCountDialog(PageCountDialog& d) override {
         dialogsShown.append(QStringLiteral("PageCount"));
         if (onPageCount) return onPageCount(d);

@@ -1,0 +1,191 @@
+// pictora-cli new and regen: the Start command's flows with the answers taken from options.
+#include "cli.h"
+#include "cli_dialogs.h"
+
+#include "albumfiles/commands.h"
+#include "creation/start_sequence.h"
+#include "model/error.h"
+#include "model/names.h"
+#include "shell/language.h"
+#include "shell/main_window_logic.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+namespace pictora::cli {
+namespace {
+
+QCommandLineOption Opt(const char* name, const char* help, const char* valueName = nullptr) {
+    return valueName ? QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help),
+                                          QString::fromLatin1(valueName))
+                     : QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help));
+}
+
+// A whole number option within limits, or an error message.
+std::optional<int> NumberOption(const QCommandLineParser& p, const QCommandLineOption& o, int low, int high,
+                                bool& bad) {
+    if (!p.isSet(o)) return std::nullopt;
+    bool ok = false;
+    const int v = p.value(o).toInt(&ok);
+    if (!ok || v < low || v > high) {
+        Err(QStringLiteral("pictora-cli: --%1 takes a whole number from %2 to %3\n")
+                .arg(o.names().first())
+                .arg(low)
+                .arg(high));
+        bad = true;
+    }
+    return v;
+}
+
+QString Absolute(const QString& path) {
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+// The interface language of the texts written into the pages: --lang, else the system's.
+bool ApplyLanguage(Album& a, const QCommandLineParser& p, const QCommandLineOption& lang) {
+    if (!p.isSet(lang)) return true;
+    const QString v = p.value(lang).toLower();
+    if (v == QLatin1String("ru")) {
+        a.Lang = 0;
+    } else if (v == QLatin1String("en")) {
+        a.Lang = 1;
+    } else {
+        Err(QStringLiteral("pictora-cli: --lang takes ru or en\n"));
+        return false;
+    }
+    return true;
+}
+
+// Start, then an optional save; the exit code of the whole flow.
+int StartAndSave(Album& a, CliDialogs& d, const QString& savePath, bool save) {
+    Button1Click(a, d);
+    if (d.closeRequested()) {
+        Err(QStringLiteral("pictora-cli: the album was not made\n"));
+        return 1;
+    }
+    if (save) {
+        d.saveFile = savePath;
+        Save(a, d);
+        if (!a.HasFileName) return 1;
+        Out(QStringLiteral("Album file: %1\n").arg(QDir::toNativeSeparators(a.ConfigFileName)));
+    }
+    Out(QStringLiteral("First index page: %1\n").arg(QDir::toNativeSeparators(JoinPath(a.ImageDir, a.PageFiles[1]))));
+    return 0;
+}
+
+QStringList Languages() {
+    return InstalledLanguageNames();
+}
+
+} // namespace
+
+int RunNew(const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Builds an album from a folder of pictures: thumbnails, index pages and picture pages, written "
+        "into the folder. Pictures are placed in their order (auto-fill) unless --no-auto-fill."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("the folder of pictures"));
+    const auto pages = Opt("pages", "number of index pages (default: as many as the pictures need)", "N");
+    const auto width = Opt("width", "table width in pixels, 1..10000 (default 600)", "PIXELS");
+    const auto cols = Opt("cols", "thumbnails per table row, 1..100 (default 6)", "N");
+    const auto rows = Opt("rows", "rows of thumbnails, 1..100 (default 4)", "N");
+    const auto inFolder = Opt("thumbs-in-folder", "put thumbnails into FOLDER itself instead of FOLDER/small");
+    const auto noAutoFill = Opt("no-auto-fill", "leave the tables empty instead of placing the pictures in order");
+    const auto names = Opt("names-as-comments", "give every picture without a comment its file name");
+    const auto header = Opt("header", "header text of every index page", "TEXT");
+    const auto firstPage = Opt("first-page", "file name of the first index page: index.htm (default), "
+                                             "index.html or photo.htm", "NAME");
+    const auto script = Opt("script-pages", "build the picture pages in the browser instead of writing them");
+    const auto sameWindow = Opt("same-window", "open picture pages in the same browser window");
+    const auto noSelector = Opt("no-page-selector", "no drop-down page selector on the index pages");
+    const auto templ = Opt("template", "start from a design template (.ptm)", "FILE");
+    const auto lang = Opt("lang", "language of the texts written into the pages: ru or en "
+                                  "(default: the system's)", "LANG");
+    const auto save = Opt("save", "save the album file (.alb) afterwards", "FILE");
+    p.addOptions({pages, width, cols, rows, inFolder, noAutoFill, names, header, firstPage, script, sameWindow,
+                  noSelector, templ, lang, save});
+    p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
+    if (p.positionalArguments().size() != 1) {
+        Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
+        return 2;
+    }
+    bool bad = false;
+    AlbumAnswers answers;
+    answers.folder = Absolute(p.positionalArguments().first());
+    answers.smallFolder = !p.isSet(inFolder);
+    answers.pages = NumberOption(p, pages, 1, MaxPages, bad);
+    answers.width = NumberOption(p, width, MinTableWidth, MaxTableWidth, bad);
+    answers.cols = NumberOption(p, cols, 1, MaxTableCells, bad);
+    answers.rows = NumberOption(p, rows, 1, MaxTableCells, bad);
+    answers.autoFill = !p.isSet(noAutoFill);
+    answers.namesAsComments = p.isSet(names);
+    if (p.isSet(header)) answers.header = p.value(header);
+    answers.scriptPages = p.isSet(script);
+    answers.sameWindow = p.isSet(sameWindow);
+    answers.pageSelector = !p.isSet(noSelector);
+    if (p.isSet(firstPage)) {
+        answers.firstPageName = static_cast<int>(IndexDesignDialog::firstPageNames().indexOf(p.value(firstPage)));
+        if (answers.firstPageName < 0) {
+            Err(QStringLiteral("pictora-cli: --first-page takes index.htm, index.html or photo.htm\n"));
+            bad = true;
+        }
+    }
+    const bool useTemplate = p.isSet(templ);
+    if (!useTemplate) {
+        // Without a template the table starts at 600 x 6 x 4 whatever the options leave out.
+        answers.width = answers.width.value_or(600);
+        answers.cols = answers.cols.value_or(6);
+        answers.rows = answers.rows.value_or(4);
+    }
+    if (bad) return 2;
+
+    Album album;
+    CliDialogs dialogs(album, answers);
+    try {
+        FormCreate(album, dialogs, Languages());
+        if (!ApplyLanguage(album, p, lang)) return 2;
+        if (useTemplate) {
+            dialogs.openFiles.push_back(Absolute(p.value(templ)));
+            Template2Click(album, dialogs, {});
+        }
+        return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save));
+    } catch (const Error& e) {
+        dialogs.showError(e.text());
+        return 1;
+    }
+}
+
+int RunRegen(const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Regenerates an album from its album file as Start does after Open: the folder is scanned again, "
+        "comments and placed pictures are carried over by file name, and every page is written with "
+        "its stored layout."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the album file (.alb)"));
+    const auto lang = Opt("lang", "language of the texts written into the pages: ru or en "
+                                  "(default: the system's)", "LANG");
+    const auto save = Opt("save", "write the album file back afterwards");
+    p.addOptions({lang, save});
+    p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
+    if (p.positionalArguments().size() != 1) {
+        Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
+        return 2;
+    }
+    Album album;
+    CliDialogs dialogs(album);
+    try {
+        FormCreate(album, dialogs, Languages());
+        if (!ApplyLanguage(album, p, lang)) return 2;
+        dialogs.openFiles.push_back(Absolute(p.positionalArguments().first()));
+        N9Click(album, dialogs);
+        return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save));
+    } catch (const Error& e) {
+        dialogs.showError(e.text());
+        return 1;
+    }
+}
+
+} // namespace pictora::cli

@@ -1,0 +1,74 @@
+// The Dialogs port of pictora-cli: every dialog answered from the command line's options, every
+// message box printed to standard error in the program's words.
+#pragma once
+
+#include "creation/album_dialogs.h"
+#include "creation/folder_dialog.h"
+#include "creation/generation.h"
+#include "model/album.h"
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+namespace pictora::cli {
+
+// The answers a whole album needs, as the options gave them.
+struct AlbumAnswers {
+    QString folder;
+    bool smallFolder = true;
+    std::optional<int> pages;        // default: as many as auto-fill needs for all pictures
+    std::optional<int> width, cols, rows;
+    bool autoFill = true;
+    bool namesAsComments = false;
+    std::optional<QString> header;   // for all pages
+    int firstPageName = 0;           // index.htm, index.html, photo.htm
+    bool scriptPages = false;
+    bool sameWindow = false;
+    bool pageSelector = true;
+};
+
+class CliDialogs : public AlbumDialogs {
+public:
+    explicit CliDialogs(const Album& album, AlbumAnswers answers = {});
+
+    std::deque<QString> openFiles;
+    std::optional<QString> saveFile;
+    bool closeRequested() const { return closeRequested_; }
+
+    bool askYesNo(const QString& text) override;
+    Answer askYesNoCancel(const QString& text) override;
+    void showError(const QString& text) override;
+    std::optional<QString> chooseSaveFile(FileKind kind) override;
+    std::optional<QString> chooseOpenFile(FileKind kind) override;
+    void progress(int position, int maximum) override;
+
+    void runFolderDialog(FolderDialog& dialog) override;
+    void runPageCountDialog(PageCountDialog& dialog) override;
+    void runAutoFillDialog(AutoFillDialog& dialog) override;
+    void runTableSizeDialog(TableSizeDialog& dialog) override;
+    void runHeaderDialog(HeaderDialog& dialog) override;
+    void runIndexDesignDialog(IndexDesignDialog& dialog) override;
+    void runPictureDesignDialog(PictureDesignDialog& dialog) override;
+    void runInsertTextDialog(InsertTextDialog& dialog) override;
+    void runMovePagesDialog(MovePagesDialog& dialog) override;
+    void closeMainWindow() override { closeRequested_ = true; }
+
+    void openWait() override;
+    void closeWait() override;
+    void runLayoutEditor(LayoutEditor& editor) override;
+
+private:
+    const Album& album_;
+    AlbumAnswers answers_;
+    ConfirmAtOnce confirm_;
+    bool closeRequested_ = false;
+    bool terminal_ = false;
+    bool barShown_ = false;
+};
+
+// The number of pictures the folder's scan will find (for the default page count).
+int CountPictures(const QString& folder);
+
+} // namespace pictora::cli
