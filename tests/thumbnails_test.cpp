@@ -85,14 +85,11 @@ TEST_F(ThumbnailPass, NumbersByKindThenDirectoryOrder) {
     EXPECT_FALSE(album.NoImages);
 }
 
-TEST_F(ThumbnailPass, WithinAKindTheDirectoryOrderHolds) {
-    for (const char* n : {"m.jpg", "b.jpg", "z.jpg", "a.jpg", "k.jpg"})
+TEST_F(ThumbnailPass, WithinAKindPicturesFollowTheirNames) {
+    for (const char* n : {"m.jpg", "B.jpg", "z.jpg", "a.jpg", "b.jpg", "k.jpg"})
         jpeg(n, 16, 16);
-    QStringList listed;
-    for (const QString& e : QDir(dir.path()).entryList({"*.jpg"}, QDir::Files, QDir::Unsorted))
-        listed << e;
     run();
-    EXPECT_EQ(names(), listed);
+    EXPECT_EQ(names(), QStringList({"a.jpg", "B.jpg", "b.jpg", "k.jpg", "m.jpg", "z.jpg"}));
 }
 
 TEST_F(ThumbnailPass, EveryKindPatternMatchesCaseInsensitively) {

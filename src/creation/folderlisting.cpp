@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -25,6 +27,13 @@ std::vector<FolderEntry> ListFolder(const QString& dir) {
         entries.push_back(std::move(entry));
     }
     ::closedir(d);
+    // The order a folder lists its entries in decides the pictures' numbering. Linux file systems
+    // hand them out in hash order, which means nothing to the user; listed by name, as the desktop
+    // file systems this program's users know do, the numbering follows the names.
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& x, const FolderEntry& y) {
+        const int folded = x.name.compare(y.name, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : x.name < y.name;
+    });
     return entries;
 }
 

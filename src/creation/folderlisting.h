@@ -1,5 +1,5 @@
-// The picture folder as the file system lists it: every entry in directory order (never sorted), the
-// file-system wildcard matching of the picture patterns, and the entry count.
+// The picture folder as the program lists it: every entry, "." and ".." included, ordered by name;
+// the file-system wildcard matching of the picture patterns, and the entry count.
 #pragma once
 
 #include <QString>
