@@ -2,6 +2,7 @@
 #include "model/texts.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,4 +106,80 @@ TEST(CliShow, HelpAndVersion) {
     EXPECT_TRUE(version.out.startsWith("pictora-cli 3.2"));
     EXPECT_NE(Cli({QStringLiteral("frobnicate")}).exitCode, 0);
     EXPECT_NE(Cli({QStringLiteral("show")}).exitCode, 0);
+}
+
+namespace {
+
+void SaveJpeg(const QString& path, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(30, 140, 90));
+    ASSERT_TRUE(img.save(path, "JPG"));
+}
+
+} // namespace
+
+TEST(CliNew, BuildsAnAlbumAndRegeneratesIt) {
+    QTemporaryDir dir;
+    for (int i = 1; i <= 7; ++i) SaveJpeg(dir.filePath(QStringLiteral("img%1.jpg").arg(i)), 120, 90);
+    const QString alb = dir.filePath(QStringLiteral("album.alb"));
+    const CliRun made = Cli({QStringLiteral("new"), dir.path(), QStringLiteral("--cols"), QStringLiteral("3"),
+                             QStringLiteral("--rows"), QStringLiteral("2"), QStringLiteral("--lang"),
+                             QStringLiteral("ru"), QStringLiteral("--header"), QStringLiteral("Trip"),
+                             QStringLiteral("--first-page"), QStringLiteral("photo.htm"),
+                             QStringLiteral("--names-as-comments"), QStringLiteral("--save"), alb});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains("photo.htm"));
+    // Seven pictures in tables of six: two pages.
+    for (const char* f : {"photo.htm", "photo2.htm", "1_1_img1.htm", "2_1_img7.htm", "small/s_2_1_img7.jpg"})
+        EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromUtf8(f)))) << f;
+    QFile first(dir.filePath(QStringLiteral("photo.htm")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray page = first.readAll();
+    EXPECT_TRUE(page.contains("\r\nTrip\r\n"));
+    EXPECT_TRUE(page.contains("\r\nimg1.jpg\r\n"));                     // file name as comment
+    EXPECT_TRUE(page.contains("\xD1\xEB\xE5\xE4\xF3\xFE\xF9\xE0\xFF")); // "Следующая" in Windows-1251
+
+    const CliRun shown = Cli({QStringLiteral("show"), alb});
+    ASSERT_EQ(shown.exitCode, 0);
+    const QJsonObject o = QJsonDocument::fromJson(shown.out).object();
+    EXPECT_EQ(o.value("PageCount").toInt(), 2);
+    EXPECT_EQ(o.value("Images").toArray().size(), 7);
+    EXPECT_EQ(o.value("Pages").toArray()[1].toObject().value("HeadText").toString(), QStringLiteral("Trip"));
+
+    QFile::remove(dir.filePath(QStringLiteral("photo2.htm")));
+    const CliRun again = Cli({QStringLiteral("regen"), alb, QStringLiteral("--save")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("photo2.htm"))));
+}
+
+TEST(CliNew, FailuresExitNonZeroWithTheMessage) {
+    QTemporaryDir empty;
+    const CliRun none = Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--lang"), QStringLiteral("en")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(none.err).contains(Msg(41, 1))) << none.err.toStdString();
+
+    const CliRun missing = Cli({QStringLiteral("new"), empty.filePath(QStringLiteral("nowhere")),
+                                QStringLiteral("--lang"), QStringLiteral("en")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(missing.err).contains(Msg(39, 1)));
+
+    SaveJpeg(empty.filePath(QStringLiteral("a.jpg")), 40, 40);
+    const CliRun tall = Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--width"), QStringLiteral("10000"),
+                             QStringLiteral("--cols"), QStringLiteral("1"), QStringLiteral("--rows"),
+                             QStringLiteral("3"), QStringLiteral("--lang"), QStringLiteral("en")});
+    EXPECT_EQ(tall.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(tall.err).contains(Msg(52, 1)));
+
+    EXPECT_EQ(Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--cols"), QStringLiteral("101")}).exitCode, 2);
+    EXPECT_EQ(Cli({QStringLiteral("regen"), empty.filePath(QStringLiteral("none.alb"))}).exitCode, 1);
+}
+
+TEST(CliNew, HelpDocumentsEveryOption) {
+    const CliRun help = Cli({QStringLiteral("new"), QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* o : {"--pages", "--width", "--cols", "--rows", "--thumbs-in-folder", "--no-auto-fill",
+                          "--names-as-comments", "--header", "--first-page", "--script-pages", "--same-window",
+                          "--no-page-selector", "--template", "--lang", "--save"})
+        EXPECT_TRUE(help.out.contains(o)) << o;
+    EXPECT_TRUE(Cli({QStringLiteral("regen"), QStringLiteral("--help")}).out.contains("--save"));
 }
