@@ -502,6 +502,65 @@ TEST(MetafileEmf, CommentsAndUnknownRecordsAreSkipped) {
     EXPECT_EQ(a, b);
 }
 
+QByteArray ClipRegionRecord(const std::vector<QRect>& rects, int mode) {
+    QByteArray p(8 + 32, '\0');
+    Put32(p, 0, static_cast<std::uint32_t>(32 + 16 * rects.size()));
+    Put32(p, 4, static_cast<std::uint32_t>(mode));
+    Put32(p, 8, 32);
+    Put32(p, 12, 1);
+    Put32(p, 16, static_cast<std::uint32_t>(rects.size()));
+    Put32(p, 20, static_cast<std::uint32_t>(16 * rects.size()));
+    for (const QRect& r : rects) {
+        QByteArray one(16, '\0');
+        Put32(one, 0, static_cast<std::uint32_t>(r.left()));
+        Put32(one, 4, static_cast<std::uint32_t>(r.top()));
+        Put32(one, 8, static_cast<std::uint32_t>(r.left() + r.width()));
+        Put32(one, 12, static_cast<std::uint32_t>(r.top() + r.height()));
+        p += one;
+    }
+    return EmfRecord(75, p);
+}
+
+TEST(MetafileEmf, ClipRegionAndClipRectangleLimitTheDrawing) {
+    const Emf emf = WriteEmf([](HDC dc) {
+        SelectObject(dc, SolidBrush(kRed));
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        Rectangle(dc, 0, 0, 1000, 1000);
+    });
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> records;
+        QRect visibleDev;
+    };
+    QByteArray intersect(16, '\0');
+    for (int i = 0; i < 4; ++i)
+        Put32(intersect, 4 * i, static_cast<std::uint32_t>(std::vector<int>{30, 20, 90, 60}[i]));
+    const std::vector<Case> cases = {
+        {"region of two rectangles, the second one after the first",
+         {ClipRegionRecord({QRect(10, 10, 40, 40), QRect(100, 10, 40, 40)}, 5),
+          ClipRegionRecord({QRect(100, 10, 40, 40)}, 1)},
+         QRect(100, 10, 40, 40)},
+        {"clip rectangle", {EmfRecord(30, intersect)}, QRect(30, 20, 60, 40)},
+        {"region reset to none",
+         {ClipRegionRecord({QRect(10, 10, 40, 40)}, 5), ClipRegionRecord({}, 5)},
+         QRect(0, 0, 1000, 1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = InsertAfterHeader(emf.data, c.records);
+        KeepForCorpus(data, (std::string("emf_clip_") + c.name[0] + ".emf").c_str());
+        const QImage img = RenderMetafile(data);
+        ASSERT_FALSE(img.isNull());
+        const QRect visible =
+            QRect(emf.px(c.visibleDev.left(), c.visibleDev.top()),
+                  emf.px(c.visibleDev.right() + 1, c.visibleDev.bottom() + 1) - QPoint(1, 1))
+                .intersected(img.rect());
+        EXPECT_TRUE(PixelIs(img, visible.left() + 1, visible.top() + 1, kRed));
+        EXPECT_TRUE(PixelIs(img, visible.right() - 1, visible.bottom() - 1, kRed));
+        EXPECT_EQ(InkOutside(img, visible.adjusted(-1, -1, 1, 1)), 0);
+    }
+}
+
 // ---- WMF through a small writer
 
 class WmfWriter {
@@ -684,6 +743,79 @@ TEST(MetafileWmf, PenLineAndClipRectangle) {
     EXPECT_TRUE(PixelIs(img, 170, 70, kWhite));
 }
 
+QByteArray FontRecordParams(int height, int charset) {
+    QByteArray p;
+    for (int v : {-height, 0, 0, 0, 400})
+        WmfWriter::put16(p, static_cast<std::uint16_t>(v));
+    p += QByteArray("\0\0\0", 3);
+    p += static_cast<char>(charset);
+    p += QByteArray(4, '\0');
+    p += QByteArray("DejaVu Sans").leftJustified(32, '\0');
+    return p;
+}
+
+TEST(MetafileWmf, ArcsPiesChordsAndRoundedRectangles) {
+    // Each shape on a 100 x 100 picture with the ellipse (10,10)-(90,90); a point that must be
+    // coloured and one that must stay white.
+    struct Case {
+        const char* name;
+        std::uint16_t function;
+        QList<int> params;
+        QPoint ink, white;
+    };
+    // Start and end radial points: right (90,50) and top (50,10), counter-clockwise: upper right quarter.
+    const QList<int> arc = {10, 50, 50, 90, 90, 90, 10, 10};
+    const std::vector<Case> cases = {
+        {"pie: upper right quarter", 0x081A, arc, {65, 35}, {35, 65}},
+        {"chord: cut off by the line", 0x0830, arc, {75, 25}, {55, 45}},
+        {"ellipse corner stays white", kEllipse, {90, 90, 10, 10}, {50, 50}, {13, 13}},
+        {"rounded rectangle corner stays white", 0x061C, {40, 40, 90, 90, 10, 10}, {50, 15}, {11, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WmfWriter w;
+        SolidBrushSelected(w, kBlue, 0);
+        NullPenSelected(w, 1);
+        w.record(c.function, c.params);
+        const QByteArray data = w.finish(QRect(0, 0, 100, 100), 96);
+        KeepForCorpus(data, (std::string("wmf_shape_") + c.name[0] + ".wmf").c_str());
+        const QImage img = RenderMetafile(data);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_TRUE(PixelIs(img, c.ink.x(), c.ink.y(), kBlue));
+        EXPECT_TRUE(PixelIs(img, c.white.x(), c.white.y(), kWhite));
+    }
+    // An open arc drawn with a pen: the quarter from the right point to the top point.
+    WmfWriter w;
+    w.record(kCreatePen, {0, 3, 0, 0, 0}).record(kSelectObject, {0});
+    w.record(0x0817, arc);
+    const QImage img = RenderMetafile(w.finish(QRect(0, 0, 100, 100), 96));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_TRUE(DarkNear(img, 78, 22, 2)) << "on the upper right quarter";
+    EXPECT_FALSE(DarkNear(img, 22, 78, 3)) << "lower left quarter not drawn";
+    EXPECT_FALSE(DarkNear(img, 50, 50, 10)) << "no line to the centre";
+}
+
+TEST(MetafileWmf, EscapementTurnsTheText) {
+    const QByteArray bytes = EncodeText(QString::fromUtf8("ЖЖЖЖЖЖ"));
+    QByteArray textOut;
+    WmfWriter::put16(textOut, static_cast<std::uint16_t>(bytes.size()));
+    textOut += bytes;
+    WmfWriter::put16(textOut, 190); // y
+    WmfWriter::put16(textOut, 40);  // x
+    QByteArray font = FontRecordParams(20, 204);
+    font[4] = static_cast<char>(900 & 0xFF); // escapement 90 degrees
+    font[5] = static_cast<char>(900 >> 8);
+    WmfWriter w;
+    w.recordBytes(kCreateFont, font).record(kSelectObject, {0});
+    w.recordBytes(kTextOut, textOut);
+    const QByteArray data = w.finish(QRect(0, 0, 100, 200), 96);
+    KeepForCorpus(data, "wmf_text_turned.wmf");
+    const QImage img = RenderMetafile(data);
+    // Upwards from (40, 190); aligned at its top, the text lies right of x = 40, its tops leftwards.
+    ExpectTextInBox(img, QRect(38, 60, 30, 132));
+    EXPECT_EQ(InkInside(img, QRect(0, 0, 100, 55)), 0);
+}
+
 TEST(MetafileWmf, PolyPolygonLeavesTheHoleWhite) {
     WmfWriter w;
     SolidBrushSelected(w, kGreen, 0);
@@ -697,17 +829,6 @@ TEST(MetafileWmf, PolyPolygonLeavesTheHoleWhite) {
     EXPECT_TRUE(PixelIs(img, 20, 50, kGreen));
     EXPECT_TRUE(PixelIs(img, 50, 50, kWhite));
     EXPECT_TRUE(PixelIs(img, 95, 50, kWhite));
-}
-
-QByteArray FontRecordParams(int height, int charset) {
-    QByteArray p;
-    for (int v : {-height, 0, 0, 0, 400})
-        WmfWriter::put16(p, static_cast<std::uint16_t>(v));
-    p += QByteArray("\0\0\0", 3);
-    p += static_cast<char>(charset);
-    p += QByteArray(4, '\0');
-    p += QByteArray("DejaVu Sans").leftJustified(32, '\0');
-    return p;
 }
 
 TEST(MetafileWmf, RussianCharsetTextDrawsCyrillicGlyphsInItsBox) {

@@ -10,6 +10,8 @@ namespace {
 
 // A bitmap inside a metafile is at most this many pixels (256 MB as 32-bit pixels).
 constexpr qint64 kMaxDibPixels = 64LL * 1024 * 1024;
+// Pixels a compressed bitmap may have whatever its size in bytes.
+constexpr qint64 kCompressedPixelsFree = 4LL * 1024 * 1024;
 
 constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiJpeg = 4, kBiPng = 5,
                         kBiAlphaBitfields = 6;
@@ -102,6 +104,12 @@ QImage ReadWithQt(const QByteArray& file, const char* format) {
 QImage DecodeDib(Bytes info, Bytes bits, bool keepAlpha) {
     DibHeader h;
     if (!ReadHeader(info, h)) return {};
+    // A compressed bitmap may not claim far more pixels than its bytes can describe.
+    const bool compressed = h.compression == kBiRle8 || h.compression == kBiRle4 ||
+                            h.compression == kBiJpeg || h.compression == kBiPng;
+    const qint64 claimed = h.width * std::llabs(h.height);
+    if (compressed && claimed > kCompressedPixelsFree && claimed / 256 > static_cast<qint64>(bits.size()))
+        return {};
     if (h.compression == kBiJpeg || h.compression == kBiPng) {
         const QByteArray file(reinterpret_cast<const char*>(bits.data()),
                               static_cast<qsizetype>(bits.size()));
@@ -111,13 +119,17 @@ QImage DecodeDib(Bytes info, Bytes bits, bool keepAlpha) {
     const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
     if (rle && h.height < 0) return {};
     if (!info.has(h.headerSize, h.tableBytes)) return {};
-    if (keepAlpha && h.bitCount == 32 && h.compression == kBiRgb) return DecodeAlpha32(h, bits);
 
     // Qt's BMP reader does the pixel formats; it gets a file header in front and a sanitised
-    // colour count. Missing bits of an uncompressed bitmap read as zero, as the bitmap's size says.
+    // colour count. An uncompressed bitmap must bring its bits, give or take a last row, which
+    // then reads as zero.
     const std::uint32_t infoBytes = h.headerSize + h.tableBytes;
     qint64 bitBytes = static_cast<qint64>(bits.size());
-    if (!rle) bitBytes = Stride(h) * std::llabs(h.height);
+    if (!rle) {
+        bitBytes = Stride(h) * std::llabs(h.height);
+        if (static_cast<qint64>(bits.size()) < bitBytes - Stride(h)) return {};
+    }
+    if (keepAlpha && h.bitCount == 32 && h.compression == kBiRgb) return DecodeAlpha32(h, bits);
     QByteArray file;
     file.reserve(static_cast<qsizetype>(14 + infoBytes + bitBytes));
     const auto put32 = [&file](std::uint32_t v) {

@@ -348,6 +348,19 @@ void GdiPlayer::excludeClipRect(const QRectF& logical) {
     applyClip();
 }
 
+// Region rectangles (device units) as one path in target pixels. Overlaps fill once by the
+// winding rule, which spares building a region rectangle by rectangle.
+QPainterPath GdiPlayer::regionPath(const std::vector<QRectF>& device) const {
+    QPainterPath p;
+    p.setFillRule(Qt::WindingFill);
+    const QRectF visible = QRectF(target_.rect()).adjusted(-1, -1, 1, 1);
+    for (const QRectF& r : device) {
+        const QRectF t = deviceToImage_.mapRect(r.normalized()).intersected(visible);
+        if (!t.isEmpty()) p.addRect(t);
+    }
+    return p;
+}
+
 void GdiPlayer::selectClipRects(const std::vector<QRectF>& device, int mode) {
     constexpr int kAnd = 1, kOr = 2, kXor = 3, kDiff = 4, kCopy = 5;
     if (mode == kCopy && device.empty()) {
@@ -355,14 +368,7 @@ void GdiPlayer::selectClipRects(const std::vector<QRectF>& device, int mode) {
         applyClip();
         return;
     }
-    QRegion region;
-    for (const QRectF& r : device) {
-        const QRectF t =
-            deviceToImage_.mapRect(r.normalized()).intersected(QRectF(target_.rect()).adjusted(-1, -1, 1, 1));
-        if (!t.isEmpty()) region += t.toAlignedRect();
-    }
-    QPainterPath p;
-    p.addRegion(region);
+    const QPainterPath p = regionPath(device);
     QPainterPath whole;
     whole.addRect(target_.rect());
     const QPainterPath cur = dc_.clip ? *dc_.clip : whole;
@@ -690,7 +696,7 @@ void GdiPlayer::setPixel(QPointF p, QRgb c) {
     painter_.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), QColor::fromRgb(c));
 }
 
-void GdiPlayer::fillRects(const std::vector<QRectF>& device, std::optional<int> brushSlot) {
+void GdiPlayer::fillRects(const std::vector<QRectF>& logical, std::optional<int> brushSlot) {
     Brush brush = dc_.brush;
     if (brushSlot) {
         const int s = *brushSlot;
@@ -699,14 +705,13 @@ void GdiPlayer::fillRects(const std::vector<QRectF>& device, std::optional<int> 
         if (!b) return;
         brush = *b;
     }
-    QRegion region;
-    for (const QRectF& r : device) {
-        const QRectF t =
-            deviceToImage_.mapRect(r.normalized()).intersected(QRectF(target_.rect()).adjusted(-1, -1, 1, 1));
-        if (!t.isEmpty()) region += t.toAlignedRect();
-    }
-    QPainterPath p;
-    p.addRegion(region);
+    // Regions to fill are in logical units, as FillRgn and PaintRgn take them.
+    QPainterPath lp;
+    lp.setFillRule(Qt::WindingFill);
+    for (const QRectF& r : logical)
+        lp.addRect(r.normalized());
+    QPainterPath p = mapPath(lp);
+    p.setFillRule(Qt::WindingFill);
     fillWithBrush(p, brush);
 }
 

@@ -122,7 +122,7 @@ public:
     void arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
     void angleArc(QPointF centre, double radius, double startDeg, double sweepDeg);
     void setPixel(QPointF p, QRgb c);
-    void fillRects(const std::vector<QRectF>& device, std::optional<int> brushSlot);
+    void fillRects(const std::vector<QRectF>& logical, std::optional<int> brushSlot);
 
     // Paths.
     void beginPath();
@@ -163,6 +163,7 @@ private:
     QTransform pageTransform() const;
     void updateTransform();
     void applyClip();
+    QPainterPath regionPath(const std::vector<QRectF>& device) const;
     QPointF map(QPointF p) const;
     QPainterPath mapPath(const QPainterPath& logical) const;
     QPolygonF mapPolygon(const QPolygonF& logical) const;
