@@ -365,35 +365,56 @@ void ExpectQuadrants(const QImage& img, const QRect& dest) {
 }
 
 // libEMF writes no bitmap records, so the test adds a StretchDIBits record of its own.
-QByteArray StretchDibitsRecord(const QRect& dest, const Dib2x2& dib) {
+QByteArray StretchDibitsRecord(const QRect& dest, const Dib2x2& dib, const QRect& src = QRect(0, 0, 2, 2)) {
     QByteArray p(72, '\0');
-    const std::uint32_t fields[] = {static_cast<std::uint32_t>(dest.left()),
-                                    static_cast<std::uint32_t>(dest.top()),
-                                    0,
-                                    0,
-                                    2,
-                                    2, // dest, src
-                                    80,
-                                    sizeof dib.header,
-                                    80 + sizeof dib.header,
-                                    sizeof dib.bits,
-                                    0 /* DIB_RGB_COLORS */,
-                                    0x00CC0020,
-                                    static_cast<std::uint32_t>(dest.width()),
-                                    static_cast<std::uint32_t>(dest.height())};
+    const std::int32_t fields[] = {dest.left(),
+                                   dest.top(),
+                                   src.left(),
+                                   src.top(),
+                                   src.width(),
+                                   src.height(),
+                                   80,
+                                   static_cast<std::int32_t>(sizeof dib.header),
+                                   static_cast<std::int32_t>(80 + sizeof dib.header),
+                                   static_cast<std::int32_t>(sizeof dib.bits),
+                                   0 /* DIB_RGB_COLORS */,
+                                   0x00CC0020,
+                                   dest.width(),
+                                   dest.height()};
     for (std::size_t i = 0; i < std::size(fields); ++i)
-        Put32(p, static_cast<int>(16 + 4 * i), fields[i]);
+        Put32(p, static_cast<int>(16 + 4 * i), static_cast<std::uint32_t>(fields[i]));
     return EmfRecord(81, p + dib.packed());
 }
 
 TEST(MetafileEmf, StretchedBitmapLandsWhereItsRecordPlacesIt) {
     const Dib2x2 dib;
     const Emf emf = WriteEmf([](HDC) {});
-    const QByteArray data = InsertAfterHeader(emf.data, {StretchDibitsRecord(QRect(40, 10, 80, 60), dib)});
-    KeepForCorpus(data, "emf_dib.emf");
-    const QImage img = RenderMetafile(data);
-    ASSERT_FALSE(img.isNull());
-    ExpectQuadrants(img, emf.pxRect(40, 10, 120, 70));
+    const QRect where = emf.pxRect(40, 10, 120, 70);
+    {
+        const QByteArray data =
+            InsertAfterHeader(emf.data, {StretchDibitsRecord(QRect(40, 10, 80, 60), dib)});
+        KeepForCorpus(data, "emf_dib.emf");
+        const QImage img = RenderMetafile(data);
+        ASSERT_FALSE(img.isNull());
+        ExpectQuadrants(img, where);
+    }
+    {
+        SCOPED_TRACE("negative width mirrors");
+        const QImage img =
+            RenderMetafile(InsertAfterHeader(emf.data, {StretchDibitsRecord(QRect(120, 10, -80, 60), dib)}));
+        ASSERT_FALSE(img.isNull());
+        const QPoint c = where.center();
+        EXPECT_TRUE(PixelIs(img, c.x() - where.width() / 4, c.y() - where.height() / 4, kGreen));
+        EXPECT_TRUE(PixelIs(img, c.x() + where.width() / 4, c.y() + where.height() / 4, kBlue));
+    }
+    {
+        SCOPED_TRACE("one source pixel, counted from the bottom row");
+        const QImage img = RenderMetafile(InsertAfterHeader(
+            emf.data, {StretchDibitsRecord(QRect(40, 10, 80, 60), dib, QRect(0, 1, 1, 1))}));
+        ASSERT_FALSE(img.isNull());
+        EXPECT_TRUE(PixelIs(img, where.left() + 3, where.top() + 3, kRed));
+        EXPECT_TRUE(PixelIs(img, where.right() - 3, where.bottom() - 3, kRed));
+    }
 }
 
 TEST(MetafileEmf, MappingModesScaleTheDrawing) {
@@ -983,6 +1004,30 @@ TEST(MetafileBounds, RecordsThatLieAboutTheirSizeEndThePicture) {
     ASSERT_FALSE(img.isNull());
     EXPECT_TRUE(PixelIs(img, 25, 25, kRed));
     EXPECT_TRUE(PixelIs(img, 70, 70, kWhite));
+}
+
+TEST(MetafileBounds, BitmapClaimingMorePixelsThanItsBytesIsLeftOut) {
+    // 8000 x 8000 pixels claimed, 16 bytes of bits given: uncompressed and RLE.
+    for (std::uint32_t compression : {0u /* BI_RGB */, 1u /* BI_RLE8 */}) {
+        SCOPED_TRACE(compression);
+        Dib2x2 dib;
+        dib.header.biWidth = 8000;
+        dib.header.biHeight = 8000;
+        dib.header.biBitCount = compression ? 8 : 24;
+        dib.header.biCompression = compression;
+        QByteArray p;
+        WmfWriter::put32(p, 0x00CC0020);
+        for (int v : {0, 8000, 8000, 0, 0, 40, 60, 20, 30})
+            WmfWriter::put16(p, static_cast<std::uint16_t>(v));
+        p += QByteArray(reinterpret_cast<const char*>(&dib.header), sizeof dib.header);
+        if (compression) p += QByteArray(256 * 4, '\x40'); // colour table
+        p += QByteArray(reinterpret_cast<const char*>(dib.bits), sizeof dib.bits);
+        WmfWriter w;
+        w.recordBytes(kStretchDib, p);
+        const QImage img = RenderMetafile(w.finish(QRect(0, 0, 120, 80), 96));
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(InkInside(img, img.rect()), 0);
+    }
 }
 
 TEST(MetafileBounds, DeepSaveAndHugeCoordinatesAreHarmless) {

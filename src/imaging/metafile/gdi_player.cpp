@@ -402,6 +402,7 @@ void GdiPlayer::offsetClip(double dx, double dy) {
 }
 
 void GdiPlayer::selectClipPath(int mode) {
+    if (path_.isEmpty()) return; // no path: the clip stays
     QPainterPath p = path_;
     p.setFillRule(dc_.winding ? Qt::WindingFill : Qt::OddEvenFill);
     path_ = QPainterPath();
@@ -787,7 +788,8 @@ QFont GdiPlayer::qtFont(double& pixelSize) const {
         const QFontMetricsF fm(font, &target_);
         const double avg = fm.averageCharWidth();
         if (avg > 0)
-            font.setStretch(std::clamp(static_cast<int>(std::lround(100 * f.width * scaleX / avg)), 1, 4000));
+            font.setStretch(
+                static_cast<int>(std::lround(std::clamp(100 * f.width * scaleX / avg, 1.0, 4000.0))));
     }
     pixelSize = px;
     return font;
@@ -885,12 +887,6 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, unsigned options, cons
 
 namespace {
 
-struct Placement {
-    QRectF target; // target pixels, clipped to the picture
-    QRectF source; // bitmap pixels
-    bool mirrorX = false, mirrorY = false;
-};
-
 // Where an axis-aligned bitmap operation lands, clipped to the picture so that a huge destination
 // costs no more than the picture itself.
 std::optional<Placement> Place(const QTransform& xf, const QRectF& dest, QRectF src, const QRect& bounds) {
@@ -982,21 +978,31 @@ void GdiPlayer::blit(const QRectF& dest, const QImage& image, const QRectF& src,
     painter_.restore();
 }
 
+// Draws the placed part of image; a source reaching beyond the bitmap draws only what it covers.
+void GdiPlayer::drawPlaced(const Placement& p, const QImage& image) {
+    const QRectF inImage = p.source.intersected(QRectF(image.rect()));
+    if (inImage.isEmpty()) return;
+    const double kx = p.target.width() / p.source.width(), ky = p.target.height() / p.source.height();
+    const double left = p.mirrorX ? p.source.right() - inImage.right() : inImage.left() - p.source.left();
+    const double top = p.mirrorY ? p.source.bottom() - inImage.bottom() : inImage.top() - p.source.top();
+    const QRectF target(p.target.left() + left * kx, p.target.top() + top * ky, inImage.width() * kx,
+                        inImage.height() * ky);
+    const QRect pixels = inImage.toAlignedRect().intersected(image.rect());
+    QImage part = image.copy(pixels);
+    if (p.mirrorX || p.mirrorY) part = part.mirrored(p.mirrorX, p.mirrorY);
+    const QRectF s = inImage.translated(-pixels.topLeft());
+    const QRectF sm(p.mirrorX ? part.width() - s.right() : s.left(),
+                    p.mirrorY ? part.height() - s.bottom() : s.top(), s.width(), s.height());
+    painter_.drawImage(target, part, sm);
+}
+
 void GdiPlayer::alphaBlend(const QRectF& dest, const QImage& image, const QRectF& src, int constantAlpha) {
     if (image.isNull()) return;
     const bool axisAligned = xf_.m12() == 0 && xf_.m21() == 0;
     painter_.save();
     painter_.setOpacity(std::clamp(constantAlpha, 0, 255) / 255.0);
     if (axisAligned) {
-        if (auto p = Place(xf_, dest, src, target_.rect())) {
-            const QRect srcPixels = p->source.toAlignedRect().intersected(image.rect());
-            QImage part = image.copy(srcPixels);
-            if (p->mirrorX || p->mirrorY) part = part.mirrored(p->mirrorX, p->mirrorY);
-            const QRectF s = p->source.translated(-srcPixels.topLeft());
-            const QRectF sm(p->mirrorX ? part.width() - s.right() : s.left(),
-                            p->mirrorY ? part.height() - s.bottom() : s.top(), s.width(), s.height());
-            painter_.drawImage(p->target, part, sm);
-        }
+        if (auto p = Place(xf_, dest, src, target_.rect())) drawPlaced(*p, image);
     } else {
         const QRectF bound = xf_.mapRect(dest);
         if (bound.intersects(QRectF(target_.rect())) && std::abs(bound.width()) < kCoordLimit &&

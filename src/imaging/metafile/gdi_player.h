@@ -55,6 +55,13 @@ struct Font {
     QString face;
 };
 
+// Where a bitmap lands: target pixels clipped to the picture and the matching bitmap pixels.
+struct Placement {
+    QRectF target;
+    QRectF source;
+    bool mirrorX = false, mirrorY = false;
+};
+
 // Palettes, regions and anything else that takes a slot in the object table without drawing.
 struct Placeholder {};
 using GdiObject = std::variant<Placeholder, Pen, Brush, Font>;
@@ -174,6 +181,7 @@ private:
     void drawOpenShape(const QPainterPath& logical);
     QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind, bool fromCurrent) const;
     QFont qtFont(double& pixelSize) const;
+    void drawPlaced(const Placement& p, const QImage& image);
 
     QImage& target_;
     QPainter painter_;
