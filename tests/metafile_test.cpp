@@ -148,6 +148,16 @@ QByteArray InsertAfterHeader(QByteArray emf, const std::vector<QByteArray>& reco
     return emf;
 }
 
+// Inserts raw records before the end-of-file record.
+QByteArray InsertBeforeEnd(QByteArray emf, const QByteArray& records) {
+    int at = 0;
+    while (at + 8 <= emf.size() && Le32(emf, at) != 14)
+        at += Le32(emf, at + 4);
+    emf.insert(at, records);
+    Put32(emf, 48, static_cast<std::uint32_t>(emf.size()));
+    return emf;
+}
+
 QByteArray EmfRecord(std::uint32_t type, const QByteArray& payload) {
     QByteArray r(8, '\0');
     Put32(r, 0, type);
@@ -272,6 +282,13 @@ TEST(MetafileEmf, PenLineCrossesTheExpectedPixels) {
 
 QString RussianWord() {
     return QString::fromUtf8("Привет Ёж");
+}
+
+TEST(MetafileText, CyrillicBytesDecodeOneForOneWithoutReferences) {
+    // Metafile text is plain code-page text: "&#65;" is five characters, not an "A".
+    const QByteArray bytes("\xCF\xF0\xE8\xE2\xE5\xF2 &#65; \xA8\xB8\x98", 16);
+    EXPECT_EQ(DecodeWindows1251Plain(bytes), QString::fromUtf8("Привет &#65; Ёё\u0098"));
+    EXPECT_EQ(EncodeText(DecodeWindows1251Plain(bytes)), bytes);
 }
 
 // Text drawn in a box: the box gets glyph pixels, the rest of the picture stays white.
@@ -415,6 +432,21 @@ TEST(MetafileEmf, StretchedBitmapLandsWhereItsRecordPlacesIt) {
         EXPECT_TRUE(PixelIs(img, where.left() + 3, where.top() + 3, kRed));
         EXPECT_TRUE(PixelIs(img, where.right() - 3, where.bottom() - 3, kRed));
     }
+}
+
+TEST(MetafileEmf, BitBltWithoutBitmapPaintsWithTheBrush) {
+    const Emf emf = WriteEmf([](HDC dc) { SelectObject(dc, SolidBrush(kGreen)); });
+    QByteArray p(92, '\0');
+    const std::uint32_t fields[] = {40, 10, 80, 60, 0x00F00021 /* PATCOPY */};
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        Put32(p, static_cast<int>(16 + 4 * i), fields[i]);
+    const QByteArray data = InsertBeforeEnd(emf.data, EmfRecord(76, p));
+    KeepForCorpus(data, "emf_patblt.emf");
+    const QImage img = RenderMetafile(data);
+    ASSERT_FALSE(img.isNull());
+    const QRect where = emf.pxRect(40, 10, 120, 70);
+    EXPECT_TRUE(PixelIs(img, where.center().x(), where.center().y(), kGreen));
+    EXPECT_EQ(InkOutside(img, where.adjusted(-1, -1, 1, 1)), 0);
 }
 
 TEST(MetafileEmf, MappingModesScaleTheDrawing) {
@@ -816,6 +848,40 @@ TEST(MetafileWmf, ArcsPiesChordsAndRoundedRectangles) {
     EXPECT_FALSE(DarkNear(img, 50, 50, 10)) << "no line to the centre";
 }
 
+TEST(MetafileWmf, TextAlignmentPutsTheReferencePointAtTheRightPlace) {
+    // "ЖЖЖ" at (150, 50) of a 300 x 100 picture: where the ink lies around that point.
+    struct Case {
+        const char* name;
+        int align;
+        QRect inkBox;
+    };
+    const std::vector<Case> cases = {
+        {"left top", 0, QRect(149, 49, 151, 51)},
+        {"right top", 2, QRect(0, 49, 152, 51)},
+        {"centre baseline", 6 | 24, QRect(75, 0, 150, 53)},
+        {"left bottom", 8, QRect(149, 0, 151, 52)},
+    };
+    const QByteArray bytes = EncodeText(QString::fromUtf8("ЖЖЖ"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray textOut;
+        WmfWriter::put16(textOut, static_cast<std::uint16_t>(bytes.size()));
+        textOut += bytes + '\0';
+        WmfWriter::put16(textOut, 50);
+        WmfWriter::put16(textOut, 150);
+        WmfWriter w;
+        w.recordBytes(kCreateFont, FontRecordParams(24, 204)).record(kSelectObject, {0});
+        w.record(0x012E, {c.align});
+        w.recordBytes(kTextOut, textOut);
+        const QImage img = RenderMetafile(w.finish(QRect(0, 0, 300, 100), 96));
+        ExpectTextInBox(img, c.inkBox);
+        if (c.align == (6 | 24)) {
+            EXPECT_GT(InkInside(img, QRect(75, 0, 75, 100)), 20) << "left of the point";
+            EXPECT_GT(InkInside(img, QRect(150, 0, 75, 100)), 20) << "right of the point";
+        }
+    }
+}
+
 TEST(MetafileWmf, EscapementTurnsTheText) {
     const QByteArray bytes = EncodeText(QString::fromUtf8("ЖЖЖЖЖЖ"));
     QByteArray textOut;
@@ -913,20 +979,46 @@ TEST(MetafileWmf, ExtTextOutWithOpaqueRectangleAndSpacing) {
     EXPECT_GT(dark(90), 10) << "second character, 80 units on";
 }
 
-TEST(MetafileWmf, StretchDibLandsWhereItsRecordPlacesIt) {
+TEST(MetafileWmf, BitmapRecordsLandWhereTheyPlaceTheBitmap) {
     const Dib2x2 dib;
-    QByteArray p;
-    WmfWriter::put32(p, 0x00CC0020); // SRCCOPY
-    for (int v : {0 /* usage */, 2, 2, 0, 0, 40, 60, 20, 30})
-        WmfWriter::put16(p, static_cast<std::uint16_t>(v));
-    p += dib.packed();
-    WmfWriter w;
-    w.recordBytes(kStretchDib, p);
-    const QByteArray data = w.finish(QRect(0, 0, 120, 80), 96);
-    KeepForCorpus(data, "wmf_dib.wmf");
-    const QImage img = RenderMetafile(data);
-    ASSERT_FALSE(img.isNull());
-    ExpectQuadrants(img, QRect(30, 20, 60, 40));
+    struct Case {
+        const char* name;
+        std::uint16_t function;
+        QList<int> params; // after the raster operation
+    };
+    const std::vector<Case> cases = {
+        {"StretchDIB", kStretchDib, {0 /* usage */, 2, 2, 0, 0, 40, 60, 20, 30}},
+        {"DIBStretchBlt", 0x0B41, {2, 2, 0, 0, 40, 60, 20, 30}},
+        {"DIBBitBlt", 0x0940, {0, 0, 40, 60, 20, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dib2x2 big; // DIBBitBlt does not stretch: a 60 x 40 bitmap of four quadrants
+        QByteArray packed = dib.packed();
+        if (c.function == 0x0940) {
+            big.header.biWidth = 60;
+            big.header.biHeight = 40;
+            big.header.biBitCount = 32;
+            packed = QByteArray(reinterpret_cast<const char*>(&big.header), sizeof big.header);
+            for (int y = 39; y >= 0; --y)
+                for (int x = 0; x < 60; ++x) {
+                    const QRgb q = y < 20 ? (x < 30 ? kRed : kGreen) : (x < 30 ? kBlue : kYellow);
+                    WmfWriter::put32(packed, q & 0xFFFFFF);
+                }
+        }
+        QByteArray p;
+        WmfWriter::put32(p, 0x00CC0020); // SRCCOPY
+        for (int v : c.params)
+            WmfWriter::put16(p, static_cast<std::uint16_t>(v));
+        p += packed;
+        WmfWriter w;
+        w.recordBytes(c.function, p);
+        const QByteArray data = w.finish(QRect(0, 0, 120, 80), 96);
+        KeepForCorpus(data, (std::string("wmf_dib_") + c.name + ".wmf").c_str());
+        const QImage img = RenderMetafile(data);
+        ASSERT_FALSE(img.isNull());
+        ExpectQuadrants(img, QRect(30, 20, 60, 40));
+    }
 }
 
 TEST(MetafileWmf, ObjectSlotsAreReusedAfterDeletion) {
