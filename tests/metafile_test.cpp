@@ -303,29 +303,44 @@ HFONT CyrillicFont(int height, BYTE charset) {
                        DEFAULT_QUALITY, DEFAULT_PITCH, "DejaVu Sans");
 }
 
-TEST(MetafileEmf, CyrillicTextInUnicodeAndInTheRussianCharsetDrawTheSameGlyphs) {
-    const QString word = RussianWord();
-    const auto unicode = WriteEmf([&word](HDC dc) {
-        SelectObject(dc, CyrillicFont(20, RUSSIAN_CHARSET));
-        SetBkMode(dc, TRANSPARENT);
-        ExtTextOutW(dc, 10, 20, 0, nullptr, reinterpret_cast<const WCHAR*>(word.utf16()),
-                    static_cast<UINT>(word.size()), nullptr);
-    });
-    const QByteArray bytes = EncodeText(word);
-    ASSERT_EQ(bytes.size(), word.size());
-    const auto ansi = WriteEmf([&bytes](HDC dc) {
-        SelectObject(dc, CyrillicFont(20, RUSSIAN_CHARSET));
-        SetBkMode(dc, TRANSPARENT);
-        ExtTextOutA(dc, 10, 20, 0, nullptr, bytes.constData(), static_cast<UINT>(bytes.size()), nullptr);
-    });
-    KeepForCorpus(unicode.data, "emf_text_w.emf");
-    KeepForCorpus(ansi.data, "emf_text_a.emf");
-    const QImage a = RenderMetafile(unicode.data), b = RenderMetafile(ansi.data);
-    // Top-left alignment: the glyphs hang below the reference point, within about the font height.
-    const QRect box(unicode.px(10, 20) - QPoint(2, 2), unicode.px(150, 50));
-    ExpectTextInBox(a, box);
-    ExpectTextInBox(b, box);
-    EXPECT_EQ(a, b);
+TEST(MetafileEmf, EightBitTextDrawsTheSameGlyphsAsUnicodeText) {
+    // The same words as Unicode text and as bytes in the font's character set must look alike.
+    struct Case {
+        const char* name;
+        BYTE charset;
+        QString word;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"Cyrillic", RUSSIAN_CHARSET, RussianWord(), EncodeText(RussianWord())},
+        {"default character set: the program's code page", DEFAULT_CHARSET, RussianWord(),
+         EncodeText(RussianWord())},
+        {"Western", ANSI_CHARSET, QString::fromUtf8("“Café” – 5 €"),
+         QByteArray("\x93" "Caf\xE9\x94 \x96 5 \x80")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.bytes.size(), c.word.size());
+        const auto unicode = WriteEmf([&c](HDC dc) {
+            SelectObject(dc, CyrillicFont(20, c.charset));
+            SetBkMode(dc, TRANSPARENT);
+            ExtTextOutW(dc, 10, 20, 0, nullptr, reinterpret_cast<const WCHAR*>(c.word.utf16()),
+                        static_cast<UINT>(c.word.size()), nullptr);
+        });
+        const auto ansi = WriteEmf([&c](HDC dc) {
+            SelectObject(dc, CyrillicFont(20, c.charset));
+            SetBkMode(dc, TRANSPARENT);
+            ExtTextOutA(dc, 10, 20, 0, nullptr, c.bytes.constData(), static_cast<UINT>(c.bytes.size()), nullptr);
+        });
+        KeepForCorpus(unicode.data, (std::string("emf_text_w") + c.name[0] + ".emf").c_str());
+        KeepForCorpus(ansi.data, (std::string("emf_text_a") + c.name[0] + ".emf").c_str());
+        const QImage a = RenderMetafile(unicode.data), b = RenderMetafile(ansi.data);
+        // Top-left alignment: the glyphs hang below the reference point, within about the font height.
+        const QRect box(unicode.px(10, 20) - QPoint(2, 2), unicode.px(150, 50));
+        ExpectTextInBox(a, box);
+        ExpectTextInBox(b, box);
+        EXPECT_EQ(a, b);
+    }
 }
 
 TEST(MetafileEmf, SpacingArrayPlacesEveryCharacter) {

@@ -15,6 +15,7 @@ namespace {
 constexpr double kCoordLimit = 1 << 22;
 constexpr std::size_t kMaxSaveDepth = 256;
 constexpr double kMaxFontPixels = 4096;
+constexpr int kMaxClipElements = 4096;
 
 constexpr unsigned kPsStyleMask = 0xF, kPsNull = 5, kPsUserStyle = 7, kPsAlternate = 8;
 constexpr unsigned kPsEndcapMask = 0xF00, kPsEndcapSquare = 0x100, kPsEndcapFlat = 0x200;
@@ -131,12 +132,15 @@ void GdiPlayer::setObject(int slot, GdiObject object) {
 }
 
 int GdiPlayer::createObject(GdiObject object) {
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
+    // Slots below firstFree_ are taken, so a full table costs nothing to find full.
+    for (std::size_t i = firstFree_; i < objects_.size(); ++i) {
         if (!objects_[i]) {
             objects_[i] = std::move(object);
+            firstFree_ = i + 1;
             return static_cast<int>(i);
         }
     }
+    firstFree_ = objects_.size();
     return -1;
 }
 
@@ -161,7 +165,9 @@ void GdiPlayer::selectStockObject(unsigned index) {
 }
 
 void GdiPlayer::deleteObject(int slot) {
-    if (slot >= 0 && static_cast<std::size_t>(slot) < objects_.size()) objects_[slot].reset();
+    if (slot < 0 || static_cast<std::size_t>(slot) >= objects_.size()) return;
+    objects_[slot].reset();
+    firstFree_ = std::min(firstFree_, static_cast<std::size_t>(slot));
 }
 
 // ---- mapping
@@ -324,6 +330,13 @@ void GdiPlayer::restoreDc(int which) {
 // ---- clipping
 
 void GdiPlayer::applyClip() {
+    // A clip built from very many pieces would make every later clip operation slower; past a
+    // bound it becomes the rectangle around it.
+    if (dc_.clip && dc_.clip->elementCount() > kMaxClipElements) {
+        const QRectF box = dc_.clip->boundingRect();
+        dc_.clip = QPainterPath();
+        dc_.clip->addRect(box);
+    }
     if (dc_.clip)
         painter_.setClipPath(*dc_.clip);
     else
@@ -760,7 +773,15 @@ QString GdiPlayer::decodeAnsi(const QByteArray& bytes) const {
     // Text in the default character set is in the program's code page, Windows-1251.
     const auto cs = static_cast<unsigned>(dc_.font.charset);
     if (cs == kRussianCharset || cs == kDefaultCharset) return DecodeWindows1251Plain(bytes);
-    return QString::fromLatin1(bytes);
+    // Other character sets read as Windows-1252: Latin-1 with typographic marks at 0x80..0x9F.
+    static constexpr char16_t kHigh1252[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out = QString::fromLatin1(bytes);
+    for (QChar& c : out)
+        if (c.unicode() >= 0x80 && c.unicode() < 0xA0) c = QChar(kHigh1252[c.unicode() - 0x80]);
+    return out;
 }
 
 QFont GdiPlayer::qtFont(double& pixelSize) const {

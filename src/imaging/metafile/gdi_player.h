@@ -188,6 +188,7 @@ private:
     QTransform deviceToImage_;
     double pxPerMmX_, pxPerMmY_;
     std::vector<std::optional<GdiObject>> objects_;
+    std::size_t firstFree_ = 0;
     Dc dc_;
     std::vector<Dc> saved_;
     QTransform xf_; // logical to target pixels
