@@ -119,6 +119,11 @@ QRectF Rect(Bytes rec, std::size_t o) {
     return QRectF(QPointF(rec.i32(o), rec.i32(o + 4)), QPointF(rec.i32(o + 8), rec.i32(o + 12)));
 }
 
+// An object table slot number; out-of-range numbers stay out of range without overflowing int.
+int Slot(Bytes rec, std::size_t o) {
+    return static_cast<int>(std::min<std::uint32_t>(rec.u32(o), kMaxHandles));
+}
+
 QPointF Point(Bytes rec, std::size_t o) {
     return QPointF(rec.i32(o), rec.i32(o + 4));
 }
@@ -267,7 +272,7 @@ bool EmfPlayer::play(std::uint32_t type, Bytes rec) {
         if (ih & kStockBit)
             gdi_.selectStockObject(ih & ~kStockBit);
         else
-            gdi_.selectObject(static_cast<int>(std::min<std::uint32_t>(ih, kMaxHandles)));
+            gdi_.selectObject(Slot(rec, 8));
         break;
     }
     case kCreatePen: {
@@ -275,7 +280,7 @@ bool EmfPlayer::play(std::uint32_t type, Bytes rec) {
         p.style = rec.u32(12);
         p.width = rec.i32(16);
         p.color = ColorRef(rec.u32(24));
-        gdi_.setObject(static_cast<int>(std::min<std::uint32_t>(rec.u32(8), kMaxHandles)), p);
+        gdi_.setObject(Slot(rec, 8), p);
         break;
     }
     case kExtCreatePen:
@@ -286,7 +291,7 @@ bool EmfPlayer::play(std::uint32_t type, Bytes rec) {
         b.style = rec.u32(12);
         b.color = ColorRef(rec.u32(16));
         b.hatch = rec.u32(20);
-        gdi_.setObject(static_cast<int>(std::min<std::uint32_t>(rec.u32(8), kMaxHandles)), b);
+        gdi_.setObject(Slot(rec, 8), b);
         break;
     }
     case kCreateMonoBrush:
@@ -295,17 +300,17 @@ bool EmfPlayer::play(std::uint32_t type, Bytes rec) {
         b.style = 5;
         b.pattern = dibAt(rec, 16);
         if (b.pattern.isNull()) b.style = 0;
-        gdi_.setObject(static_cast<int>(std::min<std::uint32_t>(rec.u32(8), kMaxHandles)), b);
+        gdi_.setObject(Slot(rec, 8), b);
         break;
     }
     case kCreatePalette:
-        gdi_.setObject(static_cast<int>(std::min<std::uint32_t>(rec.u32(8), kMaxHandles)), Placeholder{});
+        gdi_.setObject(Slot(rec, 8), Placeholder{});
         break;
     case kExtCreateFontIndirectW:
         createFont(rec);
         break;
     case kDeleteObject:
-        gdi_.deleteObject(static_cast<int>(std::min<std::uint32_t>(rec.u32(8), kMaxHandles)));
+        gdi_.deleteObject(Slot(rec, 8));
         break;
     case kAngleArc:
         gdi_.angleArc(Point(rec, 8), rec.u32(16), rec.f32(20), rec.f32(24));
@@ -367,8 +372,7 @@ bool EmfPlayer::play(std::uint32_t type, Bytes rec) {
         break;
     }
     case kFillRgn:
-        gdi_.fillRects(RegionRects(rec, 32),
-                       static_cast<int>(std::min<std::uint32_t>(rec.u32(28), kMaxHandles)));
+        gdi_.fillRects(RegionRects(rec, 32), Slot(rec, 28));
         break;
     case kPaintRgn:
         gdi_.fillRects(RegionRects(rec, 28), std::nullopt);
@@ -462,7 +466,7 @@ void EmfPlayer::createFont(Bytes rec) {
     f.strikeout = rec.u8(34);
     f.charset = rec.u8(35);
     f.face = ReadUtf16Name(rec, 40, 32);
-    gdi_.setObject(static_cast<int>(std::min<std::uint32_t>(rec.u32(8), kMaxHandles)), f);
+    gdi_.setObject(Slot(rec, 8), f);
 }
 
 void EmfPlayer::createExtPen(Bytes rec) {
@@ -477,7 +481,7 @@ void EmfPlayer::createExtPen(Bytes rec) {
     if (entries <= 16 && rec.has(52, std::size_t{entries} * 4))
         for (std::uint32_t i = 0; i < entries; ++i)
             p.dashes.push_back(rec.u32(52 + std::size_t{i} * 4));
-    gdi_.setObject(static_cast<int>(std::min<std::uint32_t>(rec.u32(8), kMaxHandles)), p);
+    gdi_.setObject(Slot(rec, 8), p);
 }
 
 void EmfPlayer::textRecord(Bytes rec, bool wide) {

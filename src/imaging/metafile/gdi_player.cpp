@@ -343,83 +343,15 @@ void GdiPlayer::applyClip() {
         painter_.setClipping(false);
 }
 
-void GdiPlayer::intersectClipRect(const QRectF& logical) {
+QPainterPath GdiPlayer::mappedRect(const QRectF& logical) const {
     QPainterPath r;
     r.addPolygon(mapPolygon(QPolygonF(logical.normalized())));
     r.closeSubpath();
-    dc_.clip = dc_.clip ? dc_.clip->intersected(r) : r;
-    applyClip();
+    return r;
 }
 
-void GdiPlayer::excludeClipRect(const QRectF& logical) {
-    QPainterPath r;
-    r.addPolygon(mapPolygon(QPolygonF(logical.normalized())));
-    r.closeSubpath();
-    QPainterPath whole;
-    whole.addRect(target_.rect());
-    dc_.clip = (dc_.clip ? *dc_.clip : whole).subtracted(r);
-    applyClip();
-}
-
-// Region rectangles (device units) as one path in target pixels. Overlaps fill once by the
-// winding rule, which spares building a region rectangle by rectangle.
-QPainterPath GdiPlayer::regionPath(const std::vector<QRectF>& device) const {
-    QPainterPath p;
-    p.setFillRule(Qt::WindingFill);
-    const QRectF visible = QRectF(target_.rect()).adjusted(-1, -1, 1, 1);
-    for (const QRectF& r : device) {
-        const QRectF t = deviceToImage_.mapRect(r.normalized()).intersected(visible);
-        if (!t.isEmpty()) p.addRect(t);
-    }
-    return p;
-}
-
-void GdiPlayer::selectClipRects(const std::vector<QRectF>& device, int mode) {
-    constexpr int kAnd = 1, kOr = 2, kXor = 3, kDiff = 4, kCopy = 5;
-    if (mode == kCopy && device.empty()) {
-        dc_.clip.reset();
-        applyClip();
-        return;
-    }
-    const QPainterPath p = regionPath(device);
-    QPainterPath whole;
-    whole.addRect(target_.rect());
-    const QPainterPath cur = dc_.clip ? *dc_.clip : whole;
-    switch (mode) {
-    case kAnd:
-        dc_.clip = cur.intersected(p);
-        break;
-    case kOr:
-        dc_.clip = cur.united(p);
-        break;
-    case kXor:
-        dc_.clip = cur.subtracted(p).united(p.subtracted(cur));
-        break;
-    case kDiff:
-        dc_.clip = cur.subtracted(p);
-        break;
-    case kCopy:
-        dc_.clip = p;
-        break;
-    default:
-        return;
-    }
-    applyClip();
-}
-
-void GdiPlayer::offsetClip(double dx, double dy) {
-    if (!dc_.clip) return;
-    const QPointF d = xf_.map(QPointF(dx, dy)) - xf_.map(QPointF(0, 0));
-    dc_.clip->translate(Clamp(d.x()), Clamp(d.y()));
-    applyClip();
-}
-
-void GdiPlayer::selectClipPath(int mode) {
-    if (path_.isEmpty()) return; // no path: the clip stays
-    QPainterPath p = path_;
-    p.setFillRule(dc_.winding ? Qt::WindingFill : Qt::OddEvenFill);
-    path_ = QPainterPath();
-    inPath_ = false;
+// Combines p (target pixels) with the clip in one of the region modes: and, or, xor, diff, copy.
+void GdiPlayer::combineClip(const QPainterPath& p, int mode) {
     QPainterPath whole;
     whole.addRect(target_.rect());
     const QPainterPath cur = dc_.clip ? *dc_.clip : whole;
@@ -443,6 +375,52 @@ void GdiPlayer::selectClipPath(int mode) {
         return;
     }
     applyClip();
+}
+
+void GdiPlayer::intersectClipRect(const QRectF& logical) {
+    combineClip(mappedRect(logical), 1);
+}
+
+void GdiPlayer::excludeClipRect(const QRectF& logical) {
+    combineClip(mappedRect(logical), 4);
+}
+
+// Region rectangles (device units) as one path in target pixels. Overlaps fill once by the
+// winding rule, which spares building a region rectangle by rectangle.
+QPainterPath GdiPlayer::regionPath(const std::vector<QRectF>& device) const {
+    QPainterPath p;
+    p.setFillRule(Qt::WindingFill);
+    const QRectF visible = QRectF(target_.rect()).adjusted(-1, -1, 1, 1);
+    for (const QRectF& r : device) {
+        const QRectF t = deviceToImage_.mapRect(r.normalized()).intersected(visible);
+        if (!t.isEmpty()) p.addRect(t);
+    }
+    return p;
+}
+
+void GdiPlayer::selectClipRects(const std::vector<QRectF>& device, int mode) {
+    constexpr int kCopy = 5;
+    if (mode == kCopy && device.empty()) {
+        dc_.clip.reset();
+        applyClip();
+        return;
+    }
+    combineClip(regionPath(device), mode);
+}
+
+void GdiPlayer::offsetClip(double dx, double dy) {
+    if (!dc_.clip) return;
+    const QPointF d = xf_.map(QPointF(dx, dy)) - xf_.map(QPointF(0, 0));
+    dc_.clip->translate(Clamp(d.x()), Clamp(d.y()));
+    applyClip();
+}
+
+void GdiPlayer::selectClipPath(int mode) {
+    if (path_.isEmpty()) return; // no path: the clip stays
+    QPainterPath p = path_;
+    p.setFillRule(dc_.winding ? Qt::WindingFill : Qt::OddEvenFill);
+    abortPath();
+    combineClip(p, mode);
 }
 
 // ---- pens and brushes
@@ -820,11 +798,7 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, unsigned options, cons
                         const std::vector<double>& dx, const std::vector<double>& dy) {
     const bool updateCp = dc_.textAlign & kTaUpdateCp;
     if (updateCp) ref = dc_.cur;
-    QPainterPath rectPath;
-    if (options & (kEtoOpaque | kEtoClipped)) {
-        rectPath.addPolygon(mapPolygon(QPolygonF(rect.normalized())));
-        rectPath.closeSubpath();
-    }
+    const QPainterPath rectPath = (options & (kEtoOpaque | kEtoClipped)) ? mappedRect(rect) : QPainterPath();
     if ((options & kEtoOpaque) && !inPath_) painter_.fillPath(rectPath, QColor::fromRgb(dc_.bkColor));
     if (text.isEmpty() || (options & kEtoGlyphIndex)) return; // glyph numbers of an unknown font
     // Fonts need the GUI application; a process without one gets the picture without its text.

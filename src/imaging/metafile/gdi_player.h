@@ -171,6 +171,8 @@ private:
     void updateTransform();
     void applyClip();
     QPainterPath regionPath(const std::vector<QRectF>& device) const;
+    QPainterPath mappedRect(const QRectF& logical) const;
+    void combineClip(const QPainterPath& p, int mode);
     QPointF map(QPointF p) const;
     QPainterPath mapPath(const QPainterPath& logical) const;
     QPolygonF mapPolygon(const QPolygonF& logical) const;

@@ -86,6 +86,11 @@ std::int16_t P(Bytes rec, std::size_t i) {
     return rec.i16(6 + 2 * i);
 }
 
+// The bytes of a record from offset on (a bitmap at its end).
+Bytes Tail(Bytes rec, std::size_t offset) {
+    return rec.sub(offset, rec.size() - std::min(rec.size(), offset));
+}
+
 // Rectangle given as bottom, right, top, left from parameter i on.
 QRectF RectBrtl(Bytes rec, std::size_t i) {
     return QRectF(QPointF(P(rec, i + 3), P(rec, i + 2)), QPointF(P(rec, i + 1), P(rec, i)));
@@ -252,7 +257,7 @@ void WmfPlayer::play(std::uint16_t function, Bytes rec) {
     case kDibCreatePatternBrush: {
         Brush b;
         b.style = 5;
-        b.pattern = DecodePackedDib(rec.sub(10, rec.size() - std::min<std::size_t>(rec.size(), 10)));
+        b.pattern = DecodePackedDib(Tail(rec, 10));
         if (b.pattern.isNull()) b.style = 0;
         createObject(b);
         break;
@@ -341,8 +346,7 @@ void WmfPlayer::bitmap(std::uint16_t function, Bytes rec) {
         if (noBitmap) {
             gdi_.blit(QRectF(p(8), p(7), p(6), p(5)), QImage(), QRectF(), rop);
         } else {
-            const QImage img =
-                DecodePackedDib(rec.sub(22, rec.size() - std::min<std::size_t>(rec.size(), 22)));
+            const QImage img = DecodePackedDib(Tail(rec, 22));
             if (!img.isNull())
                 gdi_.blit(QRectF(p(7), p(6), p(5), p(4)), img, QRectF(p(3), p(2), p(5), p(4)), rop);
         }
@@ -351,8 +355,7 @@ void WmfPlayer::bitmap(std::uint16_t function, Bytes rec) {
         if (noBitmap) {
             gdi_.blit(QRectF(p(10), p(9), p(8), p(7)), QImage(), QRectF(), rop);
         } else {
-            const QImage img =
-                DecodePackedDib(rec.sub(26, rec.size() - std::min<std::size_t>(rec.size(), 26)));
+            const QImage img = DecodePackedDib(Tail(rec, 26));
             if (!img.isNull())
                 gdi_.blit(QRectF(p(9), p(8), p(7), p(6)), img, QRectF(p(5), p(4), p(3), p(2)), rop);
         }
@@ -361,7 +364,7 @@ void WmfPlayer::bitmap(std::uint16_t function, Bytes rec) {
     case kSetDibToDev: {
         const bool stretch = function == kStretchDib;
         const std::size_t dibAt = stretch ? 28 : 24;
-        const Bytes dib = rec.sub(dibAt, rec.size() - std::min(rec.size(), dibAt));
+        const Bytes dib = Tail(rec, dibAt);
         const QImage img = DecodePackedDib(dib);
         if (img.isNull()) break;
         // Source rows count from the bottom of a bottom-up bitmap.
