@@ -316,7 +316,8 @@ TEST(MetafileEmf, EightBitTextDrawsTheSameGlyphsAsUnicodeText) {
         {"default character set: the program's code page", DEFAULT_CHARSET, RussianWord(),
          EncodeText(RussianWord())},
         {"Western", ANSI_CHARSET, QString::fromUtf8("“Café” – 5 €"),
-         QByteArray("\x93" "Caf\xE9\x94 \x96 5 \x80")},
+         QByteArray("\x93"
+                    "Caf\xE9\x94 \x96 5 \x80")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,7 +331,8 @@ TEST(MetafileEmf, EightBitTextDrawsTheSameGlyphsAsUnicodeText) {
         const auto ansi = WriteEmf([&c](HDC dc) {
             SelectObject(dc, CyrillicFont(20, c.charset));
             SetBkMode(dc, TRANSPARENT);
-            ExtTextOutA(dc, 10, 20, 0, nullptr, c.bytes.constData(), static_cast<UINT>(c.bytes.size()), nullptr);
+            ExtTextOutA(dc, 10, 20, 0, nullptr, c.bytes.constData(), static_cast<UINT>(c.bytes.size()),
+                        nullptr);
         });
         KeepForCorpus(unicode.data, (std::string("emf_text_w") + c.name[0] + ".emf").c_str());
         KeepForCorpus(ansi.data, (std::string("emf_text_a") + c.name[0] + ".emf").c_str());
@@ -1134,6 +1136,24 @@ TEST(MetafileBounds, BitmapClaimingMorePixelsThanItsBytesIsLeftOut) {
         const QImage img = RenderMetafile(w.finish(QRect(0, 0, 120, 80), 96));
         ASSERT_FALSE(img.isNull());
         EXPECT_EQ(InkInside(img, img.rect()), 0);
+    }
+}
+
+TEST(MetafileBounds, FuzzFindingsDrawWithoutFault) {
+    // Inputs the fuzzer once found faulty; under the sanitizers any relapse stops the test.
+    const QDir dir(QStringLiteral(PICTORA_TEST_DATA "/metafile"));
+    const QStringList files = dir.entryList({QStringLiteral("fuzz-*")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        SCOPED_TRACE(qPrintable(name));
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QImage img = RenderMetafile(f.readAll());
+        if (name.startsWith(QStringLiteral("fuzz-escapement"))) {
+            // A font turned by INT_MIN tenths of a degree still draws its text.
+            ASSERT_FALSE(img.isNull());
+            EXPECT_GT(InkInside(img, img.rect()), 0);
+        }
     }
 }
 

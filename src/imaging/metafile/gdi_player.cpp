@@ -839,7 +839,7 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, unsigned options, cons
     const double x0 = h == kTaCenter ? -total / 2 : h == kTaRight ? -total : 0;
     const double y0 = v == kTaBaseline ? 0 : v == kTaBottom ? -fm.descent() : fm.ascent();
 
-    double angle = -dc_.font.escapement / 10.0;
+    double angle = -(dc_.font.escapement % 3600) / 10.0; // tenths of a degree, any number of turns
     if (dc_.advanced) angle += std::atan2(dc_.world.m12(), dc_.world.m11()) * 180.0 / M_PI;
     const QPointF origin = map(ref);
     QTransform local;
