@@ -2,9 +2,10 @@
 # Installs the Debian packages that build and run Pictora (and, with --tests, those its tests need).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev)
+# fonts-dejavu-core: metafile text needs at least one scalable font.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev chromium)
+  packages+=(libgtest-dev chromium libemf-dev)
 fi
 
 missing=()

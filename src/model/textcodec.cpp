@@ -50,6 +50,13 @@ QByteArray EncodeText(const QString& text) {
     return out;
 }
 
+QString DecodeWindows1251Plain(const QByteArray& bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(ByteToUnicode(static_cast<unsigned char>(bytes[i])));
+    return out;
+}
+
 QString DecodeText(const QByteArray& bytes) {
     QString out;
     out.reserve(bytes.size());
@@ -66,7 +73,8 @@ QString DecodeText(const QByteArray& bytes) {
                 ++j;
             }
             if (j == i + 2 || j >= n || bytes[j] != ';') valid = false;
-            if (valid && (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || InWindows1251(cp))) valid = false;
+            if (valid && (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || InWindows1251(cp)))
+                valid = false;
             // A reference is only ever written in the shortest form, without leading zeros.
             if (valid && bytes[i + 2] == '0') valid = false;
             if (valid) {

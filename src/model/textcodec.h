@@ -15,6 +15,10 @@ QByteArray EncodeText(const QString& text);
 // code page holds, such as "&#65;", stays as it was typed).
 QString DecodeText(const QByteArray& bytes);
 
+// Windows-1251 bytes to Unicode, byte for byte, with no character references (text drawn by
+// metafiles in the Cyrillic character set).
+QString DecodeWindows1251Plain(const QByteArray& bytes);
+
 // Whether Windows-1251 holds the character (by Unicode code point).
 bool InWindows1251(char32_t codePoint);
 
