@@ -1,6 +1,9 @@
 // The metafile reader draws EMF files written by libEMF and WMF files written by a small writer
 // below; the checks look at pixels of the result.
+#include "creation/thumbnailpass.h"
 #include "imaging/metafile.h"
+#include "model/names.h"
+#include "support/scripted_dialogs.h"
 #include "imaging/metafile/limits.h"
 #include "model/textcodec.h"
 
@@ -1174,6 +1177,61 @@ TEST(MetafileBounds, DeepSaveAndHugeCoordinatesAreHarmless) {
     const QImage img = RenderMetafile(w.finish(QRect(0, 0, 50, 50), 96));
     ASSERT_FALSE(img.isNull());
     EXPECT_TRUE(PixelIs(img, 25, 25, kBlue));
+}
+
+} // namespace
+} // namespace pictora
+
+namespace pictora {
+namespace {
+
+// The thumbnail pass takes metafiles like any other picture: kinds 6 and 7, drawn, scaled, on white.
+TEST(MetafilePass, ThumbnailsOfEmfAndWmfPictures) {
+    QTemporaryDir dir;
+    const Emf emf = WriteEmf([](HDC dc) {
+        SelectObject(dc, SolidBrush(kRed));
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        Rectangle(dc, 20, 20, 80, 60);
+    });
+    WmfWriter w;
+    w.record(kSetMapMode, {8});
+    w.record(kSetWindowOrg, {0, 0});
+    w.record(kSetWindowExt, {1440, 2880});
+    SolidBrushSelected(w, kBlue, 0);
+    NullPenSelected(w, 1);
+    Rect(w, 720, 360, 1440, 1080);
+    auto save = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    save("drawing.emf", emf.data);
+    save("plan.WMF", w.finish(QRect(0, 0, 2880, 1440)));
+
+    Album a;
+    a.ImageDir = a.ThumbDir = dir.path();
+    a.PageCount = a.CurPage = 1;
+    a.ResizePages(1);
+    a.Pages[1].TableWidth = 600;
+    a.Pages[1].Cols = 6;
+    a.Pages[1].CellWidth = a.Pages[1].CellHeight = 100;
+    testing::ScriptedDialogs d;
+    ThumbnailCache cache;
+    MakeThumbnails(a, d, cache);
+    EXPECT_TRUE(d.errors.isEmpty()) << d.errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(a.ImageCount, 2);
+    EXPECT_EQ(a.ImageKinds[1], 6);
+    EXPECT_EQ(a.ImageKinds[2], 7);
+    // 192 x 96 natural size in a box of 90: 90 x 45, the shape at its place.
+    const QImage emfThumb(JoinPath(dir.path(), QStringLiteral("s_1_6_drawing.jpg")));
+    const QImage wmfThumb(JoinPath(dir.path(), QStringLiteral("s_1_7_plan.jpg")));
+    ASSERT_EQ(emfThumb.size(), QSize(90, 45));
+    ASSERT_EQ(wmfThumb.size(), QSize(90, 45));
+    const QRect r = emf.pxRect(20, 20, 80, 60);
+    EXPECT_TRUE(Near(emfThumb.pixel(r.center().x() * 90 / 192, r.center().y() * 45 / 96), kRed));
+    EXPECT_TRUE(Near(emfThumb.pixel(2, 2), kWhite));
+    EXPECT_TRUE(Near(wmfThumb.pixel(36, 22), kBlue)); // the blue square's middle: (72, 48) of 192 x 96
+    EXPECT_TRUE(Near(wmfThumb.pixel(85, 40), kWhite));
 }
 
 } // namespace
