@@ -50,7 +50,7 @@ small() {
   local x=$(((v * 53) % (w - 1155 + 1))) y=$(((v * 29) % (h - 866 + 1))) flop=""
   ((v % 2)) && flop="-flop"
   gm convert -size "${w}x${h}" "$out/masters/m$(printf %03d "$m").jpg" -resize "${w}x${h}!" \
-    -crop "1155x866+$x+$y" +repage $flop -quality 90 "$out/small/s$(printf %04d "$k").jpg"
+    -crop "1155x866+$x+$y" +repage $flop -quality 90 "$out/small/p$(printf %04d "$k").jpg"
 }
 export -f big small
 seq 0 199 | xargs -P "$jobs" -I{} bash -c "big {} $n '$out'"

@@ -22,50 +22,58 @@ AreaScaler::AreaScaler(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
         }
     }
     firstTap_.push_back(static_cast<int>(taps_.size()));
-    rowSums_.assign(static_cast<std::size_t>(dstW_) * 3, 0);
+    const std::uint64_t total = static_cast<std::uint64_t>(srcW_) * static_cast<std::uint64_t>(srcH_);
+    narrow_ = total <= 0xFFFFFFFFull / 255;
+    scale_ = 1.0 / static_cast<double>(total);
 }
 
 void AreaScaler::pushRow(const std::uint8_t* rgb) {
     if (!isValid() || nextSrcRow_ >= srcH_) return;
-    for (int x = 0; x < dstW_; ++x) {
-        std::uint64_t r = 0, g = 0, b = 0;
-        for (int t = firstTap_[static_cast<std::size_t>(x)]; t < firstTap_[static_cast<std::size_t>(x) + 1];
-             ++t) {
-            const Tap& tap = taps_[static_cast<std::size_t>(t)];
-            const std::uint8_t* px = rgb + static_cast<std::size_t>(tap.src) * 3;
-            r += std::uint64_t{px[0]} * tap.weight;
-            g += std::uint64_t{px[1]} * tap.weight;
-            b += std::uint64_t{px[2]} * tap.weight;
-        }
-        std::uint64_t* out = &rowSums_[static_cast<std::size_t>(x) * 3];
-        out[0] = r;
-        out[1] = g;
-        out[2] = b;
-    }
+    if (narrow_)
+        push(rgb, narrowSums_);
+    else
+        push(rgb, wideSums_);
+}
 
+// Source rows are summed down into the destination rows they overlap (a plain loop over the row that the
+// compiler vectorises); each destination row is summed across once, when it is complete.
+template <typename T> void AreaScaler::push(const std::uint8_t* rgb, Sums<T>& sums) {
     const std::int64_t sh = srcH_, dh = dstH_, y = nextSrcRow_++;
     const std::int64_t lo = y * dh, hi = (y + 1) * dh;
+    const std::size_t n = static_cast<std::size_t>(srcW_) * 3;
     for (std::int64_t j = lo / sh; j * sh < hi; ++j) {
-        const std::int64_t w = std::min(hi, (j + 1) * sh) - std::max(lo, j * sh);
-        if (w <= 0) continue;
-        while (firstPending_ + static_cast<std::int64_t>(pending_.size()) <= j)
-            pending_.emplace_back(rowSums_.size(), 0);
-        std::vector<std::uint64_t>& acc = pending_[static_cast<std::size_t>(j - firstPending_)];
-        for (std::size_t i = 0; i < acc.size(); ++i)
-            acc[i] += rowSums_[i] * static_cast<std::uint64_t>(w);
+        const T w = static_cast<T>(std::min(hi, (j + 1) * sh) - std::max(lo, j * sh));
+        if (w == 0) continue;
+        while (firstPending_ + static_cast<std::int64_t>(sums.pending.size()) <= j)
+            sums.pending.emplace_back(n, 0);
+        T* acc = sums.pending[static_cast<std::size_t>(j - firstPending_)].data();
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] += static_cast<T>(rgb[i]) * w;
     }
     // Destination rows whose whole span has now been covered are final.
-    while (!pending_.empty() && (firstPending_ + std::int64_t{1}) * sh <= hi) {
-        emitRow(firstPending_++, pending_.front());
-        pending_.pop_front();
+    while (!sums.pending.empty() && (firstPending_ + std::int64_t{1}) * sh <= hi) {
+        emitRow(firstPending_++, sums.pending.front());
+        sums.pending.pop_front();
     }
 }
 
-void AreaScaler::emitRow(int row, const std::vector<std::uint64_t>& acc) {
-    const std::uint64_t total = static_cast<std::uint64_t>(srcW_) * static_cast<std::uint64_t>(srcH_);
+template <typename T> void AreaScaler::emitRow(int row, const std::vector<T>& acc) {
     std::uint8_t* out = result_.scanLine(row);
-    for (std::size_t i = 0; i < acc.size(); ++i)
-        out[i] = static_cast<std::uint8_t>((acc[i] + total / 2) / total);
+    for (int x = 0; x < dstW_; ++x, out += 3) {
+        T r = 0, g = 0, b = 0;
+        const int first = firstTap_[static_cast<std::size_t>(x)],
+                  last = firstTap_[static_cast<std::size_t>(x) + 1];
+        for (int t = first; t < last; ++t) {
+            const Tap& tap = taps_[static_cast<std::size_t>(t)];
+            const T* px = &acc[static_cast<std::size_t>(tap.src) * 3];
+            r += px[0] * tap.weight;
+            g += px[1] * tap.weight;
+            b += px[2] * tap.weight;
+        }
+        out[0] = static_cast<std::uint8_t>(std::min(255.0, static_cast<double>(r) * scale_ + 0.5));
+        out[1] = static_cast<std::uint8_t>(std::min(255.0, static_cast<double>(g) * scale_ + 0.5));
+        out[2] = static_cast<std::uint8_t>(std::min(255.0, static_cast<double>(b) * scale_ + 0.5));
+    }
 }
 
 void ForEachRowOnWhite(const QImage& picture, AreaScaler& scaler) {

@@ -33,14 +33,20 @@ private:
         int src;
         std::uint32_t weight;
     };
-
-    void emitRow(int row, const std::vector<std::uint64_t>& acc);
+    // Sums of one width: 32 bits whenever no sum can outgrow them (all DCT-scaled JPEGs), else 64.
+    template <typename T> struct Sums {
+        std::deque<std::vector<T>> pending; // destination rows still receiving source rows, source-wide
+    };
+    template <typename T> void push(const std::uint8_t* rgb, Sums<T>& sums);
+    template <typename T> void emitRow(int row, const std::vector<T>& acc);
 
     int srcW_, srcH_, dstW_, dstH_;
     std::vector<Tap> taps_;     // horizontal taps of all destination columns, in order
     std::vector<int> firstTap_; // dstW_ + 1 offsets into taps_
-    std::vector<std::uint64_t> rowSums_;
-    std::deque<std::vector<std::uint64_t>> pending_; // destination rows still receiving source rows
+    bool narrow_ = true;
+    double scale_ = 1.0; // 1 / the weight of one destination pixel
+    Sums<std::uint32_t> narrowSums_;
+    Sums<std::uint64_t> wideSums_;
     int firstPending_ = 0;
     int nextSrcRow_ = 0;
     QImage result_;
