@@ -34,7 +34,7 @@ protected:
     QTemporaryDir dir;
     QString root, previous;
     Album album;
-    RecordingDialogs dialogs;
+    PassDialogs dialogs;
 };
 
 TEST_F(PictureFolder, OneTrailingSeparatorIsRemoved) {

@@ -66,7 +66,7 @@ protected:
 
     QTemporaryDir dir;
     Album album;
-    RecordingDialogs dialogs;
+    PassDialogs dialogs;
     ThumbnailCache cache;
 };
 
@@ -368,7 +368,7 @@ TEST_F(ThumbnailPass, ParallelPassEqualsTheOneThreadPass) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("many"));
 
     run(1);
-    RecordingDialogs parallelDialogs;
+    PassDialogs parallelDialogs;
     ThumbnailCache parallelCache;
     MakeThumbnails(parallel, parallelDialogs, parallelCache, {4});
 

@@ -109,7 +109,7 @@ struct PassItem {
     std::size_t job = 0;
 };
 
-// The entries of every kind pattern in turn, each in directory order.
+// The entries of every kind pattern in turn, each in the order the folder is listed (by name).
 std::vector<PassItem> PassItems(const QString& imageDir) {
     const std::vector<FolderEntry> entries = ListFolder(imageDir);
     std::vector<PassItem> items;

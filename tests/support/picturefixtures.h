@@ -57,8 +57,8 @@ QByteArray ReadBytes(const QString& path);
 // True when each channel differs by at most tolerance.
 bool Near(QColor a, QColor b, int tolerance);
 
-// Records every error and progress report; answers questions with Yes.
-class RecordingDialogs : public Dialogs {
+// Records every error and progress report of a thumbnail pass; answers questions with Yes.
+class PassDialogs : public Dialogs {
 public:
     bool askYesNo(const QString&) override { return true; }
     Answer askYesNoCancel(const QString&) override { return Answer::Yes; }
