@@ -183,3 +183,20 @@ TEST(CliNew, HelpDocumentsEveryOption) {
         EXPECT_TRUE(help.out.contains(o)) << o;
     EXPECT_TRUE(Cli({QStringLiteral("regen"), QStringLiteral("--help")}).out.contains("--save"));
 }
+
+TEST(CliNew, TemplateGivesTableAndOptions) {
+    QTemporaryDir dir;
+    for (int i = 1; i <= 7; ++i) SaveJpeg(dir.filePath(QStringLiteral("t%1.jpg").arg(i)), 80, 60);
+    const QString alb = dir.filePath(QStringLiteral("t.alb"));
+    // The sample template: 600 x 3 x 2, auto-fill and file names as comments on, the selector on.
+    const CliRun made = Cli({QStringLiteral("new"), dir.path(), QStringLiteral("--template"), Example("sample.ptm"),
+                             QStringLiteral("--save"), alb});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out).object();
+    EXPECT_EQ(o.value("PageCount").toInt(), 2); // seven pictures in tables of six
+    const QJsonObject page1 = o.value("Pages").toArray()[0].toObject();
+    EXPECT_EQ(page1.value("Cols").toInt(), 3);
+    EXPECT_EQ(page1.value("Rows").toInt(), 2);
+    EXPECT_EQ(o.value("Images").toArray()[0].toObject().value("comment").toString(), QStringLiteral("t1.jpg"));
+    EXPECT_TRUE(o.value("PageSelectForm").toBool());
+}

@@ -119,8 +119,8 @@ int RunNew(const QStringList& args) {
     answers.width = NumberOption(p, width, MinTableWidth, MaxTableWidth, bad);
     answers.cols = NumberOption(p, cols, 1, MaxTableCells, bad);
     answers.rows = NumberOption(p, rows, 1, MaxTableCells, bad);
-    answers.autoFill = !p.isSet(noAutoFill);
-    answers.namesAsComments = p.isSet(names);
+    if (p.isSet(noAutoFill)) answers.autoFill = false;
+    if (p.isSet(names)) answers.namesAsComments = true;
     if (p.isSet(header)) answers.header = p.value(header);
     answers.scriptPages = p.isSet(script);
     answers.sameWindow = p.isSet(sameWindow);
@@ -138,6 +138,7 @@ int RunNew(const QStringList& args) {
         answers.width = answers.width.value_or(600);
         answers.cols = answers.cols.value_or(6);
         answers.rows = answers.rows.value_or(4);
+        answers.autoFill = answers.autoFill.value_or(true);
     }
     if (bad) return 2;
 

@@ -88,7 +88,10 @@ void CliDialogs::runPageCountDialog(PageCountDialog& d) {
     if (answers_.pages) {
         pages = *answers_.pages;
     } else {
-        const int perPage = answers_.cols.value_or(6) * answers_.rows.value_or(4);
+        // The table of page 1: from the options, else from an opened template, else the default.
+        const bool fromTemplate = album_.TemplateLoaded && album_.Pages.size() > 1;
+        const int perPage = answers_.cols.value_or(fromTemplate ? album_.Pages[1].Cols : 6) *
+                            answers_.rows.value_or(fromTemplate ? album_.Pages[1].Rows : 4);
         const int pictures = CountPictures(answers_.folder);
         pages = std::max(1, (pictures + perPage - 1) / std::max(1, perPage));
     }
@@ -97,8 +100,8 @@ void CliDialogs::runPageCountDialog(PageCountDialog& d) {
 }
 
 void CliDialogs::runAutoFillDialog(AutoFillDialog& d) {
-    d.checkBox1.checked = answers_.autoFill;
-    d.checkBox2.checked = answers_.namesAsComments;
+    if (answers_.autoFill) d.checkBox1.checked = *answers_.autoFill;
+    if (answers_.namesAsComments) d.checkBox2.checked = *answers_.namesAsComments;
     d.Ok();
 }
 

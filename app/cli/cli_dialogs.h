@@ -20,8 +20,8 @@ struct AlbumAnswers {
     bool smallFolder = true;
     std::optional<int> pages;        // default: as many as auto-fill needs for all pictures
     std::optional<int> width, cols, rows;
-    bool autoFill = true;
-    bool namesAsComments = false;
+    std::optional<bool> autoFill;        // unset: the dialog's own start (a template's, or off)
+    std::optional<bool> namesAsComments;
     std::optional<QString> header;   // for all pages
     int firstPageName = 0;           // index.htm, index.html, photo.htm
     bool scriptPages = false;
