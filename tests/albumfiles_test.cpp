@@ -79,7 +79,8 @@ Album TwoPageAlbum() {
         g.SeparateWindow = true;
         g.ScriptPages = p == 2;
         for (int r = 1; r <= g.Rows; ++r)
-            for (int c = 1; c <= g.Cols; ++c) g.Cells(r, c) = (r * 7 + c + p) % 4;
+            for (int c = 1; c <= g.Cols; ++c)
+                g.Cells(r, c) = (r * 7 + c + p) % 4;
         g.BorderSize = 5 + p;
         g.BorderColor = 0xFFFF00;
         a.PageFiles[p] = p == 1 ? U("index.html") : U("photo2.htm");
@@ -89,7 +90,8 @@ Album TwoPageAlbum() {
     a.PageSelectForm = true;
     a.InsertTopAfter = true;
     a.InsertBottom = true;
-    a.CopyrightHtml = U("<center><br>Copyright &copy; 2026 <a href=\"mailto:me@x.org\">Я</A> All rights reserved.</center>");
+    a.CopyrightHtml = U(
+        "<center><br>Copyright &copy; 2026 <a href=\"mailto:me@x.org\">Я</A> All rights reserved.</center>");
     a.TopInsertText = {U("<b>banner</b>"), QString(), U("второй")};
     a.BottomInsertText = {QString(QLatin1Char('x')).repeated(300)};
     return a;
@@ -110,7 +112,8 @@ QByteArray WriteOldVersion(const Album& a, int version) {
     }
     for (int p = 1; p <= a.PageCount; ++p) {
         const TPg& g = a.Pages[p];
-        for (int v : {g.TableWidth, g.Cols, g.Rows, g.CellWidth, g.CellHeight, g.HeadFontSize}) w.Int(v);
+        for (int v : {g.TableWidth, g.Cols, g.Rows, g.CellWidth, g.CellHeight, g.HeadFontSize})
+            w.Int(v);
         WriteText(w, g.HeadFontName);
         w.Int(g.HeadFontColor);
         WriteText(w, g.HeadText);
@@ -134,7 +137,8 @@ QByteArray WriteOldVersion(const Album& a, int version) {
         WriteText(w, a.PageFiles[p]);
         if (version >= 2)
             for (int r = 1; r <= g.Rows; ++r)
-                for (int c = 1; c <= g.Cols; ++c) w.Int(g.Cells(r, c));
+                for (int c = 1; c <= g.Cols; ++c)
+                    w.Int(g.Cells(r, c));
         if (version >= 3) {
             w.Int(g.BorderColor);
             w.Int(g.BorderSize);
@@ -145,12 +149,15 @@ QByteArray WriteOldVersion(const Album& a, int version) {
         w.Flag(a.IndexLookForAll);
         w.Flag(a.ImageLookForAll);
     }
-    for (bool f : {a.PageSelectForm, a.InsertTopBefore, a.InsertTopAfter, a.InsertBottom}) w.Flag(f);
+    for (bool f : {a.PageSelectForm, a.InsertTopBefore, a.InsertTopAfter, a.InsertBottom})
+        w.Flag(f);
     WriteText(w, a.CopyrightHtml);
     w.Int(static_cast<int32_t>(a.TopInsertText.size()));
-    for (const QString& l : a.TopInsertText) WriteText(w, l);
+    for (const QString& l : a.TopInsertText)
+        WriteText(w, l);
     w.Int(static_cast<int32_t>(a.BottomInsertText.size()));
-    for (const QString& l : a.BottomInsertText) WriteText(w, l);
+    for (const QString& l : a.BottomInsertText)
+        WriteText(w, l);
     return w.bytes();
 }
 
@@ -202,11 +209,18 @@ TEST(FieldEncoding, TextIsCountThenBytes) {
     FieldWriter w;
     WriteText(w, U("abc"));
     WriteText(w, QString());
-    EXPECT_EQ(w.bytes(), QByteArray("\x03\x00\x00\x00" "abc" "\x00\x00\x00\x00", 11));
+    EXPECT_EQ(w.bytes(), QByteArray("\x03\x00\x00\x00"
+                                    "abc"
+                                    "\x00\x00\x00\x00",
+                                    11));
 }
 
 TEST(FieldEncoding, CountOfZeroOrBelowReadsAsEmptyAndConsumesOnlyTheCount) {
-    const QByteArray bytes("\x00\x00\x00\x00" "\xFF\xFF\xFF\xFF" "\x02\x00\x00\x00" "ok", 14);
+    const QByteArray bytes("\x00\x00\x00\x00"
+                           "\xFF\xFF\xFF\xFF"
+                           "\x02\x00\x00\x00"
+                           "ok",
+                           14);
     FieldReader r(bytes);
     EXPECT_EQ(ReadText(r), QString());
     EXPECT_EQ(ReadText(r), QString());
@@ -248,7 +262,8 @@ TEST_F(AlbumFiles, OnePageAlbumLayout) {
     WriteText(e, U("D"));
     e.Int(1);
     e.Int(0);
-    for (int v : {600, 2, 1, 300, 300, 0}) e.Int(v);
+    for (int v : {600, 2, 1, 300, 300, 0})
+        e.Int(v);
     WriteText(e, QString()); // HeadFontName
     e.Int(0);
     WriteText(e, QString()); // HeadText
@@ -274,7 +289,8 @@ TEST_F(AlbumFiles, OnePageAlbumLayout) {
     e.Int(0);
     e.Int(0xFFFF00); // border colour before border size
     e.Int(4);
-    for (int i = 0; i < 7; ++i) e.Flag(false); // fields 9-15
+    for (int i = 0; i < 7; ++i)
+        e.Flag(false); // fields 9-15
     WriteText(e, QString());
     e.Int(0);
     e.Int(0);
@@ -405,7 +421,8 @@ TEST_F(AlbumFiles, VersionOneOverAnExistingAlbumKeepsItsCells) {
     Album source = TwoPageAlbum();
     source.Pages[2].HeadText = U("from file");
     for (int r = 1; r <= 2; ++r)
-        for (int c = 1; c <= 5; ++c) source.Pages[2].Cells(r, c) = 99;
+        for (int c = 1; c <= 5; ++c)
+            source.Pages[2].Cells(r, c) = 99;
     WriteAll(path("v1.alb"), WriteOldVersion(source, 1));
     Open(existing, path("v1.alb"));
     EXPECT_EQ(existing.Pages[2].HeadText, U("from file"));

@@ -50,7 +50,7 @@ TEST(CliShow, AlbumAsJsonInModelOrder) {
     EXPECT_EQ(page1.value("HeadFontColor").toInt(), 0x800000);
     EXPECT_EQ(page1.value("PageFile").toString(), QStringLiteral("index.htm"));
     const QJsonArray cells = page1.value("Cells").toArray();
-    ASSERT_EQ(cells.size(), 2); // Rows lists
+    ASSERT_EQ(cells.size(), 2);              // Rows lists
     EXPECT_EQ(cells[0].toArray().size(), 3); // of Cols numbers
     EXPECT_EQ(cells[0].toArray()[1].toInt(), 2);
     EXPECT_TRUE(o.value("PageSelectForm").toBool());
@@ -120,7 +120,8 @@ void SaveJpeg(const QString& path, int w, int h) {
 
 TEST(CliNew, BuildsAnAlbumAndRegeneratesIt) {
     QTemporaryDir dir;
-    for (int i = 1; i <= 7; ++i) SaveJpeg(dir.filePath(QStringLiteral("img%1.jpg").arg(i)), 120, 90);
+    for (int i = 1; i <= 7; ++i)
+        SaveJpeg(dir.filePath(QStringLiteral("img%1.jpg").arg(i)), 120, 90);
     const QString alb = dir.filePath(QStringLiteral("album.alb"));
     const CliRun made = Cli({QStringLiteral("new"), dir.path(), QStringLiteral("--cols"), QStringLiteral("3"),
                              QStringLiteral("--rows"), QStringLiteral("2"), QStringLiteral("--lang"),
@@ -154,7 +155,8 @@ TEST(CliNew, BuildsAnAlbumAndRegeneratesIt) {
 
 TEST(CliNew, FailuresExitNonZeroWithTheMessage) {
     QTemporaryDir empty;
-    const CliRun none = Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--lang"), QStringLiteral("en")});
+    const CliRun none =
+        Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--lang"), QStringLiteral("en")});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_TRUE(QString::fromUtf8(none.err).contains(Msg(41, 1))) << none.err.toStdString();
 
@@ -164,13 +166,16 @@ TEST(CliNew, FailuresExitNonZeroWithTheMessage) {
     EXPECT_TRUE(QString::fromUtf8(missing.err).contains(Msg(39, 1)));
 
     SaveJpeg(empty.filePath(QStringLiteral("a.jpg")), 40, 40);
-    const CliRun tall = Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--width"), QStringLiteral("10000"),
-                             QStringLiteral("--cols"), QStringLiteral("1"), QStringLiteral("--rows"),
-                             QStringLiteral("3"), QStringLiteral("--lang"), QStringLiteral("en")});
+    const CliRun tall =
+        Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--width"), QStringLiteral("10000"),
+             QStringLiteral("--cols"), QStringLiteral("1"), QStringLiteral("--rows"), QStringLiteral("3"),
+             QStringLiteral("--lang"), QStringLiteral("en")});
     EXPECT_EQ(tall.exitCode, 1);
     EXPECT_TRUE(QString::fromUtf8(tall.err).contains(Msg(52, 1)));
 
-    EXPECT_EQ(Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--cols"), QStringLiteral("101")}).exitCode, 2);
+    EXPECT_EQ(
+        Cli({QStringLiteral("new"), empty.path(), QStringLiteral("--cols"), QStringLiteral("101")}).exitCode,
+        2);
     EXPECT_EQ(Cli({QStringLiteral("regen"), empty.filePath(QStringLiteral("none.alb"))}).exitCode, 1);
 }
 
@@ -178,25 +183,27 @@ TEST(CliNew, HelpDocumentsEveryOption) {
     const CliRun help = Cli({QStringLiteral("new"), QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* o : {"--pages", "--width", "--cols", "--rows", "--thumbs-in-folder", "--no-auto-fill",
-                          "--names-as-comments", "--header", "--first-page", "--script-pages", "--same-window",
-                          "--no-page-selector", "--template", "--lang", "--save"})
+                          "--names-as-comments", "--header", "--first-page", "--script-pages",
+                          "--same-window", "--no-page-selector", "--template", "--lang", "--save"})
         EXPECT_TRUE(help.out.contains(o)) << o;
     EXPECT_TRUE(Cli({QStringLiteral("regen"), QStringLiteral("--help")}).out.contains("--save"));
 }
 
 TEST(CliNew, TemplateGivesTableAndOptions) {
     QTemporaryDir dir;
-    for (int i = 1; i <= 7; ++i) SaveJpeg(dir.filePath(QStringLiteral("t%1.jpg").arg(i)), 80, 60);
+    for (int i = 1; i <= 7; ++i)
+        SaveJpeg(dir.filePath(QStringLiteral("t%1.jpg").arg(i)), 80, 60);
     const QString alb = dir.filePath(QStringLiteral("t.alb"));
     // The sample template: 600 x 3 x 2, auto-fill and file names as comments on, the selector on.
-    const CliRun made = Cli({QStringLiteral("new"), dir.path(), QStringLiteral("--template"), Example("sample.ptm"),
-                             QStringLiteral("--save"), alb});
+    const CliRun made = Cli({QStringLiteral("new"), dir.path(), QStringLiteral("--template"),
+                             Example("sample.ptm"), QStringLiteral("--save"), alb});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     const QJsonObject o = QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out).object();
     EXPECT_EQ(o.value("PageCount").toInt(), 2); // seven pictures in tables of six
     const QJsonObject page1 = o.value("Pages").toArray()[0].toObject();
     EXPECT_EQ(page1.value("Cols").toInt(), 3);
     EXPECT_EQ(page1.value("Rows").toInt(), 2);
-    EXPECT_EQ(o.value("Images").toArray()[0].toObject().value("comment").toString(), QStringLiteral("t1.jpg"));
+    EXPECT_EQ(o.value("Images").toArray()[0].toObject().value("comment").toString(),
+              QStringLiteral("t1.jpg"));
     EXPECT_TRUE(o.value("PageSelectForm").toBool());
 }

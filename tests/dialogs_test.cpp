@@ -78,7 +78,7 @@ TEST(TableSizeDialog, WidthStage) {
         bool accepted;
         const char* boxAtQuestion; // the box's text when the question is asked
     } cases[] = {
-        {"10000", true, nullptr}, {"1", true, nullptr}, {"10001", false, "10001"},
+        {"10000", true, nullptr}, {"1", true, nullptr},   {"10001", false, "10001"},
         {"0", false, "10000"},    {"-5", false, "10000"},
     };
     for (const auto& c : cases) {
@@ -131,16 +131,15 @@ TEST(TableSizeDialog, CountsStage) {
         const char* cols;
         const char* rows;
         bool closes;
-        int cellWidth;  // -1: nothing stored
-        int message;    // error shown, -1 none
+        int cellWidth; // -1: nothing stored
+        int message;   // error shown, -1 none
         bool question;
     } cases[] = {
         {600, "1", "33", true, 600, -1, false},      // 19800 high
         {600, "1", "34", false, 600, 52, false},     // 20400 high: stays in the counts stage
         {10000, "100", "100", true, 100, -1, false}, // 10000 high
         {601, "6", "4", true, 100, -1, false},       // rounding down
-        {600, "101", "4", false, -1, -1, true},
-        {600, "6", "0", false, -1, -1, true},
+        {600, "101", "4", false, -1, -1, true},      {600, "6", "0", false, -1, -1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.cols) + "x" + c.rows);
@@ -598,7 +597,8 @@ TEST(PictureDesign, ScriptPagesOnPageOneSpreadWithTheBox) {
         Pictures(a, d);
     }
     EXPECT_EQ(d.dialogsShown.size(), 1);
-    for (int p = 1; p <= 3; ++p) EXPECT_TRUE(a.Pages[p].ScriptPages);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_TRUE(a.Pages[p].ScriptPages);
 
     Album one = NewAlbum(1);
     PictureDesignDialog lone(one, d);

@@ -2,10 +2,10 @@
 // below; the checks look at pixels of the result.
 #include "creation/thumbnailpass.h"
 #include "imaging/metafile.h"
-#include "model/names.h"
-#include "support/scripted_dialogs.h"
 #include "imaging/metafile/limits.h"
+#include "model/names.h"
 #include "model/textcodec.h"
+#include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
 

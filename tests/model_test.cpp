@@ -29,7 +29,8 @@ TEST(Album, GrowingPagesKeepsRecordsAndAddsEmptyOnes) {
     EXPECT_EQ(a.Pages[1].Cells(3, 4), 7);
     EXPECT_EQ(a.Pages[3], TPg{});
     for (int r = 1; r <= CellStorage; ++r)
-        for (int c = 1; c <= CellStorage; ++c) ASSERT_EQ(a.Pages[2].Cells(r, c), 0);
+        for (int c = 1; c <= CellStorage; ++c)
+            ASSERT_EQ(a.Pages[2].Cells(r, c), 0);
 }
 
 TEST(Album, CellMatrixCornersAreDistinct) {
@@ -132,10 +133,11 @@ TEST(Album, AllDisabledResetsCommandsAndFlags) {
     a.AutoFill = a.InsertBottom = true;
     a.SetCaptionForFile(QStringLiteral("/x/y/album.alb"));
     a.AllDisabled();
-    for (bool on : a.Window.Enabled) EXPECT_FALSE(on);
+    for (bool on : a.Window.Enabled)
+        EXPECT_FALSE(on);
     EXPECT_FALSE(a.HasFileName || a.TemplateLoaded || a.Modified || a.Generated || a.AddingPage);
     EXPECT_FALSE(a.HeadForAll || a.IndexLookForAll || a.ImageLookForAll || a.PageSelectForm);
-    EXPECT_TRUE(a.AutoFill);   // album-wide options outside the list keep their values
+    EXPECT_TRUE(a.AutoFill); // album-wide options outside the list keep their values
     EXPECT_TRUE(a.InsertBottom);
     EXPECT_EQ(a.Window.Caption, QStringLiteral("Pictora v.3.2.  "));
 }
@@ -146,15 +148,13 @@ TEST(ChangeExt, ReplacesAfterTheLastFullStop) {
         const char* ext;
         const char* out;
     } cases[] = {
-        {"3_2_beach.jpeg", "htm", "3_2_beach.htm"},
-        {"a.b.c", "x", "a.b.x"},
-        {"readme", "htm", "readme.htm"},
+        {"3_2_beach.jpeg", "htm", "3_2_beach.htm"}, {"a.b.c", "x", "a.b.x"}, {"readme", "htm", "readme.htm"},
         {"dir.v2/file", "jpg", "dir.jpg"}, // the scan runs over the whole text
-        {"trailing.", "jpg", "trailing.jpg"},
-        {"", "htm", ".htm"},
+        {"trailing.", "jpg", "trailing.jpg"},       {"", "htm", ".htm"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ChangeExt(QString::fromUtf8(c.in), QString::fromUtf8(c.ext)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(ChangeExt(QString::fromUtf8(c.in), QString::fromUtf8(c.ext)), QString::fromUtf8(c.out))
+            << c.in;
 }
 
 TEST(ChangeColor, SwapsLowestAndThirdByteAndClearsTheTop) {

@@ -72,7 +72,8 @@ TEST(MovePages, SamePageCancelAndNumbersOutsideTheAlbum) {
         m.Ok();
     };
     N12Click(a, d);
-    EXPECT_TRUE(std::equal(a.Pages.begin() + 1, a.Pages.end(), before.Pages.begin() + 1)); // Pages[0] is scratch
+    EXPECT_TRUE(
+        std::equal(a.Pages.begin() + 1, a.Pages.end(), before.Pages.begin() + 1)); // Pages[0] is scratch
     EXPECT_TRUE(a.Modified);
 
     // Cancel, or closing the window, swaps nothing and leaves Modified as it was.
@@ -93,7 +94,8 @@ TEST(MovePages, SamePageCancelAndNumbersOutsideTheAlbum) {
     };
     N12Click(a, d);
     EXPECT_EQ(d.errors.size(), 3); // 4 on OK; "seven" on change and on OK
-    EXPECT_TRUE(std::equal(a.Pages.begin() + 1, a.Pages.end(), before.Pages.begin() + 1)); // Pages[0] is scratch
+    EXPECT_TRUE(
+        std::equal(a.Pages.begin() + 1, a.Pages.end(), before.Pages.begin() + 1)); // Pages[0] is scratch
     EXPECT_FALSE(a.Modified);
 }
 
@@ -120,7 +122,8 @@ TEST(AddPage, OnAOnePageAlbum) {
     };
     N13Click(a, d);
     EXPECT_EQ(d.questions, QStringList{Msg(12, 1) + U("?")});
-    EXPECT_EQ(d.dialogsShown, (QStringList{U("TableSize 2"), U("Header"), U("IndexDesign"), U("PictureDesign")}));
+    EXPECT_EQ(d.dialogsShown,
+              (QStringList{U("TableSize 2"), U("Header"), U("IndexDesign"), U("PictureDesign")}));
     EXPECT_EQ(a.PageCount, 2);
     EXPECT_EQ(a.Pages.size(), 3u);
     EXPECT_EQ(a.Pages[2].Cells, CellMatrix{});

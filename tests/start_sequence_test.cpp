@@ -53,13 +53,16 @@ protected:
         QStringList row;
         const TPg& g = a.Pages[page];
         for (int r = 1; r <= g.Rows; ++r)
-            for (int c = 1; c <= g.Cols; ++c) row.append(QString::number(g.Cells(r, c)));
+            for (int c = 1; c <= g.Cols; ++c)
+                row.append(QString::number(g.Cells(r, c)));
         return row;
     }
     static QStringList Numbers(int from, int to, int total) {
         QStringList l;
-        for (int i = from; i <= to; ++i) l.append(QString::number(i));
-        while (l.size() < total) l.append(QStringLiteral("0"));
+        for (int i = from; i <= to; ++i)
+            l.append(QString::number(i));
+        while (l.size() < total)
+            l.append(QStringLiteral("0"));
         return l;
     }
     void AutoFill(bool on, bool names = false) {
@@ -96,7 +99,8 @@ TEST_F(StartCommand, NewAlbumOfThirtyPicturesOnThreePages) {
     EXPECT_EQ(a.SavedImageNames[0], U("p01.jpg"));
     EXPECT_EQ(a.SavedImageNames[29], U("p30.jpg"));
     // The pages and the placed pictures' picture pages are on disk; unplaced thumbnails are gone.
-    for (const char* f : {"index.htm", "photo2.htm", "photo3.htm", "1_1_p01.htm", "2_1_p30.htm", "3_1_p24.htm"})
+    for (const char* f :
+         {"index.htm", "photo2.htm", "photo3.htm", "1_1_p01.htm", "2_1_p30.htm", "3_1_p24.htm"})
         EXPECT_TRUE(QFile::exists(dir.filePath(U(f)))) << f;
     EXPECT_FALSE(QFile::exists(dir.filePath(U("2_1_p01.htm"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(U("small/s_2_1_p25.jpg"))));
@@ -145,9 +149,11 @@ TEST_F(StartCommand, QuitsAndFailedChecksCloseTheMainWindow) {
         std::function<void(ScriptedDialogs&)> setup;
         QStringList shown;
     } cases[] = {
-        {"folder cancelled", [](ScriptedDialogs& s) { s.onFolder = [](FolderDialog& f) { f.Cancel(); }; },
+        {"folder cancelled",
+         [](ScriptedDialogs& s) { s.onFolder = [](FolderDialog& f) { f.Cancel(); }; },
          {U("Folder")}},
-        {"exit in the page count", [](ScriptedDialogs& s) { s.onPageCount = [](PageCountDialog& p) { p.Exit(); }; },
+        {"exit in the page count",
+         [](ScriptedDialogs& s) { s.onPageCount = [](PageCountDialog& p) { p.Exit(); }; },
          {U("Folder"), U("PageCount")}},
         {"quit in the table size",
          [](ScriptedDialogs& s) {
@@ -210,14 +216,15 @@ TEST_F(StartCommand, RegeneratingAnAlbumWithAFileCarriesCommentsAndCellsByName) 
     ASSERT_EQ(b.ImageCount, 4);
     const QStringList names{b.ImageNames[0], b.ImageNames[1], b.ImageNames[2], b.ImageNames[3]};
     EXPECT_EQ(names, (QStringList{U("a00.jpg"), U("p01.jpg"), U("p02b.jpg"), U("p03.jpg")}));
-    EXPECT_EQ(b.Comments[0], QString());  // new picture: no comment
+    EXPECT_EQ(b.Comments[0], QString()); // new picture: no comment
     EXPECT_EQ(b.Comments[1], U("first"));
-    EXPECT_EQ(b.Comments[2], QString());  // renamed: comment lost
+    EXPECT_EQ(b.Comments[2], QString()); // renamed: comment lost
     EXPECT_EQ(b.Comments[3], U("third"));
     // Old cells 1 2 3 become 2 (p01), empty (p02 gone), 4 (p03).
     EXPECT_EQ(Cells(1).mid(0, 3), (QStringList{U("1"), U("2"), U("3")}));
     QStringList regenerated;
-    for (int c = 1; c <= 3; ++c) regenerated.append(QString::number(b.Pages[1].Cells(1, c)));
+    for (int c = 1; c <= 3; ++c)
+        regenerated.append(QString::number(b.Pages[1].Cells(1, c)));
     EXPECT_EQ(regenerated, (QStringList{U("2"), U("0"), U("4")}));
     EXPECT_TRUE(QFile::exists(dir.filePath(U("1_1_p03.htm"))));
 }

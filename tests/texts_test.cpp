@@ -1,5 +1,5 @@
-#include "model/texts.h"
 #include "model/textcodec.h"
+#include "model/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ TEST(Texts, NoLineBreaksAnywhere) {
         EXPECT_FALSE(Texts(e).contains(QLatin1Char('\r'))) << e;
     }
     // Only message 76 in Russian is empty.
-    for (int e = 0; e < 2 * MessageCount; ++e) EXPECT_EQ(Texts(e).isEmpty(), e == 2 * 76) << e;
+    for (int e = 0; e < 2 * MessageCount; ++e)
+        EXPECT_EQ(Texts(e).isEmpty(), e == 2 * 76) << e;
 }
 
 TEST(Texts, SettingsBuiltIntoCreditAndUploadMessage) {
@@ -68,7 +69,8 @@ TEST(Texts, SettingsBuiltIntoCreditAndUploadMessage) {
     EXPECT_TRUE(Msg(27, 1).startsWith(U("Author: ")));
     EXPECT_TRUE(Msg(27, 1).endsWith(site + U("vuvudaz.htm")));
     EXPECT_EQ(Msg(112, 0), U("Нет библиотеки Skylift.dll. Вы можете скачать ее с сайта: ") + site);
-    EXPECT_EQ(Msg(112, 1), U("Can't find Skylift.dll library. Download it from ") + site + U("vuvudaz.htm ."));
+    EXPECT_EQ(Msg(112, 1),
+              U("Can't find Skylift.dll library. Download it from ") + site + U("vuvudaz.htm ."));
     EXPECT_TRUE(Msg(32, 1).startsWith(U("MIT License")));
     EXPECT_TRUE(Msg(32, 0).startsWith(U("Лицензия MIT")));
 }
@@ -84,12 +86,10 @@ TEST(TextCodec, CharactersOutsideTheCodePageBecomeReferences) {
         const char* text;
         const char* bytes;
     } cases[] = {
-        {"café", "caf&#233;"},
-        {"中", "&#20013;"},
-        {"😀", "&#128512;"},            // outside the Basic Multilingual Plane: one reference
-        {"a&#65;b", "a&#65;b"},        // typed by the user; 'A' is in the code page, so it stays text
-        {"&#", "&#"},
-        {"x&#233", "x&#233"},          // no semicolon: literal
+        {"café", "caf&#233;"},  {"中", "&#20013;"},
+        {"😀", "&#128512;"},     // outside the Basic Multilingual Plane: one reference
+        {"a&#65;b", "a&#65;b"}, // typed by the user; 'A' is in the code page, so it stays text
+        {"&#", "&#"},           {"x&#233", "x&#233"}, // no semicolon: literal
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeText(U(c.text)), QByteArray(c.bytes)) << c.text;
@@ -106,6 +106,7 @@ TEST(TextCodec, DecodingLeavesReferencesToCodePageCharactersAlone) {
 
 TEST(TextCodec, EveryByteSurvivesARoundTrip) {
     QByteArray all;
-    for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
     EXPECT_EQ(EncodeText(DecodeText(all)), all);
 }

@@ -70,7 +70,8 @@ int StartAndSave(Album& a, CliDialogs& d, const QString& savePath, bool save) {
         if (!a.HasFileName) return 1;
         Out(QStringLiteral("Album file: %1\n").arg(QDir::toNativeSeparators(a.ConfigFileName)));
     }
-    Out(QStringLiteral("First index page: %1\n").arg(QDir::toNativeSeparators(JoinPath(a.ImageDir, a.PageFiles[1]))));
+    Out(QStringLiteral("First index page: %1\n")
+            .arg(QDir::toNativeSeparators(JoinPath(a.ImageDir, a.PageFiles[1]))));
     return 0;
 }
 
@@ -91,21 +92,27 @@ int RunNew(const QStringList& args) {
     const auto width = Opt("width", "table width in pixels, 1..10000 (default 600)", "PIXELS");
     const auto cols = Opt("cols", "thumbnails per table row, 1..100 (default 6)", "N");
     const auto rows = Opt("rows", "rows of thumbnails, 1..100 (default 4)", "N");
-    const auto inFolder = Opt("thumbs-in-folder", "put thumbnails into FOLDER itself instead of FOLDER/small");
-    const auto noAutoFill = Opt("no-auto-fill", "leave the tables empty instead of placing the pictures in order");
+    const auto inFolder =
+        Opt("thumbs-in-folder", "put thumbnails into FOLDER itself instead of FOLDER/small");
+    const auto noAutoFill =
+        Opt("no-auto-fill", "leave the tables empty instead of placing the pictures in order");
     const auto names = Opt("names-as-comments", "give every picture without a comment its file name");
     const auto header = Opt("header", "header text of every index page", "TEXT");
-    const auto firstPage = Opt("first-page", "file name of the first index page: index.htm (default), "
-                                             "index.html or photo.htm", "NAME");
+    const auto firstPage = Opt("first-page",
+                               "file name of the first index page: index.htm (default), "
+                               "index.html or photo.htm",
+                               "NAME");
     const auto script = Opt("script-pages", "build the picture pages in the browser instead of writing them");
     const auto sameWindow = Opt("same-window", "open picture pages in the same browser window");
     const auto noSelector = Opt("no-page-selector", "no drop-down page selector on the index pages");
     const auto templ = Opt("template", "start from a design template (.ptm)", "FILE");
-    const auto lang = Opt("lang", "language of the texts written into the pages: ru or en "
-                                  "(default: the system's)", "LANG");
+    const auto lang = Opt("lang",
+                          "language of the texts written into the pages: ru or en "
+                          "(default: the system's)",
+                          "LANG");
     const auto save = Opt("save", "save the album file (.alb) afterwards", "FILE");
-    p.addOptions({pages, width, cols, rows, inFolder, noAutoFill, names, header, firstPage, script, sameWindow,
-                  noSelector, templ, lang, save});
+    p.addOptions({pages, width, cols, rows, inFolder, noAutoFill, names, header, firstPage, script,
+                  sameWindow, noSelector, templ, lang, save});
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -126,7 +133,8 @@ int RunNew(const QStringList& args) {
     answers.sameWindow = p.isSet(sameWindow);
     answers.pageSelector = !p.isSet(noSelector);
     if (p.isSet(firstPage)) {
-        answers.firstPageName = static_cast<int>(IndexDesignDialog::firstPageNames().indexOf(p.value(firstPage)));
+        answers.firstPageName =
+            static_cast<int>(IndexDesignDialog::firstPageNames().indexOf(p.value(firstPage)));
         if (answers.firstPageName < 0) {
             Err(QStringLiteral("pictora-cli: --first-page takes index.htm, index.html or photo.htm\n"));
             bad = true;
@@ -166,8 +174,10 @@ int RunRegen(const QStringList& args) {
         "its stored layout."));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the album file (.alb)"));
-    const auto lang = Opt("lang", "language of the texts written into the pages: ru or en "
-                                  "(default: the system's)", "LANG");
+    const auto lang = Opt("lang",
+                          "language of the texts written into the pages: ru or en "
+                          "(default: the system's)",
+                          "LANG");
     const auto save = Opt("save", "write the album file back afterwards");
     p.addOptions({lang, save});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);

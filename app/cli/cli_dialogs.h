@@ -18,12 +18,12 @@ namespace pictora::cli {
 struct AlbumAnswers {
     QString folder;
     bool smallFolder = true;
-    std::optional<int> pages;        // default: as many as auto-fill needs for all pictures
+    std::optional<int> pages; // default: as many as auto-fill needs for all pictures
     std::optional<int> width, cols, rows;
-    std::optional<bool> autoFill;        // unset: the dialog's own start (a template's, or off)
+    std::optional<bool> autoFill; // unset: the dialog's own start (a template's, or off)
     std::optional<bool> namesAsComments;
-    std::optional<QString> header;   // for all pages
-    int firstPageName = 0;           // index.htm, index.html, photo.htm
+    std::optional<QString> header; // for all pages
+    int firstPageName = 0;         // index.htm, index.html, photo.htm
     bool scriptPages = false;
     bool sameWindow = false;
     bool pageSelector = true;

@@ -6,11 +6,21 @@ QString JsonWriter::quote(const QString& s) {
     QString q = QStringLiteral("\"");
     for (QChar ch : s) {
         switch (ch.unicode()) {
-        case '"': q += QStringLiteral("\\\""); break;
-        case '\\': q += QStringLiteral("\\\\"); break;
-        case '\n': q += QStringLiteral("\\n"); break;
-        case '\r': q += QStringLiteral("\\r"); break;
-        case '\t': q += QStringLiteral("\\t"); break;
+        case '"':
+            q += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            q += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            q += QStringLiteral("\\n");
+            break;
+        case '\r':
+            q += QStringLiteral("\\r");
+            break;
+        case '\t':
+            q += QStringLiteral("\\t");
+            break;
         default:
             if (ch.unicode() < 0x20)
                 q += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
@@ -46,7 +56,8 @@ JsonWriter& JsonWriter::endObject() {
     const bool empty = first_.back();
     first_.pop_back();
     compact_.pop_back();
-    if (!empty) out_ += QLatin1Char('\n') + QString(static_cast<qsizetype>(2 * first_.size()), QLatin1Char(' '));
+    if (!empty)
+        out_ += QLatin1Char('\n') + QString(static_cast<qsizetype>(2 * first_.size()), QLatin1Char(' '));
     out_ += QLatin1Char('}');
     return *this;
 }
@@ -90,7 +101,8 @@ JsonWriter& JsonWriter::value(const QString& key, bool v) {
 
 JsonWriter& JsonWriter::value(const QString& key, const QStringList& lines) {
     beginArray(key);
-    for (const QString& line : lines) value(QString(), line);
+    for (const QString& line : lines)
+        value(QString(), line);
     return endArray();
 }
 

@@ -27,7 +27,7 @@ private:
     void item(const QString& key);
     static QString quote(const QString& s);
     QString out_;
-    std::vector<bool> first_; // per open level: nothing written in it yet
+    std::vector<bool> first_;   // per open level: nothing written in it yet
     std::vector<bool> compact_; // per open level: an array of numbers on one line
 };
 

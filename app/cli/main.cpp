@@ -1,15 +1,15 @@
 // pictora-cli: creates, regenerates and inspects albums without a screen, with the program's engine.
 #include "cli.h"
 
-#include "buildsettings.h"
 #include "albumfiles/commands.h"
+#include "buildsettings.h"
 #include "model/error.h"
 #include "shell/language.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -29,10 +29,11 @@ void Err(const QString& text) {
 
 int RunShow(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Prints an album file (.alb) or a design template (.ptm) as JSON on standard output."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints an album file (.alb) or a design template (.ptm) as JSON on standard output."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the album file or template to show"));
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("the album file or template to show"));
     QCommandLineOption templateOption(QStringLiteral("template"),
                                       QStringLiteral("read FILE as a template whatever its extension"));
     parser.addOption(templateOption);
@@ -44,9 +45,11 @@ int RunShow(const QStringList& args) {
     const QString path = parser.positionalArguments().first();
     const int lang = ChooseLanguage(InstalledLanguageNames());
     try {
-        const bool isTemplate = parser.isSet(templateOption) ||
-                                QFileInfo(path).suffix().compare(QStringLiteral("ptm"), Qt::CaseInsensitive) == 0;
-        Out(isTemplate ? ShowTemplate(LoadTemplateFile(path, lang)) : ShowConfiguration(LoadConfigurationFile(path, lang)));
+        const bool isTemplate =
+            parser.isSet(templateOption) ||
+            QFileInfo(path).suffix().compare(QStringLiteral("ptm"), Qt::CaseInsensitive) == 0;
+        Out(isTemplate ? ShowTemplate(LoadTemplateFile(path, lang))
+                       : ShowConfiguration(LoadConfigurationFile(path, lang)));
     } catch (const Error& e) {
         Err(e.text() + QLatin1Char('\n'));
         return 1;
@@ -58,19 +61,18 @@ int RunShow(const QStringList& args) {
 
 namespace {
 
-const char* kUsage =
-    "Usage: pictora-cli COMMAND [OPTIONS] ...\n"
-    "\n"
-    "Builds and inspects static web albums without a screen.\n"
-    "\n"
-    "Commands:\n"
-    "  new FOLDER    build an album from a folder of pictures\n"
-    "  regen FILE    regenerate an album from its album file (.alb)\n"
-    "  show FILE     print an album file (.alb) or a template (.ptm) as JSON\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this help (COMMAND --help: the command's own options)\n"
-    "  -v, --version  show the version\n";
+const char* kUsage = "Usage: pictora-cli COMMAND [OPTIONS] ...\n"
+                     "\n"
+                     "Builds and inspects static web albums without a screen.\n"
+                     "\n"
+                     "Commands:\n"
+                     "  new FOLDER    build an album from a folder of pictures\n"
+                     "  regen FILE    regenerate an album from its album file (.alb)\n"
+                     "  show FILE     print an album file (.alb) or a template (.ptm) as JSON\n"
+                     "\n"
+                     "Options:\n"
+                     "  -h, --help     show this help (COMMAND --help: the command's own options)\n"
+                     "  -v, --version  show the version\n";
 
 } // namespace
 
@@ -94,17 +96,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString command = args.takeFirst();
-    if (command == QLatin1String("-h") || command == QLatin1String("--help") || command == QLatin1String("help")) {
+    if (command == QLatin1String("-h") || command == QLatin1String("--help") ||
+        command == QLatin1String("help")) {
         pictora::cli::Out(QString::fromLatin1(kUsage));
         return 0;
     }
     if (command == QLatin1String("-v") || command == QLatin1String("--version")) {
-        pictora::cli::Out(QStringLiteral("pictora-cli %1\n").arg(QString::fromLatin1(pictora::build::Version)));
+        pictora::cli::Out(
+            QStringLiteral("pictora-cli %1\n").arg(QString::fromLatin1(pictora::build::Version)));
         return 0;
     }
     if (command == QLatin1String("show")) return pictora::cli::RunShow(args);
     if (command == QLatin1String("new")) return pictora::cli::RunNew(args);
     if (command == QLatin1String("regen")) return pictora::cli::RunRegen(args);
-    pictora::cli::Err(QStringLiteral("pictora-cli: unknown command '%1'\n\n").arg(command) + QString::fromLatin1(kUsage));
+    pictora::cli::Err(QStringLiteral("pictora-cli: unknown command '%1'\n\n").arg(command) +
+                      QString::fromLatin1(kUsage));
     return 2;
 }

@@ -61,7 +61,8 @@ QString ShowConfiguration(const ConfigFile& f) {
         // A version-1 file has no cells: the reader keeps empty ones.
         for (int r = 1; r <= p.Rows; ++r) {
             j.beginArray();
-            for (int c = 1; c <= p.Cols; ++c) j.number(p.Cells(r, c));
+            for (int c = 1; c <= p.Cols; ++c)
+                j.number(p.Cells(r, c));
             j.endArray();
         }
         j.endArray();
@@ -88,7 +89,9 @@ QString ShowTemplate(const TemplateFile& t) {
     JsonWriter j;
     j.beginObject().value("FileVersion", t.version).beginObject("Page");
     WriteDesignFields(j, t.page, false);
-    j.value("PageFile", t.pageFile).value("BorderColor", t.page.BorderColor).value("BorderSize", t.page.BorderSize);
+    j.value("PageFile", t.pageFile)
+        .value("BorderColor", t.page.BorderColor)
+        .value("BorderSize", t.page.BorderSize);
     j.endObject()
         .value("PageSelectForm", t.pageSelectForm)
         .value("AutoFill", t.autoFill)

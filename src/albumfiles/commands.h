@@ -2,8 +2,8 @@
 // configuration, which Open template runs. Failures raise pictora::Error with the message text.
 #pragma once
 
-#include "model/album.h"
 #include "albumfiles/configfile.h"
+#include "model/album.h"
 #include "model/dialogs.h"
 
 #include <functional>

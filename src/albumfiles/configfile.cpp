@@ -69,7 +69,8 @@ void ReadDesign(FieldReader& r, TPg& p, QString& pageFile, bool withHeadText) {
 
 void WriteLines(FieldWriter& w, const QStringList& lines) {
     w.Int(static_cast<int32_t>(lines.size()));
-    for (const QString& line : lines) WriteText(w, line);
+    for (const QString& line : lines)
+        WriteText(w, line);
 }
 
 QStringList ReadLines(FieldReader& r) {
@@ -77,7 +78,8 @@ QStringList ReadLines(FieldReader& r) {
     QStringList lines;
     // Every line takes at least its 4-byte count, so a count beyond that is a damaged file.
     if (count > r.remaining() / 4) throw TruncatedFile();
-    for (int32_t i = 0; i < count; ++i) lines.append(ReadText(r));
+    for (int32_t i = 0; i < count; ++i)
+        lines.append(ReadText(r));
     return lines;
 }
 
@@ -103,7 +105,8 @@ QByteArray WriteConfiguration(const Album& a) {
         const TPg& page = a.Pages[p];
         WriteDesign(w, page, a.PageFiles[p], true);
         for (int r = 1; r <= page.Rows; ++r)
-            for (int c = 1; c <= page.Cols; ++c) w.Int(page.Cells(r, c));
+            for (int c = 1; c <= page.Cols; ++c)
+                w.Int(page.Cells(r, c));
         w.Colour(page.BorderColor);
         w.Int(page.BorderSize);
     }
@@ -146,7 +149,8 @@ ConfigFile ReadConfiguration(const QByteArray& bytes) {
             block.hasCells = f.version >= 2;
             if (block.hasCells)
                 for (int row = 1; row <= p.Rows; ++row)
-                    for (int col = 1; col <= p.Cols; ++col) p.Cells(row, col) = r.Int();
+                    for (int col = 1; col <= p.Cols; ++col)
+                        p.Cells(row, col) = r.Int();
             block.hasBorder = f.version >= 3;
             if (block.hasBorder) {
                 p.BorderColor = r.Colour();
@@ -230,7 +234,8 @@ TemplateFile ReadTemplate(const QByteArray& bytes) {
         t.version = r.Int();
         if (t.version != TemplateVersion) throw RefusedFile(105);
         ReadDesign(r, t.page, t.pageFile, false);
-        Refuse(t.page.Rows < 0 || t.page.Rows > MaxTableCells || t.page.Cols < 0 || t.page.Cols > MaxTableCells);
+        Refuse(t.page.Rows < 0 || t.page.Rows > MaxTableCells || t.page.Cols < 0 ||
+               t.page.Cols > MaxTableCells);
         t.page.BorderColor = r.Colour();
         t.page.BorderSize = r.Int();
         t.pageSelectForm = r.Flag();

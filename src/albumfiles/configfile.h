@@ -19,8 +19,8 @@ struct ConfigPicture {
 };
 
 struct ConfigPage {
-    TPg page;          // every field of the block; Cells, BorderSize, BorderColor only where present
-    QString pageFile;  // PageFiles[p]
+    TPg page;         // every field of the block; Cells, BorderSize, BorderColor only where present
+    QString pageFile; // PageFiles[p]
     bool hasCells = false;
     bool hasBorder = false;
 };
@@ -32,8 +32,8 @@ struct ConfigFile {
     bool smallFolder = false;
     QString thumbDir;
     std::vector<ConfigPicture> pictures;
-    std::vector<ConfigPage> pages;  // pages 1..P at 0..P-1
-    bool hasLookForAll = true;      // fields 9-11 are absent in version 3
+    std::vector<ConfigPage> pages; // pages 1..P at 0..P-1
+    bool hasLookForAll = true;     // fields 9-11 are absent in version 3
     bool headForAll = false;
     bool indexLookForAll = false;
     bool imageLookForAll = false;
@@ -49,7 +49,7 @@ struct ConfigFile {
 // Everything a template holds.
 struct TemplateFile {
     int32_t version = TemplateVersion;
-    TPg page;        // Pages[1] without HeadText and Cells
+    TPg page; // Pages[1] without HeadText and Cells
     QString pageFile;
     bool pageSelectForm = false;
     bool autoFill = false;

@@ -21,8 +21,8 @@ public:
     QString forAllCaption() const;
     QString selectorCaption() const;
 
-    QString edit1;      // the header text
-    FontChoice font;    // the edit box's font (toolkit colour)
+    QString edit1;           // the header text
+    FontChoice font;         // the edit box's font (toolkit colour)
     CheckBoxState checkBox1; // use this for next pages
     CheckBoxState checkBox2; // page selector
 

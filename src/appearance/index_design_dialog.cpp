@@ -45,7 +45,9 @@ IndexDesignDialog::IndexDesignDialog(Album& album, Dialogs& dialogs) : a_(album)
     firstPageNameEnabled = p == 1;
 }
 
-QString IndexDesignDialog::caption() const { return Msg(80, a_.Lang) + QString::number(a_.CurPage); }
+QString IndexDesignDialog::caption() const {
+    return Msg(80, a_.Lang) + QString::number(a_.CurPage);
+}
 
 void IndexDesignDialog::chooseBackgroundPicture() {
     ChooseBackgroundPicture(a_, d_, edit1, a_.CurIndexBackImageSet, a_.CurIndexBackImage);
@@ -75,9 +77,15 @@ BorderDialog::BorderDialog(Album& album, Dialogs& dialogs) : a_(album), d_(dialo
     edit1 = QString::number(a_.CurBorderSize);
 }
 
-QString BorderDialog::caption() const { return Msg(87, a_.Lang); }
-QString BorderDialog::sizeLabel() const { return Msg(111, a_.Lang); }
-QString BorderDialog::colorButtonCaption() const { return Msg(110, a_.Lang); }
+QString BorderDialog::caption() const {
+    return Msg(87, a_.Lang);
+}
+QString BorderDialog::sizeLabel() const {
+    return Msg(111, a_.Lang);
+}
+QString BorderDialog::colorButtonCaption() const {
+    return Msg(110, a_.Lang);
+}
 
 void BorderDialog::chooseColor() {
     bool unused = false;

@@ -14,15 +14,15 @@ class IndexDesignDialog {
 public:
     IndexDesignDialog(Album& album, Dialogs& dialogs);
 
-    QString caption() const; // also Label1
+    QString caption() const;             // also Label1
     static QStringList firstPageNames(); // the three radio buttons
 
-    QString edit1;            // path of a chosen background picture
-    CheckBoxState checkBox1;  // use this for next pages
+    QString edit1;                             // path of a chosen background picture
+    CheckBoxState checkBox1;                   // use this for next pages
     CheckBoxState checkBox2{true, true, true}; // table with border
-    bool borderButtonEnabled = true; // BitBtn3
-    bool firstPageNameEnabled = false; // Panel1 and its radio buttons
-    int firstPageName = 0;    // 0 index.htm, 1 index.html, 2 photo.htm
+    bool borderButtonEnabled = true;           // BitBtn3
+    bool firstPageNameEnabled = false;         // Panel1 and its radio buttons
+    int firstPageName = 0;                     // 0 index.htm, 1 index.html, 2 photo.htm
 
     void chooseBackgroundPicture(); // Button2
     void chooseBackgroundColor();   // BitBtn1

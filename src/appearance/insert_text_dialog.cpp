@@ -12,7 +12,9 @@ QString CopyrightLine(int year, const QString& linkKind, const QString& link, co
 
 InsertTextDialog::InsertTextDialog(Album& album) : a_(album) {}
 
-QString InsertTextDialog::caption() const { return Msg(21, a_.Lang); }
+QString InsertTextDialog::caption() const {
+    return Msg(21, a_.Lang);
+}
 
 QStringList InsertTextDialog::linkKinds() {
     return {QStringLiteral("mailto:"), QStringLiteral("http://")};

@@ -19,14 +19,14 @@ public:
     static QStringList linkKinds(); // "mailto:", "http://"
 
     // The dialog always opens blank; it never shows the album's current texts.
-    QStringList memo1;   // top text
-    QStringList memo2;   // bottom text
-    CheckBoxState checkBox1; // bottom
-    CheckBoxState checkBox2; // top, before the header
-    CheckBoxState checkBox3; // top, after the header
-    CheckBoxState checkBox4; // copyright
-    QString edit1;       // name
-    QString edit2;       // link text
+    QStringList memo1;                             // top text
+    QStringList memo2;                             // bottom text
+    CheckBoxState checkBox1;                       // bottom
+    CheckBoxState checkBox2;                       // top, before the header
+    CheckBoxState checkBox3;                       // top, after the header
+    CheckBoxState checkBox4;                       // copyright
+    QString edit1;                                 // name
+    QString edit2;                                 // link text
     QString linkKind = QStringLiteral("mailto: "); // ComboBox1's text
 
     // The link kind list's selection changed: its text becomes the selected item, or empty.

@@ -37,7 +37,9 @@ PictureDesignDialog::PictureDesignDialog(Album& album, Dialogs& dialogs) : a_(al
     checkBox1.enabled = checkBox1.checked = p == 1;
 }
 
-QString PictureDesignDialog::caption() const { return Msg(96, a_.Lang) + QString::number(a_.CurPage); }
+QString PictureDesignDialog::caption() const {
+    return Msg(96, a_.Lang) + QString::number(a_.CurPage);
+}
 
 void PictureDesignDialog::chooseBackgroundPicture() {
     ChooseBackgroundPicture(a_, d_, edit2, a_.CurImageBackImageSet, a_.CurImageBackImage);

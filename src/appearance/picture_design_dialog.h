@@ -13,8 +13,8 @@ public:
 
     QString caption() const; // also Label1
 
-    QString edit2;             // path of a chosen background picture
-    CheckBoxState checkBox1;   // use this for next pages
+    QString edit2;                              // path of a chosen background picture
+    CheckBoxState checkBox1;                    // use this for next pages
     CheckBoxState checkBox2{true, true, true};  // open in a separate window
     CheckBoxState checkBox3{true, true, false}; // build the pages with a script
 

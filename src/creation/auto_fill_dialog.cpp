@@ -15,9 +15,15 @@ AutoFillDialog::AutoFillDialog(Album& album) : a_(album) {
     }
 }
 
-QString AutoFillDialog::caption() const { return Msg(101, a_.Lang); }
-QString AutoFillDialog::autoFillCaption() const { return Msg(102, a_.Lang); }
-QString AutoFillDialog::namesCaption() const { return Msg(103, a_.Lang); }
+QString AutoFillDialog::caption() const {
+    return Msg(101, a_.Lang);
+}
+QString AutoFillDialog::autoFillCaption() const {
+    return Msg(102, a_.Lang);
+}
+QString AutoFillDialog::namesCaption() const {
+    return Msg(103, a_.Lang);
+}
 
 void AutoFillDialog::Ok() {
     a_.AutoFill = checkBox1.checked;

@@ -16,8 +16,8 @@ public:
     QString subFolderCaption() const;
     QString sameFolderCaption() const;
 
-    QString edit1;              // the folder entry, at first the current folder
-    bool radioButton1 = true;   // a new sub-folder "small" (else the picture folder itself)
+    QString edit1;            // the folder entry, at first the current folder
+    bool radioButton1 = true; // a new sub-folder "small" (else the picture folder itself)
 
     // OK: checks and records the folder; returns true when the dialog closes (accepted, or with
     // Cancelled set); false when an error was shown and the user may correct the entry.

@@ -4,8 +4,7 @@ namespace pictora {
 namespace {
 
 // Runs step for every page in order and leaves CurPage as it was; the album is then modified.
-template <class Step>
-void ForAllPages(Album& a, AlbumDialogs& d, Step step) {
+template <class Step> void ForAllPages(Album& a, AlbumDialogs& d, Step step) {
     const int32_t remembered = a.CurPage;
     for (int p = 1; p <= a.PageCount; ++p) {
         a.CurPage = p;

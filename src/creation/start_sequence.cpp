@@ -31,7 +31,8 @@ void Button1Click(Album& a, AlbumDialogs& d) {
         d.runFolderDialog(folder);
     } else {
         a.ScanTotal = a.SavedImageCount;
-        if (!QDir(a.ThumbDir).exists() && !QDir().mkpath(a.ThumbDir)) throw Error(Msg(38, a.Lang) + a.ThumbDir);
+        if (!QDir(a.ThumbDir).exists() && !QDir().mkpath(a.ThumbDir))
+            throw Error(Msg(38, a.Lang) + a.ThumbDir);
     }
     if (stopped()) return;
     if (a.HasFileName) std::fill(a.Comments.begin(), a.Comments.end(), QString());
@@ -46,7 +47,8 @@ void Button1Click(Album& a, AlbumDialogs& d) {
         AutoFillDialog autoFill(a);
         d.runAutoFillDialog(autoFill);
         if (stopped()) return;
-        for (a.CurPage = 1; a.CurPage <= a.PageCount; ++a.CurPage) NewPage(a, d);
+        for (a.CurPage = 1; a.CurPage <= a.PageCount; ++a.CurPage)
+            NewPage(a, d);
         a.CurPage = a.PageCount;
     }
     if (stopped()) return;

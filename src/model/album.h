@@ -99,8 +99,8 @@ public:
     Album();
 
     // --- Pages ---
-    std::vector<TPg> Pages;         // PageCount + 1 records; Pages[0] is the swap record
-    std::vector<TPg> PagesScratch;  // working storage of add/delete page and the carry-over
+    std::vector<TPg> Pages;        // PageCount + 1 records; Pages[0] is the swap record
+    std::vector<TPg> PagesScratch; // working storage of add/delete page and the carry-over
     int32_t PageCount = 0;
     int32_t CurPage = 0;
     std::vector<QString> PageFiles; // [1..500]
@@ -108,9 +108,9 @@ public:
     int32_t MovePageB = 0;
 
     // --- Pictures ---
-    std::vector<QString> ImageNames;      // [0..1999]
-    std::vector<QString> Comments;        // [0..1999]
-    std::vector<uint8_t> ImageKinds;      // [1..2000]
+    std::vector<QString> ImageNames; // [0..1999]
+    std::vector<QString> Comments;   // [0..1999]
+    std::vector<uint8_t> ImageKinds; // [1..2000]
     int32_t ImageCount = 0;
     std::vector<QString> SavedImageNames; // [0..1999]
     std::vector<QString> SavedComments;   // [0..1999]

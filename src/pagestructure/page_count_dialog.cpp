@@ -8,10 +8,18 @@ namespace pictora {
 
 PageCountDialog::PageCountDialog(Album& album, Dialogs& dialogs) : a_(album), d_(dialogs) {}
 
-QString PageCountDialog::caption() const { return Msg(43, a_.Lang); }
-QString PageCountDialog::exitCaption() const { return Msg(44, a_.Lang); }
-QString PageCountDialog::helpCaption() const { return Msg(45, a_.Lang); }
-QString PageCountDialog::helpText() const { return Msg(46, a_.Lang); }
+QString PageCountDialog::caption() const {
+    return Msg(43, a_.Lang);
+}
+QString PageCountDialog::exitCaption() const {
+    return Msg(44, a_.Lang);
+}
+QString PageCountDialog::helpCaption() const {
+    return Msg(45, a_.Lang);
+}
+QString PageCountDialog::helpText() const {
+    return Msg(46, a_.Lang);
+}
 
 bool PageCountDialog::Ok() {
     try {

@@ -10,10 +10,10 @@ class PageCountDialog {
 public:
     PageCountDialog(Album& album, Dialogs& dialogs);
 
-    QString caption() const;          // also the large label
-    QString exitCaption() const;      // BitBtn2
-    QString helpCaption() const;      // BitBtn3
-    QString helpText() const;         // what the help button shows
+    QString caption() const;     // also the large label
+    QString exitCaption() const; // BitBtn2
+    QString helpCaption() const; // BitBtn3
+    QString helpText() const;    // what the help button shows
     QString edit1 = QStringLiteral("1");
 
     // OK: stores the number; returns true when the dialog closes (a number of 500 or less, any

@@ -28,13 +28,20 @@ MovePagesDialog::MovePagesDialog(Album& album, Dialogs& dialogs) : a_(album), d_
     setComboText(1, combo_[1]);
 }
 
-QString MovePagesDialog::caption() const { return Msg(11, a_.Lang); }
-QString MovePagesDialog::label() const { return Msg(100, a_.Lang); }
-QString MovePagesDialog::cancelCaption() const { return Msg(104, a_.Lang); }
+QString MovePagesDialog::caption() const {
+    return Msg(11, a_.Lang);
+}
+QString MovePagesDialog::label() const {
+    return Msg(100, a_.Lang);
+}
+QString MovePagesDialog::cancelCaption() const {
+    return Msg(104, a_.Lang);
+}
 
 QStringList MovePagesDialog::items() const {
     QStringList list;
-    for (int p = 1; p <= a_.PageCount; ++p) list.append(QString::number(p));
+    for (int p = 1; p <= a_.PageCount; ++p)
+        list.append(QString::number(p));
     return list;
 }
 

@@ -11,11 +11,21 @@ TableSizeDialog::TableSizeDialog(Album& album, Dialogs& dialogs)
     edit1 = QString::number(page_.TableWidth);
 }
 
-QString TableSizeDialog::caption() const { return Msg(48, a_.Lang) + QString::number(a_.CurPage); }
-QString TableSizeDialog::stageTitle() const { return Msg(WidthStage ? 49 : 50, a_.Lang); }
-QString TableSizeDialog::rowLabel() const { return Msg(53, a_.Lang); }
-QString TableSizeDialog::columnLabel() const { return Msg(54, a_.Lang); }
-QString TableSizeDialog::helpText() const { return Msg(55, a_.Lang); }
+QString TableSizeDialog::caption() const {
+    return Msg(48, a_.Lang) + QString::number(a_.CurPage);
+}
+QString TableSizeDialog::stageTitle() const {
+    return Msg(WidthStage ? 49 : 50, a_.Lang);
+}
+QString TableSizeDialog::rowLabel() const {
+    return Msg(53, a_.Lang);
+}
+QString TableSizeDialog::columnLabel() const {
+    return Msg(54, a_.Lang);
+}
+QString TableSizeDialog::helpText() const {
+    return Msg(55, a_.Lang);
+}
 
 void PresetTableSize(Album& a) {
     if (a.HasFileName) return;

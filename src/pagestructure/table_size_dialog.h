@@ -11,10 +11,10 @@ public:
     // The dialog for Pages[CurPage], starting in the width stage.
     TableSizeDialog(Album& album, Dialogs& dialogs);
 
-    QString caption() const;      // "Page N", also Label4
-    QString stageTitle() const;   // Label1
-    QString rowLabel() const;     // Label2, beside Edit1
-    QString columnLabel() const;  // Label3, beside Edit2
+    QString caption() const;     // "Page N", also Label4
+    QString stageTitle() const;  // Label1
+    QString rowLabel() const;    // Label2, beside Edit1
+    QString columnLabel() const; // Label3, beside Edit2
     QString helpText() const;
     bool widthStage() const { return WidthStage; }
     bool edit2Visible() const { return !WidthStage; } // Edit2 and Label3

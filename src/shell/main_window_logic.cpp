@@ -55,8 +55,14 @@ void Save(Album& a, AlbumDialogs& d) {
     N8Click(a, d, [&] { Button1Click(a, d); });
 }
 
-void N21Click(Album& a) { a.Lang = 0; }
-void N22Click(Album& a) { a.Lang = 1; }
-void BitBtn2Click(Album& a) { a.Lang = a.Lang == 0 ? 1 : 0; }
+void N21Click(Album& a) {
+    a.Lang = 0;
+}
+void N22Click(Album& a) {
+    a.Lang = 1;
+}
+void BitBtn2Click(Album& a) {
+    a.Lang = a.Lang == 0 ? 1 : 0;
+}
 
 } // namespace pictora

@@ -31,16 +31,16 @@ public:
     std::function<void(InsertTextDialog&)> onInsertText;
     std::function<void(MovePagesDialog&)> onMovePages;
     std::function<void(LayoutEditor&)> onLayoutEditor; // before its OK
-    std::deque<std::optional<FontChoice>> fonts;  // answers of the font dialog (default: cancelled)
-    std::deque<std::optional<int32_t>> colors;    // answers of the colour dialog (default: cancelled)
+    std::deque<std::optional<FontChoice>> fonts;       // answers of the font dialog (default: cancelled)
+    std::deque<std::optional<int32_t>> colors;         // answers of the colour dialog (default: cancelled)
     int year = 2026;
     int dpi = 96;
 
     QStringList dialogsShown; // the settings dialogs in the order they opened ("TableSize 2", ...)
     int closeRequests = 0;
 
-    std::deque<bool> yesNo;                      // answers to askYesNo, in order (default: No)
-    std::deque<Answer> yesNoCancel;              // answers to askYesNoCancel (default: Cancel)
+    std::deque<bool> yesNo;                       // answers to askYesNo, in order (default: No)
+    std::deque<Answer> yesNoCancel;               // answers to askYesNoCancel (default: Cancel)
     std::deque<std::optional<QString>> saveFiles; // answers of the save dialog (default: cancelled)
     std::deque<std::optional<QString>> openFiles; // answers of the open dialog (default: cancelled)
 
@@ -88,7 +88,8 @@ public:
     void runTableSizeDialog(TableSizeDialog& d) override {
         dialogsShown.append(QStringLiteral("TableSize ") + d.caption().section(QLatin1Char(' '), -1));
         if (onTableSize) return onTableSize(d);
-        for (int i = 0; i < 2 && !d.closed(); ++i) d.Ok();
+        for (int i = 0; i < 2 && !d.closed(); ++i)
+            d.Ok();
         EXPECT_TRUE(d.closed()) << "the table size dialog did not accept its starting values";
     }
     void runHeaderDialog(HeaderDialog& d) override {
@@ -126,8 +127,7 @@ public:
     int currentYear() const override { return year; }
 
 private:
-    template <class T>
-    static std::optional<T> take(std::deque<std::optional<T>>& q) {
+    template <class T> static std::optional<T> take(std::deque<std::optional<T>>& q) {
         std::optional<T> a;
         if (!q.empty()) {
             a.swap(q.front());
