@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Test-only dependencies besides Debian's: the pinned node packages (tests/browser/package-lock.json)
-# that drive Chromium in the browser checks of generated albums.
+# that drive Chromium in the browser checks of generated albums. The pinned version runs on the
+# Node.js of Debian 12 (18) as well as on newer ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v npm >/dev/null 2>&1; then
