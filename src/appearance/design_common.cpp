@@ -11,6 +11,27 @@
 
 namespace pictora {
 
+StartingValues ChooseStartingValues(const Album& a) {
+    if ((a.HasFileName || a.Generated) && !a.AddingPage) return StartingValues::OwnPage;
+    if (a.CurPage > 1) return StartingValues::PreviousPage;
+    if (a.TemplateLoaded) return StartingValues::Template;
+    return StartingValues::Defaults;
+}
+
+const TPg* StartingPage(const Album& a, StartingValues from) {
+    switch (from) {
+    case StartingValues::OwnPage:
+        return &a.Pages[a.CurPage];
+    case StartingValues::PreviousPage:
+        return &a.Pages[a.CurPage - 1];
+    case StartingValues::Template:
+        return &a.Pages[1];
+    case StartingValues::Defaults:
+        break;
+    }
+    return nullptr;
+}
+
 void ChooseBackgroundPicture(Album& a, Dialogs& d, QString& edit, bool& set, QString& name) {
     const auto chosen = d.chooseOpenFile(FileKind::Picture);
     if (!chosen) return;

@@ -1,5 +1,6 @@
 #include "appearance/header_dialog.h"
 
+#include "appearance/design_common.h"
 #include "model/convert.h"
 #include "model/texts.h"
 
@@ -28,17 +29,10 @@ HeaderDialog::HeaderDialog(Album& album, Dialogs& dialogs, int screenDpi) : a_(a
     }
     if (a_.AddingPage && p == 2) checkBox2.enabled = true;
 
-    auto fromPage = [&](const TPg& page) {
-        font = {page.HeadFontName, std::abs(page.HeadFontSize), ChangeColor(page.HeadFontColor)};
-    };
-    if ((a_.HasFileName || a_.Generated) && !a_.AddingPage) {
-        fromPage(a_.Pages[p]);
-        edit1 = a_.Pages[p].HeadText;
-    } else if (p > 1) {
-        fromPage(a_.Pages[p - 1]);
-        edit1 = a_.Pages[p - 1].HeadText;
-    } else if (a_.TemplateLoaded) {
-        fromPage(a_.Pages[1]);
+    const StartingValues from = ChooseStartingValues(a_);
+    if (const TPg* page = StartingPage(a_, from)) {
+        font = {page->HeadFontName, std::abs(page->HeadFontSize), ChangeColor(page->HeadFontColor)};
+        if (from != StartingValues::Template) edit1 = page->HeadText; // a template keeps no header text
     } else {
         font = DefaultHeaderFont(screenDpi);
     }

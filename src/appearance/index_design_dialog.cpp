@@ -22,17 +22,12 @@ IndexDesignDialog::IndexDesignDialog(Album& album, Dialogs& dialogs) : a_(album)
     a_.CurBorderSize = 4;
     a_.CurBorderColor = 0xFFFF00;
 
-    const TPg* source = nullptr;
-    if ((a_.HasFileName || a_.Generated) && !a_.AddingPage) {
-        source = &a_.Pages[p];
-    } else if (p > 1) {
-        source = &a_.Pages[p - 1];
-    } else if (a_.TemplateLoaded) {
-        source = &a_.Pages[1];
+    const StartingValues from = ChooseStartingValues(a_);
+    if (from == StartingValues::Template) {
         const int named = static_cast<int>(firstPageNames().indexOf(a_.PageFiles[1]));
         if (named > 0) firstPageName = named;
     }
-    if (source) {
+    if (const TPg* source = StartingPage(a_, from)) {
         a_.CurIndexFontColor = source->IndexFontColor;
         a_.CurIndexFontSize = source->IndexFontSize;
         a_.CurIndexFontName = source->IndexFontName;

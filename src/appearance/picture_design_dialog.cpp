@@ -28,12 +28,14 @@ PictureDesignDialog::PictureDesignDialog(Album& album, Dialogs& dialogs) : a_(al
         checkBox2.checked = a_.CurSeparateWindow;
         checkBox3.checked = a_.CurScriptPages;
     };
-    if ((a_.HasFileName || a_.Generated) && !a_.AddingPage)
-        takeSeven(a_.Pages[p]);
-    else if (p > 1)
-        takeFive(a_.Pages[p - 1]); // the two options keep their initial states
-    else if (a_.TemplateLoaded)
-        takeSeven(a_.Pages[1]);
+    const StartingValues from = ChooseStartingValues(a_);
+    if (const TPg* source = StartingPage(a_, from)) {
+        // From the page before, the two options keep their initial states.
+        if (from == StartingValues::PreviousPage)
+            takeFive(*source);
+        else
+            takeSeven(*source);
+    }
     checkBox1.enabled = checkBox1.checked = p == 1;
 }
 
