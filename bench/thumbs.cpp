@@ -27,13 +27,16 @@ namespace {
 
 class CountingDialogs : public Dialogs {
 public:
-    bool askYesNo(const QString&) override { return true; }
-    Answer askYesNoCancel(const QString&) override { return Answer::Yes; }
+    bool askYesNo(int, const QString&) override { return true; }
+    Answer askYesNoCancel(int, const QString&) override { return Answer::Yes; }
     void showError(const QString& text) override {
         if (++errors <= 5) std::fprintf(stderr, "%s\n", qPrintable(text));
     }
     std::optional<QString> chooseSaveFile(FileKind) override { return std::nullopt; }
     std::optional<QString> chooseOpenFile(FileKind) override { return std::nullopt; }
+    std::optional<FontChoice> chooseFont(const FontChoice&) override { return std::nullopt; }
+    std::optional<int32_t> chooseColor() override { return std::nullopt; }
+    void progress(int, int) override {}
     int errors = 0;
 };
 

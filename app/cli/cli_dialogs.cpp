@@ -22,14 +22,14 @@ int CountPictures(const QString& folder) {
 CliDialogs::CliDialogs(const Album& album, AlbumAnswers answers)
     : album_(album), answers_(std::move(answers)), confirm_(*this), terminal_(isatty(STDERR_FILENO) != 0) {}
 
-bool CliDialogs::askYesNo(const QString& text) {
+bool CliDialogs::askYesNo(int message, const QString& text) {
     // Only the question about a wrong number is answered Yes (quit): options cannot be typed again.
-    const bool yes = text == Msg(51, album_.Lang);
+    const bool yes = message == 51;
     Err(text + (yes ? QStringLiteral(" -> yes\n") : QStringLiteral(" -> no\n")));
     return yes;
 }
 
-Answer CliDialogs::askYesNoCancel(const QString& text) {
+Answer CliDialogs::askYesNoCancel(int, const QString& text) {
     Err(text + QStringLiteral(" -> no\n"));
     return Answer::No;
 }

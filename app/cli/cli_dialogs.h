@@ -37,12 +37,15 @@ public:
     std::optional<QString> saveFile;
     bool closeRequested() const { return closeRequested_; }
 
-    bool askYesNo(const QString& text) override;
-    Answer askYesNoCancel(const QString& text) override;
+    bool askYesNo(int message, const QString& text) override;
+    Answer askYesNoCancel(int message, const QString& text) override;
     void showError(const QString& text) override;
     std::optional<QString> chooseSaveFile(FileKind kind) override;
     std::optional<QString> chooseOpenFile(FileKind kind) override;
     void progress(int position, int maximum) override;
+    // A command line has no font or colour to pick: the design keeps what it has.
+    std::optional<FontChoice> chooseFont(const FontChoice&) override { return std::nullopt; }
+    std::optional<int32_t> chooseColor() override { return std::nullopt; }
 
     void runFolderDialog(FolderDialog& dialog) override;
     void runPageCountDialog(PageCountDialog& dialog) override;

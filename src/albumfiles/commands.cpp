@@ -41,7 +41,7 @@ TemplateFile LoadTemplateFile(const QString& path, int lang) {
 }
 
 void N8Click(Album& a, Dialogs& d, const StartSequence& start) {
-    if (a.Modified && d.askYesNo(Msg(23, a.Lang)) && start) start();
+    if (a.Modified && d.askYesNo(23, Msg(23, a.Lang)) && start) start();
     if (!a.HasFileName) {
         if (const auto path = d.chooseSaveFile(FileKind::Configuration)) {
             a.ConfigFileName = *path;
@@ -112,7 +112,7 @@ void Template2Click(Album& a, Dialogs& d, const StartSequence& start) {
 }
 
 void N16Click(Album& a, Dialogs& d, const StartSequence& start) {
-    if ((a.Modified || a.Generated) && d.askYesNo(Msg(24, a.Lang))) {
+    if ((a.Modified || a.Generated) && d.askYesNo(24, Msg(24, a.Lang))) {
         // Whatever the save does, the album is emptied afterwards.
         try {
             N8Click(a, d, start);

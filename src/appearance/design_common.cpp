@@ -42,7 +42,7 @@ void ChooseBackgroundPicture(Album& a, Dialogs& d, QString& edit, bool& set, QSt
     // The index page names its background by the bare file name, so the picture must lie in the
     // album's folder; one already there is not copied onto itself.
     if (*chosen == target || QFileInfo(*chosen) == QFileInfo(target)) return;
-    if (QFileInfo::exists(target) && !d.askYesNo(Msg(88, a.Lang))) return;
+    if (QFileInfo::exists(target) && !d.askYesNo(88, Msg(88, a.Lang))) return;
     // Copied through a temporary file, so a failed copy never leaves a half picture behind.
     QFile source(*chosen);
     if (source.open(QIODevice::ReadOnly)) WriteFileSafely(target, source.readAll());

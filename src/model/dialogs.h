@@ -32,10 +32,16 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // A confirmation with the buttons Yes and No.
-    virtual bool askYesNo(const QString& text) = 0;
-    // A confirmation with the buttons Yes, No and Cancel.
-    virtual Answer askYesNoCancel(const QString& text) = 0;
+    // Threads: every method is called on the thread that runs the flow. A thumbnail pass that runs
+    // on a worker thread calls showError, showMessage and progress from that worker; a window
+    // implementation forwards them to the GUI thread (blocking where the caller waits for the user)
+    // and returns only once they are done. Everything else is called on the GUI thread.
+
+    // A confirmation with the buttons Yes and No. `message` is the number of the interface message
+    // the question is (or begins with), so that an answering script need not compare texts.
+    virtual bool askYesNo(int message, const QString& text) = 0;
+    // A confirmation with the buttons Yes, No and Cancel; `message` as for askYesNo.
+    virtual Answer askYesNoCancel(int message, const QString& text) = 0;
     // An error box with an OK button; returns when the user has closed it.
     virtual void showError(const QString& text) = 0;
     // A plain message box with an OK button.
@@ -47,18 +53,12 @@ public:
     virtual std::optional<QString> chooseOpenFile(FileKind kind) = 0;
 
     // The font dialog, preset to a font: the confirmed font, or nothing when cancelled.
-    virtual std::optional<FontChoice> chooseFont(const FontChoice& preset) {
-        (void)preset;
-        return std::nullopt;
-    }
+    virtual std::optional<FontChoice> chooseFont(const FontChoice& preset) = 0;
     // The colour dialog: the confirmed toolkit colour value, or nothing when cancelled.
-    virtual std::optional<int32_t> chooseColor() { return std::nullopt; }
+    virtual std::optional<int32_t> chooseColor() = 0;
 
     // The wait window's progress bar: position in 0..maximum.
-    virtual void progress(int position, int maximum) {
-        (void)position;
-        (void)maximum;
-    }
+    virtual void progress(int position, int maximum) = 0;
 };
 
 } // namespace pictora

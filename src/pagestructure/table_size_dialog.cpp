@@ -53,7 +53,7 @@ bool TableSizeDialog::Ok() {
 }
 
 bool TableSizeDialog::AskQuit() {
-    if (d_.askYesNo(Msg(51, a_.Lang))) {
+    if (d_.askYesNo(51, Msg(51, a_.Lang))) {
         a_.Cancelled = true;
         closed_ = true;
         return true;

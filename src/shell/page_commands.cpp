@@ -27,7 +27,7 @@ void N12Click(Album& a, AlbumDialogs& d) {
 }
 
 void N13Click(Album& a, AlbumDialogs& d) {
-    if (!d.askYesNo(Msg(12, a.Lang) + QLatin1Char('?'))) return;
+    if (!d.askYesNo(12, Msg(12, a.Lang) + QLatin1Char('?'))) return;
     ++a.PageCount;
     if (a.PageCount > MaxPages) {
         d.showError(Msg(47, a.Lang));
@@ -55,7 +55,7 @@ void N13Click(Album& a, AlbumDialogs& d) {
 }
 
 void N14Click(Album& a, AlbumDialogs& d) {
-    if (!d.askYesNo(Msg(13, a.Lang) + QLatin1Char('?'))) return;
+    if (!d.askYesNo(13, Msg(13, a.Lang) + QLatin1Char('?'))) return;
     --a.PageCount;
     if (a.PageCount < 1) {
         a.PageCount = 1; // the only page is never deleted

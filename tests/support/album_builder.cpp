@@ -191,12 +191,12 @@ void ExpectBlocksInOrder(const QStringList& lines, const std::vector<QStringList
     }
 }
 
-bool RecordingDialogs::askYesNo(const QString& text) {
+bool RecordingDialogs::askYesNo(int, const QString& text) {
     questions << text;
     return false;
 }
 
-Answer RecordingDialogs::askYesNoCancel(const QString& text) {
+Answer RecordingDialogs::askYesNoCancel(int, const QString& text) {
     questions << text;
     return Answer::Cancel;
 }

@@ -57,11 +57,14 @@ void ExpectBlocksInOrder(const QStringList& lines, const std::vector<QStringList
 
 class RecordingDialogs : public Dialogs {
 public:
-    bool askYesNo(const QString& text) override;
-    Answer askYesNoCancel(const QString& text) override;
+    bool askYesNo(int message, const QString& text) override;
+    Answer askYesNoCancel(int message, const QString& text) override;
     void showError(const QString& text) override { errors << text; }
     std::optional<QString> chooseSaveFile(FileKind) override { return std::nullopt; }
     std::optional<QString> chooseOpenFile(FileKind) override { return std::nullopt; }
+    std::optional<FontChoice> chooseFont(const FontChoice&) override { return std::nullopt; }
+    std::optional<int32_t> chooseColor() override { return std::nullopt; }
+    void progress(int, int) override {}
 
     QStringList errors;
     QStringList questions;

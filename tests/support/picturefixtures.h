@@ -60,11 +60,13 @@ bool Near(QColor a, QColor b, int tolerance);
 // Records every error and progress report of a thumbnail pass; answers questions with Yes.
 class PassDialogs : public Dialogs {
 public:
-    bool askYesNo(const QString&) override { return true; }
-    Answer askYesNoCancel(const QString&) override { return Answer::Yes; }
+    bool askYesNo(int, const QString&) override { return true; }
+    Answer askYesNoCancel(int, const QString&) override { return Answer::Yes; }
     void showError(const QString& text) override { errors << text; }
     std::optional<QString> chooseSaveFile(FileKind) override { return std::nullopt; }
     std::optional<QString> chooseOpenFile(FileKind) override { return std::nullopt; }
+    std::optional<FontChoice> chooseFont(const FontChoice&) override { return std::nullopt; }
+    std::optional<int32_t> chooseColor() override { return std::nullopt; }
     void progress(int position, int maximum) override {
         positions.push_back(position);
         maxima.push_back(maximum);

@@ -48,14 +48,14 @@ public:
     QStringList errors;    // every error and message box shown, in order
     std::vector<int> progressPositions;
 
-    bool askYesNo(const QString& text) override {
+    bool askYesNo(int, const QString& text) override {
         questions.append(text);
         if (yesNo.empty()) return false;
         const bool a = yesNo.front();
         yesNo.pop_front();
         return a;
     }
-    Answer askYesNoCancel(const QString& text) override {
+    Answer askYesNoCancel(int, const QString& text) override {
         questions.append(text);
         if (yesNoCancel.empty()) return Answer::Cancel;
         const Answer a = yesNoCancel.front();
