@@ -7,12 +7,17 @@
 #include "model/album.h"
 #include "model/dialogs.h"
 
+#include <atomic>
+
 namespace pictora {
 
 struct ThumbnailPassOptions {
     // Threads that decode, scale and encode: 0 for one per core, 1 for everything on the calling
     // thread. The outcome is the same for every count.
     int threads = 0;
+    // Set from any thread to stop the pass: the picture in progress is finished (no thumbnail is left
+    // half-written), and the pass ends as after a failed write, with Cancelled set.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The side of the square a page's thumbnails must fit: the cell width less 10 pixels, and at least 1
