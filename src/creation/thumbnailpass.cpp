@@ -251,11 +251,17 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     auto progress = [&](int position) { dialogs.progress(std::clamp(position, 0, maximum), maximum); };
 
     int n = 0;
-    bool ended = false;    // a thumbnail could not be written
+    bool ended = false;    // a thumbnail could not be written, or a stop was asked for
     bool listFull = false; // the picture lists hold MaxImages entries
     std::size_t next = 0;
     for (int k = 1; k <= static_cast<int>(KindPatterns.size()) && !ended; ++k) {
         for (; next < items.size() && items[next].kind == k; ++next) {
+            // A stop request is honoured between entries, once the first one has been handled.
+            if (next > 0 && options.cancel && options.cancel->load()) {
+                a.Cancelled = true;
+                ended = true;
+                break;
+            }
             PassItem& item = items[next];
             if (options.cancel && options.cancel->load()) {
                 a.Cancelled = true;

@@ -107,6 +107,13 @@ void UiDialogs::openWait() {
 void UiDialogs::closeWait() {
     if (generation_) generation_->closeWait();
 }
+void UiDialogs::runThumbnailPass(const ThumbnailPass& pass, Album& album, Dialogs& dialogs) {
+    if (generation_) return generation_->runThumbnailPass(pass, album, dialogs);
+    GenerationWindows::runThumbnailPass(pass, album, dialogs);
+}
+const std::atomic<bool>* UiDialogs::cancelToken() const {
+    return generation_ ? generation_->cancelToken() : nullptr;
+}
 void UiDialogs::runLayoutEditor(LayoutEditor& editor) {
     if (generation_) return generation_->runLayoutEditor(editor);
     confirm_.runLayoutEditor(editor);

@@ -49,6 +49,8 @@ public:
 
     void openWait() override;
     void closeWait() override;
+    void runThumbnailPass(const ThumbnailPass& pass, Album& album, Dialogs& dialogs) override;
+    const std::atomic<bool>* cancelToken() const override;
     void runLayoutEditor(LayoutEditor& editor) override;
 
 private:
