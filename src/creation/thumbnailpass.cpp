@@ -260,15 +260,10 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (next > 0 && options.cancel && options.cancel->load()) {
                 a.Cancelled = true;
                 ended = true;
-                break;
-            }
-            PassItem& item = items[next];
-            if (options.cancel && options.cancel->load()) {
-                a.Cancelled = true;
-                ended = true;
                 workers.stop();
                 break;
             }
+            PassItem& item = items[next];
             a.ImageCount = ++n;
             progress(n);
             if (item.thumbnailName || listFull) {

@@ -8,10 +8,7 @@
 #include "model/dialogs.h"
 
 #include <atomic>
-<<<<<<< HEAD
 #include <cstddef>
-=======
->>>>>>> gui-editor
 
 namespace pictora {
 
@@ -19,7 +16,6 @@ struct ThumbnailPassOptions {
     // Threads that decode, scale and encode: 0 for one per core, 1 for everything on the calling
     // thread. The outcome is the same for every count.
     int threads = 0;
-<<<<<<< HEAD
     // Set by another thread to stop the pass between pictures: the picture in hand is finished, the
     // pass then ends as cancelled.
     const std::atomic<bool>* cancel = nullptr;
@@ -27,11 +23,6 @@ struct ThumbnailPassOptions {
     bool rebuild = false;
     // What the pictures being decoded at once may use together; 0 for the program's budget.
     std::size_t memoryBudget = 0;
-=======
-    // Set from any thread to stop the pass: the picture in progress is finished (no thumbnail is left
-    // half-written), and the pass ends as after a failed write, with Cancelled set.
-    const std::atomic<bool>* cancel = nullptr;
->>>>>>> gui-editor
 };
 
 // The side of the square a page's thumbnails must fit: the cell width less 10 pixels, and at least 1
