@@ -52,6 +52,8 @@ TForm11::TForm11(InsertTextDialog& logic, int lang, int year, QWidget* parent)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setMinimumContentsLength(9); // "mailto: " whole
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComboBox1->addItems(InsertTextDialog::linkKinds());
     ComboBox1->setCurrentIndex(-1);
     label3->setBuddy(ComboBox1);
