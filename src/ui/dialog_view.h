@@ -23,6 +23,15 @@ public:
     virtual void refresh() {}
 
 protected:
+    // Hands what the controls show to the logic object.
+    virtual void push() {}
+    // One event for the logic: the controls' values first, the step, then the logic's values shown.
+    template <class Step> void forward(Step step) {
+        push();
+        step();
+        refresh();
+    }
+
     // Esc and the window manager's close: what the dialog's own Cancel or Exit means. A dialog
     // without one stays open; a closed window never acts as OK.
     virtual void escape() {}

@@ -17,7 +17,7 @@ public:
     void refresh() override;
 
 private:
-    void push();
+    void push() override;
     void Button1Click(); // the folder chooser
     void Button2Click(); // OK
     void Button3Click(); // Cancel

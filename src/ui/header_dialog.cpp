@@ -80,9 +80,7 @@ void TForm9::push() {
 }
 
 void TForm9::BitBtn1Click() {
-    push();
-    logic_.chooseFont();
-    refresh();
+    forward([this] { logic_.chooseFont(); });
 }
 
 void TForm9::BitBtn2Click() {

@@ -27,7 +27,7 @@ public:
     void refresh() override;
 
 private:
-    void push();
+    void push() override;
     void BitBtn1Click(); // Font
     void BitBtn2Click(); // OK
 

@@ -97,34 +97,26 @@ void TForm10::push() {
 }
 
 void TForm10::Button2Click() {
-    push();
-    logic_.chooseBackgroundPicture();
-    refresh();
+    forward([this] { logic_.chooseBackgroundPicture(); });
 }
 
 void TForm10::BitBtn1Click() {
-    push();
-    logic_.chooseBackgroundColor();
-    refresh();
+    forward([this] { logic_.chooseBackgroundColor(); });
 }
 
 void TForm10::CheckBox2Click() {
-    push();
-    logic_.setTableBorder(CheckBox2->isChecked());
-    refresh();
+    forward([this] { logic_.setTableBorder(CheckBox2->isChecked()); });
 }
 
 void TForm10::BitBtn3Click() {
-    push();
-    BorderDialog border(album_, dialogs_);
-    TBorderForm(border, this).run();
-    refresh();
+    forward([this] {
+        BorderDialog border(album_, dialogs_);
+        TBorderForm(border, this).run();
+    });
 }
 
 void TForm10::Button1Click() {
-    push();
-    logic_.chooseFont();
-    refresh();
+    forward([this] { logic_.chooseFont(); });
 }
 
 void TForm10::BitBtn2Click() {

@@ -19,7 +19,7 @@ public:
     void refresh() override;
 
 private:
-    void push();
+    void push() override;
     void Button2Click();   // background picture
     void BitBtn1Click();   // background colour
     void CheckBox2Click(); // table with border

@@ -18,7 +18,7 @@ public:
     void refresh() override;
 
 private:
-    void push();
+    void push() override;
     void ComboBox1Change(); // the link kind's text changed
     void BitBtn1Click();    // OK
 

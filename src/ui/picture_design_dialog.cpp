@@ -78,21 +78,15 @@ void TForm13::push() {
 }
 
 void TForm13::Button5Click() {
-    push();
-    logic_.chooseBackgroundPicture();
-    refresh();
+    forward([this] { logic_.chooseBackgroundPicture(); });
 }
 
 void TForm13::BitBtn2Click() {
-    push();
-    logic_.chooseBackgroundColor();
-    refresh();
+    forward([this] { logic_.chooseBackgroundColor(); });
 }
 
 void TForm13::Button4Click() {
-    push();
-    logic_.chooseFont();
-    refresh();
+    forward([this] { logic_.chooseFont(); });
 }
 
 void TForm13::BitBtn1Click() {

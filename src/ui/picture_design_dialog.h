@@ -16,7 +16,7 @@ public:
     void refresh() override;
 
 private:
-    void push();
+    void push() override;
     void Button5Click(); // background picture
     void BitBtn2Click(); // background colour
     void Button4Click(); // comment font
