@@ -661,6 +661,9 @@ TEST_F(UiDialogsTest, BackgroundPictureQuestionStandsOverTheChosenPath) {
                          form = f;
                          EXPECT_FALSE(HasCloseButton(f));
                          EXPECT_TRUE(Child<QCheckBox>(f, "CheckBox1")->isHidden()); // one page
+                         Escape(f); // no Cancel: neither Esc nor closing leaves the dialog
+                         f->close();
+                         EXPECT_TRUE(f->isVisible());
                          Click(f, "Button5");
                      })
         .on<QFileDialog>("picture file",
