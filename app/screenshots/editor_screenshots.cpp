@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         pictora::MakeThumbnails(a, boxes, cache);
 
         pictora::LayoutEditor editor(a);
-        editor.ComboBox1Change(3);
+        editor.ComboBox1Change(static_cast<int>(editor.listItems().indexOf(QStringLiteral("dunes.jpg"))));
         editor.DrawGrid1SelectCell(3, 4); // one picture placed twice
         pictora::ui::TForm5 form(editor, boxes);
         form.show();

@@ -32,19 +32,23 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // Threads: every method is called on the thread that runs the flow. A thumbnail pass that runs
-    // on a worker thread calls showError, showMessage and progress from that worker; a window
-    // implementation forwards them to the GUI thread (blocking where the caller waits for the user)
-    // and returns only once they are done. Everything else is called on the GUI thread.
+    // Threads: every method is called on the thread that runs the flow (the GUI thread in the desktop
+    // program). The one exception is a thumbnail pass that the generation windows run on a worker
+    // thread (GenerationWindows::runThumbnailPass): it calls showError, showMessage and progress from
+    // that worker, through a Dialogs object that the windows hand it. That object runs showError and
+    // showMessage on the GUI thread, one at a time and in the pass's order, and returns once the box
+    // is closed; progress only records the position, which the GUI thread shows at its own pace (the
+    // bar shows the latest one), so the worker never waits for a repaint. The port's own object is
+    // therefore only ever called on the GUI thread.
 
     // A confirmation with the buttons Yes and No. `message` is the number of the interface message
     // the question is (or begins with), so that an answering script need not compare texts.
     virtual bool askYesNo(int message, const QString& text) = 0;
     // A confirmation with the buttons Yes, No and Cancel; `message` as for askYesNo.
     virtual Answer askYesNoCancel(int message, const QString& text) = 0;
-    // An error box with an OK button; returns when the user has closed it.
+    // An error box with an OK button; returns when the user has closed it. Also from a pass's worker.
     virtual void showError(const QString& text) = 0;
-    // A plain message box with an OK button.
+    // A plain message box with an OK button. Also from a pass's worker.
     virtual void showMessage(const QString& text) { showError(text); }
 
     // The save dialog (asks before overwriting): the chosen path, or nothing when cancelled.
@@ -57,7 +61,7 @@ public:
     // The colour dialog: the confirmed toolkit colour value, or nothing when cancelled.
     virtual std::optional<int32_t> chooseColor() = 0;
 
-    // The wait window's progress bar: position in 0..maximum.
+    // The wait window's progress bar: position in 0..maximum. Also from a pass's worker.
     virtual void progress(int position, int maximum) = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -191,6 +192,13 @@ void UiGenerationWindows::runThumbnailPass(const ThumbnailPass& pass, Album& alb
     if (!calls.finished()) loop.exec();
     QObject::disconnect(awake);
     tick.stop();
+    // The loop also ends when the application quits; the pass must still end before anything else
+    // touches the album, so it is asked to stop and served until it has.
+    if (!calls.finished()) cancel_ = true;
+    while (!calls.finished()) {
+        calls.serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     worker.join();
     showProgress();
     if (failure) std::rethrow_exception(failure);

@@ -74,14 +74,15 @@ QSize LayoutGrid::sizeHint() const {
 }
 
 QRect LayoutGrid::cellRect(int row, int col) const {
-    return {(col - 1) * (table_.cellWidth + LineWidth), (row - 1) * (table_.cellHeight + LineWidth),
-            table_.cellWidth, table_.cellHeight};
+    // A line on every side of every cell, the outer frame included.
+    return {LineWidth + (col - 1) * (table_.cellWidth + LineWidth),
+            LineWidth + (row - 1) * (table_.cellHeight + LineWidth), table_.cellWidth, table_.cellHeight};
 }
 
 bool LayoutGrid::cellAt(QPoint p, int& row, int& col) const {
     if (p.x() < 0 || p.y() < 0 || table_.cellWidth <= 0 || table_.cellHeight <= 0) return false;
-    col = p.x() / (table_.cellWidth + LineWidth) + 1;
-    row = p.y() / (table_.cellHeight + LineWidth) + 1;
+    col = (p.x() - LineWidth) / (table_.cellWidth + LineWidth) + 1;
+    row = (p.y() - LineWidth) / (table_.cellHeight + LineWidth) + 1;
     return row <= table_.rows && col <= table_.cols && cellRect(row, col).contains(p);
 }
 
@@ -100,7 +101,7 @@ void LayoutGrid::paintEvent(QPaintEvent* event) {
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             const QRect cell = cellRect(r, c);
-            painter.fillRect(cell.x(), cell.y(), stepX, stepY, line);
+            painter.fillRect(cell.adjusted(-LineWidth, -LineWidth, LineWidth, LineWidth), line);
             painter.fillRect(cell, Qt::white);
             const int k = editor_.cellPicture(r, c);
             if (k == 0) continue;
