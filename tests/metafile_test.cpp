@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QTemporaryDir>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -634,6 +635,236 @@ TEST(MetafileEmf, ClipRegionAndClipRectangleLimitTheDrawing) {
     }
 }
 
+// ---- paths and pens as drawing programs write them
+
+QByteArray Ints(std::initializer_list<int> values) {
+    QByteArray p;
+    for (int v : values) {
+        QByteArray one(4, '\0');
+        Put32(one, 0, static_cast<std::uint32_t>(v));
+        p += one;
+    }
+    return p;
+}
+
+enum : std::uint32_t {
+    kEmrPolyBezierTo = 5,
+    kEmrSetPolyFillMode = 19,
+    kEmrMoveToEx = 27,
+    kEmrModifyWorldTransform = 36,
+    kEmrSelectObject = 37,
+    kEmrLineTo = 54,
+    kEmrBeginPath = 59,
+    kEmrEndPath = 60,
+    kEmrCloseFigure = 61,
+    kEmrFillPath = 62,
+    kEmrPolyBezierTo16 = 88,
+    kEmrExtCreatePen = 95,
+};
+
+QByteArray Move(int x, int y) {
+    return EmfRecord(kEmrMoveToEx, Ints({x, y}));
+}
+
+QByteArray Line(int x, int y) {
+    return EmfRecord(kEmrLineTo, Ints({x, y}));
+}
+
+// One Bézier from the current position, in the 16-bit or the 32-bit record.
+QByteArray BezierTo(bool wide, QPoint c1, QPoint c2, QPoint end) {
+    QByteArray p = Ints({0, 0, 0, 0, 3}); // bounds, count
+    for (QPoint pt : {c1, c2, end}) {
+        if (wide) {
+            p += Ints({pt.x(), pt.y()});
+        } else {
+            for (int v : {pt.x(), pt.y()}) {
+                p += static_cast<char>(v & 0xFF);
+                p += static_cast<char>((v >> 8) & 0xFF);
+            }
+        }
+    }
+    return EmfRecord(wide ? kEmrPolyBezierTo : kEmrPolyBezierTo16, p);
+}
+
+QByteArray Bare(std::uint32_t type) {
+    return EmfRecord(type, QByteArray());
+}
+
+QByteArray Records(std::initializer_list<QByteArray> records) {
+    QByteArray all;
+    for (const QByteArray& r : records)
+        all += r;
+    return all;
+}
+
+TEST(MetafileEmf, EveryFigureOfAPathStartsWhereItsMoveSetsIt) {
+    // As a vector editor writes a letter and its dot, or a wheel and its windows: figures closed
+    // by CloseFigure, each later one opened by a move and continued by one Bézier record at a time.
+    const Emf emf = WriteEmf([](HDC dc) {
+        SelectObject(dc, SolidBrush(kBlue));
+        SelectObject(dc, GetStockObject(NULL_PEN));
+    });
+    // A letter-like figure, then two cap-like figures away from it, each opened by a move.
+    const auto letterAndDots = [](bool wide) {
+        return Records({Bare(kEmrBeginPath), Move(10, 30), Line(50, 30), Line(50, 70), Line(10, 70),
+                        Bare(kEmrCloseFigure), Move(100, 10),
+                        BezierTo(wide, QPoint(110, 0), QPoint(130, 0), QPoint(140, 10)), Line(140, 40),
+                        Line(100, 40), Bare(kEmrCloseFigure), Move(100, 60),
+                        BezierTo(wide, QPoint(110, 50), QPoint(130, 50), QPoint(140, 60)), Line(140, 80),
+                        Line(100, 80), Bare(kEmrCloseFigure), Bare(kEmrEndPath),
+                        EmfRecord(kEmrFillPath, Ints({0, 0, 0, 0}))});
+    };
+    // A frame and a window inside it running the same way round, under a fill mode.
+    const auto frameAndWindow = [](int fillMode) {
+        return Records({EmfRecord(kEmrSetPolyFillMode, Ints({fillMode})), Bare(kEmrBeginPath), Move(10, 10),
+                        Line(150, 10), Line(150, 75), Line(10, 75), Bare(kEmrCloseFigure), Move(60, 25),
+                        BezierTo(false, QPoint(80, 20), QPoint(100, 20), QPoint(110, 25)), Line(110, 60),
+                        Line(60, 60), Bare(kEmrCloseFigure), Bare(kEmrEndPath),
+                        EmfRecord(kEmrFillPath, Ints({0, 0, 0, 0}))});
+    };
+    struct Case {
+        const char* name;
+        QByteArray records;
+        std::vector<QPoint> blue, white; // device units
+        std::optional<QRect> empty;      // device units
+    };
+    const std::vector<Case> cases = {
+        {"16-bit Béziers after moves",
+         letterAndDots(false),
+         {{30, 50}, {120, 25}, {120, 70}},
+         {{75, 30}},
+         QRect(55, 12, 40, 70)},
+        {"32-bit Béziers after moves",
+         letterAndDots(true),
+         {{30, 50}, {120, 25}, {120, 70}},
+         {{75, 30}},
+         QRect(55, 12, 40, 70)},
+        {"window left open by alternate filling",
+         frameAndWindow(1),
+         {{30, 40}, {130, 40}},
+         {{85, 45}},
+         std::nullopt},
+        {"window filled by winding", frameAndWindow(2), {{30, 40}, {85, 45}}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = InsertBeforeEnd(emf.data, c.records);
+        KeepForCorpus(data, (std::string("emf_figures_") + c.name[0] + c.name[1] + ".emf").c_str());
+        const QImage img = RenderMetafile(data);
+        ASSERT_FALSE(img.isNull());
+        for (QPoint d : c.blue)
+            EXPECT_TRUE(PixelIs(img, emf.px(d.x(), d.y()).x(), emf.px(d.x(), d.y()).y(), kBlue));
+        for (QPoint d : c.white)
+            EXPECT_TRUE(PixelIs(img, emf.px(d.x(), d.y()).x(), emf.px(d.x(), d.y()).y(), kWhite));
+        if (c.empty) {
+            const QRect r = c.empty->normalized();
+            EXPECT_EQ(InkInside(img, emf.pxRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1)), 0);
+        }
+    }
+}
+
+constexpr int kPsGeometric = 0x10000, kPsUserStyle = 7, kPsEndcapFlat = 0x200;
+
+// An extended pen in slot 1 (solid brush), selected.
+QByteArray ExtPen(int style, int width, QRgb c, std::initializer_list<int> dashes = {}) {
+    const int ref = qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16);
+    QByteArray p = Ints({1, 0, 0, 0, 0, style, width, 0, ref, 0, static_cast<int>(dashes.size())});
+    for (int d : dashes)
+        p += Ints({d});
+    return EmfRecord(kEmrExtCreatePen, p) + EmfRecord(kEmrSelectObject, Ints({1}));
+}
+
+QByteArray WorldScale(float k) {
+    QByteArray p(24, '\0');
+    for (int i : {0, 3})
+        Put32(p, 4 * i, std::bit_cast<std::uint32_t>(k));
+    return EmfRecord(kEmrModifyWorldTransform, p + Ints({4}));
+}
+
+TEST(MetafileEmf, PensKeepTheirColourDashesAndGdiWidth) {
+    Emf emf = WriteEmf([](HDC) {});
+    emf.data[56] = 4; // object table: room for the pen in slot 1
+    // A horizontal line across the middle: device units (20, 40) to (140, 40).
+    struct Case {
+        const char* name;
+        float scale; // world transform
+        QByteArray pen;
+        int minRows, maxRows;  // rows darker than the middle grey across the line
+        int lightest, darkest; // bounds of the line's darkest grey level
+        bool broken;
+        std::optional<QRgb> colour;
+    };
+    const std::vector<Case> cases = {
+        {"cosmetic pen: one pixel whatever the mapping", 4, ExtPen(0, 1, kBlack), 1, 1, 0, 60, false, {}},
+        {"geometric pen scales with the mapping",
+         4,
+         ExtPen(kPsGeometric | kPsEndcapFlat, 2, kBlack),
+         8,
+         11,
+         0,
+         60,
+         false,
+         {}},
+        {"geometric pen a quarter of a pixel wide shows light",
+         0.1f,
+         ExtPen(kPsGeometric | kPsEndcapFlat, 2, kBlack),
+         0,
+         0,
+         150,
+         245,
+         false,
+         {}},
+        {"user dashes of a light grey pen", 1,
+         ExtPen(kPsGeometric | kPsUserStyle | kPsEndcapFlat, 2, qRgb(200, 200, 200), {10, 10}), 0, 0, 170,
+         230, true, qRgb(200, 200, 200)},
+        {"the colour of the pen's brush", 1, ExtPen(kPsGeometric | kPsEndcapFlat, 4, kRed), 4, 6, 0, 120,
+         false, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = [&](int dev) { return static_cast<int>(std::lround(dev / c.scale)); };
+        const QByteArray data = InsertBeforeEnd(
+            emf.data, Records({WorldScale(c.scale), c.pen, Move(at(20), at(40)), Line(at(140), at(40))}));
+        KeepForCorpus(data, (std::string("emf_pen_") + c.name[0] + c.name[1] + ".emf").c_str());
+        const QImage img = RenderMetafile(data);
+        ASSERT_FALSE(img.isNull());
+        const QPoint mid = emf.px(80, 40);
+        int rows = 0, darkest = 255;
+        QRgb darkestColour = kWhite;
+        for (int y = mid.y() - 12; y <= mid.y() + 12; ++y) {
+            rows += qGray(img.pixel(mid.x(), y)) < 128;
+            for (int x = emf.px(25, 0).x(); x <= emf.px(135, 0).x(); ++x) {
+                const QRgb px = img.pixel(x, y);
+                if (qGray(px) < darkest) {
+                    darkest = qGray(px);
+                    darkestColour = px;
+                }
+            }
+        }
+        EXPECT_GE(rows, c.minRows);
+        EXPECT_LE(rows, c.maxRows);
+        EXPECT_GE(darkest, c.lightest);
+        EXPECT_LE(darkest, c.darkest);
+        if (c.colour) {
+            EXPECT_TRUE(Near(darkestColour, *c.colour)) << qPrintable(QColor(darkestColour).name());
+        }
+        // Along the line: dashes and gaps, or ink all the way.
+        int changes = 0;
+        bool inked = true;
+        for (int x = emf.px(25, 0).x(); x <= emf.px(135, 0).x(); ++x) {
+            bool ink = false;
+            for (int y = mid.y() - 2; y <= mid.y() + 2; ++y)
+                ink = ink || !IsWhite(img.pixel(x, y));
+            changes += ink != inked;
+            inked = ink;
+        }
+        if (c.broken)
+            EXPECT_GE(changes, 8);
+        else
+            EXPECT_EQ(changes, 0);
+    }
+}
+
 // ---- WMF through a small writer
 
 class WmfWriter {
@@ -790,6 +1021,55 @@ TEST(MetafileWmf, NaturalSizeComesFromTheHeaderOrTheRecords) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RenderMetafile(c.data).size(), c.size);
     }
+}
+
+// Files from drawing programs, kept in the test data with the commands that made them.
+QByteArray FixtureBytes(const char* name) {
+    QFile f(QStringLiteral(PICTORA_TEST_DATA "/metafiles/") + QString::fromLatin1(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+TEST(MetafileWmf, PlaceableFileIsReadByItsRecordsWhateverItsSizeField) {
+    // Two squares, red then blue; the size field sits at offset 22 + 6.
+    WmfWriter w;
+    SolidBrushSelected(w, kRed, 0);
+    Rect(w, 10, 10, 40, 40);
+    SolidBrushSelected(w, kBlue, 1);
+    Rect(w, 60, 60, 90, 90);
+    const QByteArray honest = w.finish(QRect(0, 0, 100, 100), 96);
+    const auto withSize = [&](std::uint32_t words, int chop = 0) {
+        QByteArray d = honest;
+        d.chop(chop);
+        Put32(d, 28, words);
+        return d;
+    };
+    const auto words = static_cast<std::uint32_t>((honest.size() - 22) / 2);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool blue; // the second square is complete
+    };
+    const std::vector<Case> cases = {
+        {"size counting the placeable header too", withSize(words + 11), true},
+        {"size far beyond the file", withSize(0x7FFFFFFF), true},
+        {"size of the header alone", withSize(9), true},
+        {"end record missing", withSize(words, 6), true},
+        {"last square cut short", withSize(words, 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = RenderMetafile(c.data);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img.size(), QSize(100, 100));
+        EXPECT_TRUE(PixelIs(img, 25, 25, kRed));
+        EXPECT_TRUE(PixelIs(img, 75, 75, c.blue ? kBlue : kWhite));
+    }
+    // A vector editor's file: its size field counts the placeable header.
+    const QByteArray editor = FixtureBytes("yo.inkscape.wmf");
+    ASSERT_GT(editor.size(), 40);
+    EXPECT_EQ(Le32(editor, 28) * 2, editor.size());
+    EXPECT_EQ(RenderMetafile(editor).size(), QSize(120, 120));
 }
 
 TEST(MetafileWmf, PenLineAndClipRectangle) {
@@ -1057,6 +1337,92 @@ TEST(MetafileWmf, ObjectSlotsAreReusedAfterDeletion) {
     EXPECT_TRUE(PixelIs(img, 75, 30, kGreen));
 }
 
+// ---- drawings exported by drawing programs
+
+struct Exported {
+    const char* file;
+    QSize size;
+    QPoint shift; // where the program put the drawing's origin
+};
+
+QImage RenderFixture(const Exported& e) {
+    const QImage img = RenderMetafile(FixtureBytes(e.file));
+    EXPECT_EQ(img.size(), e.size);
+    return img;
+}
+
+TEST(MetafileExported, LetterAndItsDotsStayApart) {
+    // "Ё" as outlines: the letter, then each dot opened by a move and drawn by Bézier records.
+    for (const Exported& e :
+         {Exported{"yo.inkscape.emf", {121, 121}, {}}, Exported{"yo.inkscape.wmf", {120, 120}, {}}}) {
+        SCOPED_TRACE(e.file);
+        const QImage img = RenderFixture(e);
+        ASSERT_FALSE(img.isNull());
+        for (QPoint ink : {QPoint(38, 21), QPoint(61, 21), QPoint(36, 50), QPoint(50, 36)})
+            EXPECT_TRUE(DarkNear(img, ink.x(), ink.y(), 0)) << ink.x() << "," << ink.y();
+        EXPECT_EQ(InkInside(img, QRect(30, 28, 50, 6)), 0) << "between the letter and its dots";
+        EXPECT_EQ(InkInside(img, QRect(45, 41, 20, 10)), 0) << "inside the letter";
+    }
+}
+
+TEST(MetafileExported, WheelKeepsItsWindowsAndHoleOpen) {
+    for (const Exported& e :
+         {Exported{"gear.inkscape.emf", {162, 162}, {}}, Exported{"gear.inkscape.wmf", {160, 160}, {}},
+          Exported{"gear.libreoffice.emf", {148, 148}, {-6, -6}}}) {
+        SCOPED_TRACE(e.file);
+        const QImage img = RenderFixture(e);
+        ASSERT_FALSE(img.isNull());
+        for (QPoint open :
+             {QPoint(53, 58), QPoint(107, 58), QPoint(53, 102), QPoint(107, 102), QPoint(80, 80)})
+            EXPECT_TRUE(PixelIs(img, open.x() + e.shift.x(), open.y() + e.shift.y(), kWhite));
+        for (QPoint body : {QPoint(80, 45), QPoint(80, 115), QPoint(45, 80), QPoint(115, 80)})
+            EXPECT_TRUE(PixelIs(img, body.x() + e.shift.x(), body.y() + e.shift.y(), qRgb(0x4d, 0x4d, 0x4d)));
+    }
+}
+
+TEST(MetafileExported, GuideLinesStayLightAndBroken) {
+    // A light grey dashed line one pixel wide, and a black dashed one a fifth of a pixel wide that
+    // shows as light grey; the part's outline two pixels wide stays black.
+    for (const Exported& e : {Exported{"techdraw.inkscape.emf", {242, 162}, {}},
+                              Exported{"techdraw.inkscape.wmf", {240, 160}, {}}}) {
+        SCOPED_TRACE(e.file);
+        const QImage img = RenderFixture(e);
+        ASSERT_FALSE(img.isNull());
+        // The darkest grey across the line at each point along it.
+        const auto along = [&](const std::vector<int>& positions, const std::vector<int>& across,
+                               bool vertical) {
+            std::vector<int> levels;
+            for (int a : positions) {
+                int darkest = 255;
+                for (int b : across)
+                    darkest = std::min(darkest, qGray(vertical ? img.pixel(b, a) : img.pixel(a, b)));
+                levels.push_back(darkest);
+            }
+            return levels;
+        };
+        const auto range = [](int from, int to) {
+            std::vector<int> v;
+            for (int i = from; i <= to; ++i)
+                v.push_back(i);
+            return v;
+        };
+        std::vector<int> hairlineRows = range(10, 21), more = range(29, 38);
+        hairlineRows.insert(hairlineRows.end(), more.begin(), more.end()); // around the arrow at 25
+        const std::vector<std::pair<const char*, std::vector<int>>> lines = {
+            {"light grey line at y 40", along(range(10, 57), range(38, 41), false)},
+            {"black hairline at x 60", along(hairlineRows, range(58, 61), true)},
+        };
+        for (const auto& [name, levels] : lines) {
+            SCOPED_TRACE(name);
+            const auto [lightest, darkest] = std::minmax_element(levels.begin(), levels.end());
+            EXPECT_GE(*lightest, 150) << "drawn light";
+            EXPECT_LE(*lightest, 235) << "drawn at all";
+            EXPECT_GE(*darkest, 245) << "broken by gaps";
+        }
+        EXPECT_TRUE(DarkNear(img, 120, 40, 1, 60)) << "the outline";
+    }
+}
+
 // ---- bounds
 
 TEST(MetafileBounds, NotAMetafileOrTooLargeGivesNoPicture) {
@@ -1073,7 +1439,10 @@ TEST(MetafileBounds, NotAMetafileOrTooLargeGivesNoPicture) {
     QByteArray emfLongerThanFile = emf.data;
     Put32(emfLongerThanFile, 48, static_cast<std::uint32_t>(emf.data.size() + 100));
     QByteArray wmfHuge = WmfWriter().finish(QRect(0, 0, 30000, 30000), 1);
-    QByteArray wmfLongerThanFile = wmf;
+    // Without the placeable header the size field is all that tells a WMF from other data.
+    WmfWriter bare;
+    Rect(bare, 0, 0, 10, 10);
+    QByteArray wmfLongerThanFile = bare.finish();
     wmfLongerThanFile.chop(10);
 
     const std::vector<std::pair<const char*, QByteArray>> cases = {
@@ -1086,7 +1455,7 @@ TEST(MetafileBounds, NotAMetafileOrTooLargeGivesNoPicture) {
         {"EMF shorter than its header says", emfLongerThanFile},
         {"WMF header cut short", wmf.left(30)},
         {"WMF beyond the limit", wmfHuge},
-        {"WMF shorter than its header says", wmfLongerThanFile},
+        {"WMF without placeable header, shorter than its header says", wmfLongerThanFile},
     };
     for (const auto& [name, data] : cases)
         EXPECT_TRUE(RenderMetafile(data).isNull()) << name;

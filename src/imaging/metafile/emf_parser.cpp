@@ -470,13 +470,20 @@ void EmfPlayer::createFont(Bytes rec) {
 }
 
 void EmfPlayer::createExtPen(Bytes rec) {
-    constexpr std::uint32_t kBsNull = 1;
+    constexpr std::uint32_t kBsNull = 1, kBsDibPattern = 5, kBsDibPatternPt = 6;
     Pen p;
     p.extended = true;
     p.style = rec.u32(28);
     p.width = rec.u32(32);
+    const std::uint32_t brushStyle = rec.u32(36);
     p.color = ColorRef(rec.u32(40));
-    if (rec.u32(36) == kBsNull) p.style = (p.style & ~0xFu) | 5;
+    if (brushStyle == kBsNull) p.style = (p.style & ~0xFu) | 5;
+    // A pattern brush's colour field says how to read the bitmap's colours, so the pen draws with the
+    // bitmap the record carries (a solid or hatched pen brush draws in its colour).
+    if (brushStyle == kBsDibPattern || brushStyle == kBsDibPatternPt) {
+        p.pattern = dibAt(rec, 12);
+        if (p.pattern.isNull()) p.color = qRgb(0, 0, 0);
+    }
     const std::uint32_t entries = rec.u32(48);
     if (entries <= 16 && rec.has(52, std::size_t{entries} * 4))
         for (std::uint32_t i = 0; i < entries; ++i)

@@ -118,6 +118,12 @@ GdiPlayer::GdiPlayer(QImage& target, const QTransform& deviceToImage, double pix
                      double pixelsPerMmY, int objectSlots)
     : target_(target), painter_(&target), deviceToImage_(deviceToImage), pxPerMmX_(pixelsPerMmX),
       pxPerMmY_(pixelsPerMmY), objects_(static_cast<std::size_t>(std::max(objectSlots, 0))) {
+    // GDI's coordinates name device pixels, and a line runs through their centres: half a device
+    // pixel on, which is half a target pixel when the device is the target, and next to nothing for
+    // a fine reference device.
+    const QPointF half = deviceToImage.map(QPointF(0.5, 0.5)) - deviceToImage.map(QPointF(0, 0));
+    if (std::isfinite(half.x()) && std::isfinite(half.y()))
+        strokeShift_ = QPointF(std::clamp(half.x(), -0.5, 0.5), std::clamp(half.y(), -0.5, 0.5));
     painter_.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                             QPainter::SmoothPixmapTransform);
     updateTransform();
@@ -425,13 +431,17 @@ void GdiPlayer::selectClipPath(int mode) {
 
 // ---- pens and brushes
 
+// Target pixels; 0 for a cosmetic pen. A cosmetic pen (width 0, or an extended pen without
+// PS_GEOMETRIC) is one pixel of the device it draws on, whatever the mapping. A geometric pen's width
+// is in logical units and scales with the mapping; below a pixel it keeps its true width and the
+// antialiased stroke shows it as the light line it is, rather than as a full-strength pixel.
 double GdiPlayer::penWidthPixels() const {
     constexpr unsigned kPsGeometric = 0x10000;
+    constexpr double kThinnest = 1.0 / 64; // Qt takes width 0 for cosmetic
     if (dc_.pen.width <= 0 || (dc_.pen.extended && !(dc_.pen.style & kPsGeometric))) return 0;
     const double scale = std::hypot(xf_.m11(), xf_.m12());
     const double limit = 2.0 * std::hypot(target_.width(), target_.height()) + 16;
-    const double w = std::min(dc_.pen.width * scale, limit);
-    return w <= 1.0 ? 0 : w;
+    return std::clamp(dc_.pen.width * scale, kThinnest, limit);
 }
 
 QPen GdiPlayer::qtPen() const {
@@ -439,6 +449,7 @@ QPen GdiPlayer::qtPen() const {
     const unsigned style = p.style & kPsStyleMask;
     const double w = penWidthPixels();
     QPen pen(QColor::fromRgb(p.color), w);
+    if (!p.pattern.isNull()) pen.setBrush(QBrush(p.pattern));
     if (w == 0) {
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
@@ -451,21 +462,24 @@ QPen GdiPlayer::qtPen() const {
                          : join == kPsJoinMiter ? Qt::MiterJoin
                                                 : Qt::RoundJoin);
     }
-    // Cosmetic dashes have fixed pixel lengths; Qt measures dashes in pen widths.
+    // The stock styles of a pen thinner than a pixel keep the pixel lengths of a cosmetic pen, so
+    // that their dashes stay visible; wider pens scale them with their width. Qt measures dashes in
+    // pen widths, and in pixels below one pixel.
+    const bool thin = w < 1;
     const double unit = std::max(w, 1.0);
     QList<qreal> dashes;
     switch (style) {
     case 1:
-        dashes = w == 0 ? QList<qreal>{18, 6} : QList<qreal>{3, 1};
+        dashes = thin ? QList<qreal>{18, 6} : QList<qreal>{3, 1};
         break;
     case 2:
-        dashes = w == 0 ? QList<qreal>{3, 3} : QList<qreal>{1, 1};
+        dashes = thin ? QList<qreal>{3, 3} : QList<qreal>{1, 1};
         break;
     case 3:
-        dashes = w == 0 ? QList<qreal>{9, 6, 3, 6} : QList<qreal>{3, 1, 1, 1};
+        dashes = thin ? QList<qreal>{9, 6, 3, 6} : QList<qreal>{3, 1, 1, 1};
         break;
     case 4:
-        dashes = w == 0 ? QList<qreal>{9, 3, 3, 3, 3, 3} : QList<qreal>{3, 1, 1, 1, 1, 1};
+        dashes = thin ? QList<qreal>{9, 3, 3, 3, 3, 3} : QList<qreal>{3, 1, 1, 1, 1, 1};
         break;
     case kPsAlternate:
         dashes = {1, 1};
@@ -478,7 +492,8 @@ QPen GdiPlayer::qtPen() const {
             any = any || d > 0;
             dashes.append(d);
         }
-        if (dashes.size() % 2) dashes.append(dashes.back());
+        // An odd count repeats with on and off swapped, as a pattern of twice the count.
+        if (dashes.size() % 2) dashes.append(QList<qreal>(dashes));
         if (!any) dashes.clear();
         break;
     }
@@ -520,13 +535,47 @@ void GdiPlayer::drawShape(const QPainterPath& logical, bool fill, bool stroke) {
     p.setFillRule(dc_.winding ? Qt::WindingFill : Qt::OddEvenFill);
     if (fill) fillWithBrush(p, dc_.brush);
     if (stroke && (dc_.pen.style & kPsStyleMask) != kPsNull) {
-        p.translate(0.5, 0.5); // pixel centres, so that one-pixel lines stay sharp
+        p.translate(strokeShift_); // pixel centres, so that one-pixel lines stay sharp
         painter_.strokePath(p, qtPen());
     }
 }
 
 void GdiPlayer::drawOpenShape(const QPainterPath& logical) {
     drawShape(logical, false, true);
+}
+
+// Segments that go on from the current position: in a path they continue its figure (a new one
+// starts there when the path has none open at that point); outside a path they are stroked.
+// Each segment is added by itself, so the figure keeps the start its move gave it: closing it
+// later leads back there, and nothing joins it to the figures before.
+void GdiPlayer::continueFigure(const QPainterPath& logical) {
+    if (!inPath_) {
+        drawOpenShape(logical);
+        return;
+    }
+    const QPointF start = map(dc_.cur);
+    if (path_.elementCount() == 0 || path_.currentPosition() != start) path_.moveTo(start);
+    const auto at = [&](int i) {
+        const QPainterPath::Element e = logical.elementAt(i);
+        return map(QPointF(e.x, e.y));
+    };
+    // Element 0 is the move to the current position.
+    for (int i = 1; i < logical.elementCount(); ++i) {
+        switch (logical.elementAt(i).type) {
+        case QPainterPath::MoveToElement:
+            path_.moveTo(at(i));
+            break;
+        case QPainterPath::LineToElement:
+            path_.lineTo(at(i));
+            break;
+        case QPainterPath::CurveToElement:
+            if (i + 2 < logical.elementCount()) path_.cubicTo(at(i), at(i + 1), at(i + 2));
+            i += 2;
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void GdiPlayer::moveTo(QPointF p) {
@@ -540,17 +589,10 @@ void GdiPlayer::lineTo(QPointF p) {
 
 void GdiPlayer::polylineTo(const QPolygonF& pts) {
     if (pts.isEmpty()) return;
-    if (inPath_) {
-        const QPointF start = map(dc_.cur);
-        if (path_.elementCount() == 0 || path_.currentPosition() != start) path_.moveTo(start);
-        for (QPointF p : pts)
-            path_.lineTo(map(p));
-    } else {
-        QPainterPath lp(dc_.cur);
-        for (QPointF p : pts)
-            lp.lineTo(p);
-        drawOpenShape(lp);
-    }
+    QPainterPath lp(dc_.cur);
+    for (QPointF p : pts)
+        lp.lineTo(p);
+    continueFigure(lp);
     dc_.cur = pts.back();
 }
 
@@ -590,19 +632,14 @@ void GdiPlayer::polyBezierTo(const QPolygonF& pts) {
     qsizetype i = 0;
     for (; i + 2 < pts.size(); i += 3)
         lp.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
-    if (inPath_) {
-        const QPointF start = map(dc_.cur);
-        if (path_.elementCount() == 0 || path_.currentPosition() != start) path_.moveTo(start);
-        path_.connectPath(mapPath(lp));
-    } else {
-        drawOpenShape(lp);
-    }
+    continueFigure(lp);
     dc_.cur = pts[i - 1];
 }
 
 void GdiPlayer::polyDraw(const QPolygonF& pts, const std::vector<unsigned char>& types) {
     constexpr unsigned char kClose = 1, kLineTo = 2, kBezierTo = 4, kMoveTo = 6;
     QPainterPath lp(dc_.cur);
+    QPointF last = dc_.cur;
     for (qsizetype i = 0; i < pts.size() && static_cast<std::size_t>(i) < types.size(); ++i) {
         const unsigned char t = types[i] & ~kClose;
         if (t == kMoveTo) {
@@ -614,9 +651,10 @@ void GdiPlayer::polyDraw(const QPolygonF& pts, const std::vector<unsigned char>&
             i += 2;
         }
         if (static_cast<std::size_t>(i) < types.size() && (types[i] & kClose)) lp.closeSubpath();
-        dc_.cur = pts[std::min(i, pts.size() - 1)];
+        last = pts[std::min(i, pts.size() - 1)];
     }
-    drawOpenShape(lp);
+    continueFigure(lp);
+    dc_.cur = last;
 }
 
 void GdiPlayer::rectangle(const QRectF& r) {
@@ -669,8 +707,12 @@ void GdiPlayer::arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind)
         drawShape(lp, true, true);
         return;
     }
-    drawOpenShape(lp);
-    if (kind == ArcKind::ArcTo) dc_.cur = lp.currentPosition();
+    if (kind == ArcKind::Arc) {
+        drawOpenShape(lp);
+        return;
+    }
+    continueFigure(lp);
+    dc_.cur = lp.currentPosition();
 }
 
 void GdiPlayer::angleArc(QPointF centre, double radius, double startDeg, double sweepDeg) {
@@ -679,7 +721,7 @@ void GdiPlayer::angleArc(QPointF centre, double radius, double startDeg, double 
     const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     QPainterPath lp(dc_.cur);
     lp.arcTo(box, std::fmod(startDeg, 360.0), sweepDeg);
-    drawOpenShape(lp);
+    continueFigure(lp);
     dc_.cur = lp.currentPosition();
 }
 
@@ -734,7 +776,7 @@ void GdiPlayer::strokePath() {
     QPainterPath p = path_;
     abortPath();
     if ((dc_.pen.style & kPsStyleMask) == kPsNull) return;
-    p.translate(0.5, 0.5);
+    p.translate(strokeShift_);
     painter_.strokePath(p, qtPen());
 }
 

@@ -37,6 +37,7 @@ struct Pen {
     QRgb color = qRgb(0, 0, 0);
     std::vector<double> dashes; // PS_USERSTYLE lengths in logical units
     bool extended = false;      // from an extended pen: cosmetic unless PS_GEOMETRIC
+    QImage pattern;             // the bitmap of an extended pen drawn with a pattern brush
 };
 
 struct Brush {
@@ -181,6 +182,7 @@ private:
     void fillWithBrush(const QPainterPath& devicePath, const Brush& brush);
     void drawShape(const QPainterPath& logical, bool fill, bool stroke);
     void drawOpenShape(const QPainterPath& logical);
+    void continueFigure(const QPainterPath& logical);
     QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind, bool fromCurrent) const;
     QFont qtFont(double& pixelSize) const;
     void drawPlaced(const Placement& p, const QImage& image);
@@ -193,7 +195,8 @@ private:
     std::size_t firstFree_ = 0;
     Dc dc_;
     std::vector<Dc> saved_;
-    QTransform xf_; // logical to target pixels
+    QTransform xf_;                 // logical to target pixels
+    QPointF strokeShift_{0.5, 0.5}; // from a pixel's corner to its centre, target pixels
     bool inPath_ = false;
     QPainterPath path_; // target pixels
 };

@@ -442,7 +442,11 @@ std::optional<WmfHeader> ReadWmfHeader(Bytes data) {
         (version != 0x0100 && version != 0x0300))
         return std::nullopt;
     h.recordsAt = at + 18;
-    if (std::uint64_t{data.u32(at + 6)} * 2 > data.size() - at) return std::nullopt; // cut short
+    // A bare file has only its header to tell it from other data, so a size field beyond the data
+    // means it is cut short. Behind the placeable key the records themselves decide: writers count
+    // the placeable header in, or leave the field wrong otherwise, and play stops at the end record
+    // or at the end of the data.
+    if (!placeable && std::uint64_t{data.u32(at + 6)} * 2 > data.size() - at) return std::nullopt;
     // Some writers leave the object count at zero; a small table still lets their objects work.
     h.objects = std::max<int>(data.u16(at + 10), 16);
     if (placeable) {
