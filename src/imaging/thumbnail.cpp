@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <mutex>
 #include <new>
 
 #include <unistd.h>
@@ -41,11 +40,18 @@ ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box) {
     return out;
 }
 
+// Qt's image readers share one allocation limit for the whole process (Qt 6 has no limit per
+// reader), so it is set once, as the engine is loaded, and never changed while readers run on the
+// pass's workers. Every reader checks the size a file claims against its own bound before this
+// backstop is reached.
+[[maybe_unused]] const bool readerLimitSet = [] {
+    QImageReader::setAllocationLimit(DecoderMemoryLimitMiB);
+    return true;
+}();
+
 // BMP, ICO and GIF through Qt's reader for the file's kind (never guessed from the content): the size
 // the header claims is checked before anything is allocated, and Qt's own allocation limit backs it.
 QImage ReadWithQt(const QString& path, const char* format) {
-    static std::once_flag limitSet;
-    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(DecoderMemoryLimitMiB); });
     const int fd = OpenPictureFile(path);
     if (fd < 0) return {};
     QFile file;

@@ -294,6 +294,45 @@ const std::array<QString, 2 * MessageCount>& table() {
     return t;
 }
 
+// The own texts, 2 * (m - MessageCount) + lang.
+const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
+    static const std::array<QString, 2 * (OwnTextEnd - MessageCount)> t = {
+        /* 113 */ QString::fromUtf16(u"Эту папку уже обрабатывает другой запуск программы: "),
+        QString::fromUtf16(u"Another run of the program is working on this folder: "),
+        /* 114 */ QString::fromUtf16(u"Не удаётся занять папку для работы: "),
+        QString::fromUtf16(u"Can't reserve the folder for this run: "),
+        /* 115 */ QString::fromUtf16(u"это не обычный файл"),
+        QString::fromUtf16(u"not a regular file"),
+        /* 116 */ QString::fromUtf16(u"файл повреждён или это файл другого рода"),
+        QString::fromUtf16(u"the file is damaged or of another kind"),
+        /* 117 */ QString::fromUtf16(u"нет такого файла или папки"),
+        QString::fromUtf16(u"no such file or directory"),
+        /* 118 */ QString::fromUtf16(u"нет прав доступа"),
+        QString::fromUtf16(u"permission denied"),
+        /* 119 */ QString::fromUtf16(u"нет места на диске"),
+        QString::fromUtf16(u"no space left on the disk"),
+        /* 120 */ QString::fromUtf16(u"диск защищён от записи"),
+        QString::fromUtf16(u"the disk is read-only"),
+        /* 121 */ QString::fromUtf16(u"это папка"),
+        QString::fromUtf16(u"it is a directory"),
+        /* 122 */ QString::fromUtf16(u"часть пути не является папкой"),
+        QString::fromUtf16(u"a part of the path is not a directory"),
+        /* 123 */ QString::fromUtf16(u"файл слишком велик"),
+        QString::fromUtf16(u"the file is too large"),
+        /* 124 */ QString::fromUtf16(u"слишком длинное имя"),
+        QString::fromUtf16(u"the name is too long"),
+        /* 125 */ QString::fromUtf16(u"ошибка ввода-вывода"),
+        QString::fromUtf16(u"input/output error"),
+        /* 126 */ QString::fromUtf16(u"слишком много символических ссылок"),
+        QString::fromUtf16(u"too many symbolic links"),
+        /* 127 */ QString::fromUtf16(u"'%1' не является целым числом"),
+        QString::fromUtf16(u"'%1' is not a valid integer value"),
+        /* 128 */ QString::fromUtf16(u"'%1' не является страницей этого альбома (1..%2)"),
+        QString::fromUtf16(u"'%1' is not a page of this album (1..%2)"),
+    };
+    return t;
+}
+
 } // namespace
 
 const QString& Texts(int entry) {
@@ -301,6 +340,7 @@ const QString& Texts(int entry) {
 }
 
 const QString& Msg(int m, int lang) {
+    if (m >= MessageCount) return ownTable().at(static_cast<std::size_t>(2 * (m - MessageCount) + lang));
     return Texts(2 * m + lang);
 }
 
