@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ConfigFile f = ReadConfiguration(bytes);
         if (f.pages.empty() || f.pages.size() > MaxPages || f.pictures.size() > MaxImages) std::abort();
         Album a;
-        ApplyConfiguration(a, f);
+        ApplyConfiguration(a, f, QStringLiteral("/album"));
         const ConfigFile again = ReadConfiguration(WriteConfiguration(a));
         if (again.pages.size() != f.pages.size() || again.pictures.size() != f.pictures.size()) std::abort();
         for (std::size_t p = 0; p < f.pages.size(); ++p)

@@ -2,6 +2,7 @@
 #include "albumfiles/commands.h"
 #include "albumfiles/configfile.h"
 #include "model/error.h"
+#include "model/safefile.h"
 #include "model/textcodec.h"
 #include "model/texts.h"
 #include "support/scripted_dialogs.h"
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace pictora;
 using pictora::testing::ScriptedDialogs;
@@ -445,7 +449,7 @@ TEST_F(AlbumFiles, EveryTruncationIsRefusedAndChangesNothing) {
             N9Click(a, dialogs);
             ADD_FAILURE() << "accepted a file cut at " << n;
         } catch (const Error& e) {
-            ASSERT_EQ(e.text(), Msg(106, a.Lang)) << n;
+            ASSERT_EQ(e.text(), FileErrorText(106, file, FileNotOurs, a.Lang)) << n;
         }
         ASSERT_TRUE(a == before) << "changed by a file cut at " << n;
     }
@@ -511,7 +515,8 @@ TEST_F(AlbumFiles, DamagedCountsAreRefusedAndChangeNothing) {
             N9Click(a, dialogs);
             ADD_FAILURE() << "accepted";
         } catch (const Error& e) {
-            EXPECT_EQ(e.text(), Msg(c.message, a.Lang));
+            EXPECT_EQ(e.text(), c.message == 106 ? FileErrorText(106, path("bad.alb"), FileNotOurs, a.Lang)
+                                                 : Msg(105, a.Lang) + " " + path("bad.alb"));
         }
         EXPECT_TRUE(a == before);
     }
@@ -541,14 +546,29 @@ TEST_F(AlbumFiles, OpenCancelledOrMissingFile) {
     const Album before = a;
     N9Click(a, dialogs); // cancelled
     EXPECT_TRUE(a == before);
-    dialogs.openFiles.push_back(path("missing.alb"));
-    try {
-        N9Click(a, dialogs);
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.text(), Msg(106, a.Lang));
+    // Each failure names the file and the system's reason, in the interface language.
+    QDir(dir.path()).mkdir("folder.alb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.alb")).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"missing.alb", "нет такого файла или папки"},
+        {"folder.alb", "это папка"},
+        {"pipe.alb", "это не обычный файл"}, // refused at once, never waited on
+    };
+    a.Lang = 0;
+    const Album russian = a;
+    for (const auto& c : cases) {
+        dialogs.openFiles.push_back(path(c.name));
+        try {
+            N9Click(a, dialogs);
+            ADD_FAILURE() << c.name;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), U("Ошибка открытия файла! ") + path(c.name) + ": " + U(c.reason));
+        }
+        EXPECT_TRUE(a == russian);
     }
-    EXPECT_TRUE(a == before);
 }
 
 namespace {
@@ -583,7 +603,7 @@ TEST_F(AlbumFiles, FailedSaveKeepsTheOldFileByteForByte) {
             N8Click(a, dialogs, {});
             ADD_FAILURE() << "a write past the size limit succeeded";
         } catch (const Error& e) {
-            EXPECT_EQ(e.text(), Msg(106, a.Lang));
+            EXPECT_EQ(e.text(), FileErrorText(106, path("keep.alb"), EFBIG, a.Lang));
         }
     }
     EXPECT_EQ(ReadAll(path("keep.alb")), old);
@@ -592,22 +612,119 @@ TEST_F(AlbumFiles, FailedSaveKeepsTheOldFileByteForByte) {
     EXPECT_EQ(leftovers, QStringList{U("keep.alb")});
 }
 
+// Save, Save as and Save template never replace what is not a file: a folder, a pipe or a device is
+// refused with message 106, the path and the reason, and stays what it was.
 TEST_F(AlbumFiles, SaveToAPlaceThatCannotHoldAFile) {
     QDir(dir.path()).mkdir(U("folder.alb"));
-    for (const QString& target : {path("folder.alb"), path("missing/sub/x.alb")}) {
+    WriteAll(path("folder.alb/inside.txt"), "kept");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.alb")).constData(), 0600), 0);
+    const struct {
+        QString target;
+        int error;
+    } cases[] = {
+        {path("folder.alb"), EISDIR},        {path("pipe.alb"), FileNotRegular},
+        {path("missing/sub/x.alb"), ENOENT}, {U("/dev/null"), FileNotRegular},
+        {U("/dev/full"), FileNotRegular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
         Album a = TwoPageAlbum();
-        dialogs.saveFiles.push_back(target);
+        dialogs.saveFiles.push_back(c.target);
         try {
             N8Click(a, dialogs, {});
-            ADD_FAILURE() << target.toStdString();
+            ADD_FAILURE();
         } catch (const Error& e) {
-            EXPECT_EQ(e.text(), Msg(106, a.Lang));
+            EXPECT_EQ(e.text(), FileErrorText(106, c.target, c.error, a.Lang));
         }
         // The album already names the chosen file, as after any failed Save.
         EXPECT_TRUE(a.HasFileName);
-        EXPECT_EQ(a.ConfigFileName, target);
+        EXPECT_EQ(a.ConfigFileName, c.target);
+
+        // Save as over the album's own file, and Save template, refuse it the same way.
+        Album b = TwoPageAlbum();
+        b.HasFileName = true;
+        b.ConfigFileName = path("own.alb");
+        dialogs.saveFiles.push_back(c.target);
+        EXPECT_THROW(N15Click(b, dialogs, {}), Error);
+        EXPECT_EQ(b.ConfigFileName, c.target);
+        dialogs.saveFiles.push_back(c.target);
+        try {
+            Template1Click(b, dialogs);
+            ADD_FAILURE();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), FileErrorText(106, c.target, c.error, b.Lang));
+        }
     }
     EXPECT_TRUE(QFileInfo(path("folder.alb")).isDir());
+    EXPECT_EQ(ReadAll(path("folder.alb/inside.txt")), QByteArray("kept"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path("pipe.alb")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    for (const char* device : {"/dev/null", "/dev/full"}) {
+        ASSERT_EQ(::lstat(device, &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
+    }
+    EXPECT_FALSE(QFile::exists(path("own.alb")));
+}
+
+// An album file saved over a symbolic link replaces the link; the file it pointed to is not written.
+TEST_F(AlbumFiles, SaveOverASymbolicLinkReplacesTheLink) {
+    QDir(dir.path()).mkdir("outside");
+    WriteAll(path("outside/v1.txt"), "precious");
+    ASSERT_TRUE(QFile::link(path("outside/v1.txt"), path("album.alb")));
+    Album a = TwoPageAlbum();
+    dialogs.saveFiles.push_back(path("album.alb"));
+    N8Click(a, dialogs, {});
+    EXPECT_EQ(ReadAll(path("outside/v1.txt")), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(path("album.alb")).isSymLink());
+    EXPECT_EQ(ReadAll(path("album.alb")), WriteConfiguration(a));
+}
+
+// An album file names its folders relative to itself when it was edited or moved with them; the
+// thumbnail folder and the page names come from the album's own rules, whatever the file says.
+TEST_F(AlbumFiles, FoldersAndPageNamesFromAFileStayInsideTheAlbum) {
+    Album written = TwoPageAlbum();
+    written.ImageDir = U("pics");
+    written.ThumbDir = U("/etc");
+    written.PageFiles[1] = U("../outside/alb.htm");
+    written.PageFiles[2] = U("../../x.htm");
+    QDir(dir.path()).mkdir("albums");
+    WriteAll(path("albums/crafted.alb"), WriteConfiguration(written));
+
+    Album a;
+    Open(a, path("albums/crafted.alb"));
+    EXPECT_EQ(a.ImageDir, path("albums/pics"));
+    EXPECT_EQ(a.ThumbDir, path("albums/pics/small"));
+    EXPECT_EQ(a.PageFiles[1], U("index.htm"));
+    EXPECT_EQ(a.PageFiles[2], U("photo2.htm"));
+
+    written.SmallFolder = false;
+    written.ImageDir = path("elsewhere/");
+    written.ThumbDir = U("pics/small");
+    written.PageFiles[1] = U("photo.htm");
+    WriteAll(path("albums/crafted.alb"), WriteConfiguration(written));
+    Open(a, path("albums/crafted.alb"));
+    EXPECT_EQ(a.ImageDir, path("elsewhere"));
+    EXPECT_EQ(a.ThumbDir, path("elsewhere"));
+    EXPECT_EQ(a.PageFiles[1], U("photo.htm"));
+
+    // Empty folder texts stay empty: the Start that follows reports the missing folder.
+    written.ImageDir.clear();
+    written.ThumbDir.clear();
+    WriteAll(path("albums/crafted.alb"), WriteConfiguration(written));
+    Open(a, path("albums/crafted.alb"));
+    EXPECT_TRUE(a.ImageDir.isEmpty());
+    EXPECT_TRUE(a.ThumbDir.isEmpty());
+}
+
+TEST_F(AlbumFiles, TemplatePageNameOutsideTheAlbumReadsAsIndexHtm) {
+    Album a = TwoPageAlbum();
+    a.PageFiles[1] = U("../outside/alb.htm");
+    WriteAll(path("crafted.ptm"), WriteTemplate(a));
+    Album b;
+    dialogs.openFiles.push_back(path("crafted.ptm"));
+    Template2Click(b, dialogs, {});
+    EXPECT_EQ(b.PageFiles[1], U("index.htm"));
 }
 
 TEST_F(AlbumFiles, TemplateRoundTripLeavesHeaderTextAndCellsOut) {
@@ -677,7 +794,8 @@ TEST_F(AlbumFiles, RefusedTemplateChangesNothing) {
             Template2Click(a, dialogs, {});
             ADD_FAILURE();
         } catch (const Error& e) {
-            EXPECT_EQ(e.text(), Msg(c.message, a.Lang));
+            EXPECT_EQ(e.text(), c.message == 106 ? FileErrorText(106, path("t.ptm"), FileNotOurs, a.Lang)
+                                                 : Msg(105, a.Lang) + " " + path("t.ptm"));
         }
         EXPECT_TRUE(a == before);
     }

@@ -4,6 +4,7 @@
 // PICTORA_BROWSER_VERBOSE=1 prints every check; PICTORA_NO_BROWSER=1 skips these tests.
 #include "creation/generation.h"
 #include "creation/layout_editor.h"
+#include "html/pagetext.h"
 #include "model/names.h"
 #include "support/album_builder.h"
 
@@ -172,6 +173,29 @@ TEST_F(Browser, RussianAlbumWithScriptAndPicturePages) {
     a.PageSelectForm = true;
     a.AutoFill = true;
     a.Comments[1] = "Наш пляж";
+    generate();
+    checkInBrowser();
+}
+
+// Names and fonts that try to run script: a picture named as markup with its name as comment, font
+// names that try to end the style sheet and the docopen script string. The checks fail on any dialog.
+TEST_F(Browser, HostileNamesAndFontsRunNoScript) {
+    pictures({"<svg onload=alert(2)>.jpg", "<img src=x onerror=alert(3)>.jpg", "plain.jpg"});
+    TPg pages = MakePage(3, 1, 450, "Pages");
+    pages.HeadFontName = "Arial\"}</style><script>alert(1)</script><style>{\"";
+    pages.IndexFontName = "B'}</style><script>alert(4)</script>";
+    pages.ImageFontName = "X\");alert(5);//";
+    TPg script = pages;
+    script.HeadText = "Script";
+    script.ScriptPages = true;
+    TPg window = script;
+    window.HeadText = "Window";
+    window.SeparateWindow = true;
+    StartAlbum(a, albumDir(), 1, {pages, script, window});
+    a.AutoFill = true;
+    a.NamesAsComments = true;
+    for (const QString name : {"<svg onload=alert(2)>.jpg", "<img src=x onerror=alert(3)>.jpg"})
+        shown[NameAsComment(name)] = name;
     generate();
     checkInBrowser();
 }

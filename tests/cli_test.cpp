@@ -1,21 +1,32 @@
 #include "albumfiles/configfile.h"
+#include "creation/folderlock.h"
 #include "model/texts.h"
+#include "support/album_builder.h"
+#include "support/picturefixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
 #include <sys/types.h>
 
 using namespace pictora;
+using pictora::test::FolderTree;
+using pictora::test::ReadBytes;
+using pictora::test::WriteBytes;
 
 namespace {
 
@@ -25,8 +36,10 @@ struct CliRun {
     QByteArray err;
 };
 
-CliRun Cli(const QStringList& args) {
+// Runs pictora-cli; workingDir, when given, is the folder it starts in.
+CliRun Cli(const QStringList& args, const QString& workingDir = QString()) {
     QProcess p;
+    if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
     p.start(QStringLiteral(PICTORA_CLI), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
@@ -94,7 +107,10 @@ TEST(CliShow, RefusedFilePrintsTheMessageAndExitsOne) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.isEmpty());
         const QString err = QString::fromUtf8(r.err).trimmed();
-        EXPECT_TRUE(err == Msg(c.message, 0) || err == Msg(c.message, 1)) << err.toStdString();
+        // The message, then the file's path (and, for a file that cannot be read, the reason).
+        EXPECT_TRUE(err.startsWith(Msg(c.message, 0) + " " + c.file) ||
+                    err.startsWith(Msg(c.message, 1) + " " + c.file))
+            << err.toStdString();
     }
 }
 
@@ -264,4 +280,239 @@ TEST(CliNew, CtrlCStopsAfterThePictureInProgressWithStatus130) {
     // Nothing else but pictures and whole pages in the folder (no temporary file left behind).
     for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
         EXPECT_TRUE(f.endsWith(".jpg") || f.endsWith(".htm")) << f.toStdString();
+
+// --- What a moved, hostile or shared folder, album file or template can do ---
+
+namespace {
+
+QStringList Args(std::initializer_list<const char*> args) {
+    QStringList l;
+    for (const char* a : args)
+        l << QString::fromUtf8(a);
+    return l;
+}
+
+// A folder "pics" of n pictures inside root, with an album file "pics.alb" beside it.
+void MakeAlbum(const QTemporaryDir& root, int n, const QStringList& extra = {}) {
+    QDir(root.path()).mkdir(QStringLiteral("pics"));
+    for (int i = 1; i <= n; ++i)
+        SaveJpeg(root.filePath(QStringLiteral("pics/p%1.jpg").arg(i, 2, 10, QLatin1Char('0'))), 90, 60);
+    const CliRun r =
+        Cli(QStringList{QStringLiteral("new"), root.filePath(QStringLiteral("pics")),
+                        QStringLiteral("--names-as-comments"), QStringLiteral("--lang"), QStringLiteral("en"),
+                        QStringLiteral("--save"), root.filePath(QStringLiteral("pics.alb"))} +
+            extra);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+// The album file as pictora's writer makes it, with fields changed as a hand (or an attacker) would.
+void EditAlbumFile(const QString& path, const std::function<void(Album&)>& edit) {
+    Album a;
+    ApplyConfiguration(a, ReadConfiguration(ReadBytes(path)), QFileInfo(path).absolutePath());
+    edit(a);
+    WriteBytes(path, WriteConfiguration(a));
+}
+
+} // namespace
+
+// An album file whose folders are relative (hand-edited, or moved with its pictures) regenerates the
+// album beside itself, whatever folder the program starts in.
+TEST(CliSafety, RelativeAlbumFileRegeneratesInPlace) {
+    QTemporaryDir root, elsewhere;
+    MakeAlbum(root, 3);
+    const QString alb = root.filePath(QStringLiteral("pics.alb"));
+    EditAlbumFile(alb, [](Album& a) {
+        a.ImageDir = QStringLiteral("pics");
+        a.ThumbDir = QStringLiteral("pics/small");
+    });
+    QFile::remove(root.filePath(QStringLiteral("pics/index.htm")));
+    const CliRun r = Cli(Args({"regen", "pics.alb", "--lang", "en"}), root.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("pics/index.htm"))));
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("pics/small/s_1_1_p01.jpg"))));
+    // From another folder, with the album file named by its full path.
+    const CliRun again = Cli({QStringLiteral("regen"), alb}, elsewhere.path());
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(FolderTree(elsewhere.path()).isEmpty());
+}
+
+// regen --save on an album whose folder was moved away: message 39 with the folder, exit 1, no folder
+// made again, the album file byte for byte what it was.
+TEST(CliSafety, MovedFolderLosesNothing) {
+    QTemporaryDir root;
+    MakeAlbum(root, 3);
+    const QString alb = root.filePath(QStringLiteral("pics.alb"));
+    const QByteArray saved = ReadBytes(alb);
+    ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("pics"), QStringLiteral("moved")));
+    const QStringList before = FolderTree(root.path());
+    const CliRun r = Cli({QStringLiteral("regen"), alb, QStringLiteral("--save"), QStringLiteral("--lang"),
+                          QStringLiteral("ru")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(Msg(39, 0) + root.filePath(QStringLiteral("pics"))))
+        << r.err.toStdString();
+    EXPECT_EQ(FolderTree(root.path()), before);
+    EXPECT_EQ(ReadBytes(alb), saved);
+}
+
+// --save to a pipe, a folder or a device is refused with message 106, the path and the reason.
+TEST(CliSafety, SaveTargetThatIsNoFileIsRefused) {
+    QTemporaryDir root;
+    QDir(root.path()).mkdir(QStringLiteral("pics"));
+    SaveJpeg(root.filePath(QStringLiteral("pics/a.jpg")), 90, 60);
+    const QString fifo = root.filePath(QStringLiteral("pipe.alb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(root.path()).mkdir(QStringLiteral("folder.alb"));
+    const struct {
+        QString target;
+        const char* reason;
+    } cases[] = {{fifo, "not a regular file"},
+                 {root.filePath(QStringLiteral("folder.alb")), "it is a directory"},
+                 {QStringLiteral("/dev/null"), "not a regular file"}};
+    for (const auto& c : cases) {
+        const CliRun r =
+            Cli({QStringLiteral("new"), root.filePath(QStringLiteral("pics")), QStringLiteral("--lang"),
+                 QStringLiteral("en"), QStringLiteral("--save"), c.target});
+        EXPECT_EQ(r.exitCode, 1) << c.target.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(Msg(106, 1) + " " + c.target + ": " + c.reason))
+            << r.err.toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_TRUE(QDir(root.filePath(QStringLiteral("folder.alb"))).isEmpty());
+}
+
+// An index page name that is a symbolic link to a file outside the album: the link is replaced by the
+// page, the file outside stays as it was.
+TEST(CliSafety, SymlinkedPageIsReplacedNotFollowed) {
+    QTemporaryDir root;
+    QDir(root.path()).mkdir(QStringLiteral("pics"));
+    QDir(root.path()).mkdir(QStringLiteral("outside"));
+    SaveJpeg(root.filePath(QStringLiteral("pics/a.jpg")), 90, 60);
+    WriteBytes(root.filePath(QStringLiteral("outside/v1.txt")), "precious");
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("../outside/v1.txt"), root.filePath(QStringLiteral("pics/index.htm"))));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("../../outside/v1.txt"), root.filePath(QStringLiteral("pics/1_1_a.htm"))));
+    const QStringList outside = FolderTree(root.filePath(QStringLiteral("outside")));
+    const CliRun r = Cli({QStringLiteral("new"), root.filePath(QStringLiteral("pics"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadBytes(root.filePath(QStringLiteral("outside/v1.txt"))), QByteArray("precious"));
+    EXPECT_EQ(FolderTree(root.filePath(QStringLiteral("outside"))), outside);
+    for (const char* page : {"pics/index.htm", "pics/1_1_a.htm"}) {
+        const QFileInfo f(root.filePath(QString::fromUtf8(page)));
+        EXPECT_FALSE(f.isSymLink()) << page;
+        EXPECT_TRUE(ReadBytes(f.filePath()).startsWith("<HTML>")) << page;
+    }
+}
+
+// An album file made by the writer and then edited to name pages and thumbnails outside the album:
+// regen writes only inside the album folder.
+TEST(CliSafety, CraftedAlbumFileWritesNothingOutside) {
+    QTemporaryDir root;
+    MakeAlbum(root, 2);
+    QDir(root.path()).mkdir(QStringLiteral("outside"));
+    WriteBytes(root.filePath(QStringLiteral("outside/s_1_1_p01.jpg")), "not a thumbnail");
+    const QString alb = root.filePath(QStringLiteral("pics.alb"));
+    EditAlbumFile(alb, [&](Album& a) {
+        a.PageFiles[1] = QStringLiteral("../outside/alb.htm");
+        a.ThumbDir = root.filePath(QStringLiteral("outside"));
+    });
+    const QByteArray crafted = ReadBytes(alb);
+    const QStringList outside = FolderTree(root.filePath(QStringLiteral("outside")));
+    QFile::remove(root.filePath(QStringLiteral("pics/index.htm")));
+    const CliRun r = Cli({QStringLiteral("regen"), alb});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(FolderTree(root.filePath(QStringLiteral("outside"))), outside);
+    EXPECT_EQ(ReadBytes(root.filePath(QStringLiteral("outside/s_1_1_p01.jpg"))),
+              QByteArray("not a thumbnail"));
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("pics/index.htm"))));
+    EXPECT_EQ(ReadBytes(alb), crafted);
+}
+
+// A template made by the writer and edited to carry script in its font names, and a picture whose
+// name is markup: the pages hold no script their author did not write.
+TEST(CliSafety, HostileTemplateAndFileNamesPutNoScriptInPages) {
+    QTemporaryDir root;
+    QDir(root.path()).mkdir(QStringLiteral("pics"));
+    SaveJpeg(root.filePath(QStringLiteral("pics/<svg onload=alert(2)>.jpg")), 90, 60);
+    Album t;
+    t.ResizePages(1);
+    t.PageCount = 1;
+    t.Pages[1].TableWidth = 600;
+    t.Pages[1].Cols = 3;
+    t.Pages[1].Rows = 2;
+    t.Pages[1].CellWidth = 200;
+    t.Pages[1].CellHeight = 200;
+    t.Pages[1].HeadFontName = QStringLiteral("Arial\"}</style><script>alert(1)</script><style>{\"");
+    t.Pages[1].IndexFontName = QStringLiteral("Arial");
+    t.Pages[1].ImageFontName = QStringLiteral("X\");alert(5);//");
+    t.Pages[1].ScriptPages = true;
+    t.PageFiles[1] = QStringLiteral("../outside.htm");
+    t.AutoFill = t.NamesAsComments = true;
+    WriteBytes(root.filePath(QStringLiteral("hostile.ptm")), WriteTemplate(t));
+    const CliRun r =
+        Cli({QStringLiteral("new"), root.filePath(QStringLiteral("pics")), QStringLiteral("--template"),
+             root.filePath(QStringLiteral("hostile.ptm")), QStringLiteral("--script-pages")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("outside.htm"))));
+    const QByteArray page = ReadBytes(root.filePath(QStringLiteral("pics/index.htm")));
+    EXPECT_EQ(page.count("<script"), 1) << page.toStdString(); // docopen's own
+    EXPECT_FALSE(page.contains("alert(1)</script>"));
+    EXPECT_FALSE(page.contains("alert(5);"));
+    EXPECT_FALSE(page.contains("<svg"));
+    EXPECT_TRUE(page.contains("&lt;svg onload=alert(2)&gt;.jpg"));
+}
+
+// Two runs on one folder: while one holds it, a second stops at once with a message naming the folder
+// and changes nothing; two started together leave a whole album either way.
+TEST(CliSafety, TwoRunsOnOneFolder) {
+    QTemporaryDir root;
+    MakeAlbum(root, 30);
+    const QString pics = root.filePath(QStringLiteral("pics"));
+    const QString alb = root.filePath(QStringLiteral("pics.alb"));
+    const QByteArray saved = ReadBytes(alb);
+    const QStringList before = FolderTree(pics);
+    {
+        FolderLock held(pics, 1);
+        const CliRun r = Cli({QStringLiteral("regen"), alb, QStringLiteral("--save"),
+                              QStringLiteral("--lang"), QStringLiteral("en")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(Msg(FolderInUse, 1) + pics)) << r.err.toStdString();
+    }
+    EXPECT_EQ(FolderTree(pics), before);
+    EXPECT_EQ(ReadBytes(alb), saved);
+
+    QProcess first, second;
+    for (QProcess* p : {&first, &second})
+        p->start(QStringLiteral(PICTORA_CLI),
+                 {QStringLiteral("new"), pics, QStringLiteral("--cols"), QStringLiteral("5"),
+                  QStringLiteral("--lang"), QStringLiteral("en")});
+    for (QProcess* p : {&first, &second})
+        ASSERT_TRUE(p->waitForFinished(60000));
+    const int failed = (first.exitCode() != 0) + (second.exitCode() != 0);
+    EXPECT_LE(failed, 1);
+    for (QProcess* p : {&first, &second}) {
+        if (p->exitCode() != 0) {
+            EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(Msg(FolderInUse, 1) + pics));
+        }
+    }
+    // Every thumbnail the index pages show is there.
+    for (const QString& page :
+         QDir(pics).entryList({QStringLiteral("index.htm"), QStringLiteral("photo*.htm")})) {
+        const QString html = QString::fromLatin1(ReadBytes(QDir(pics).filePath(page)));
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("<img src = \"(small/[^\"]+)\"")).globalMatch(html);
+        int thumbs = 0;
+        while (it.hasNext()) {
+            ++thumbs;
+            const QString thumb = it.next().captured(1);
+            EXPECT_TRUE(QFile::exists(QDir(pics).filePath(thumb)))
+                << page.toStdString() << ": " << thumb.toStdString();
+        }
+        EXPECT_GT(thumbs, 0) << page.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(pics).filePath(QString::fromLatin1(FolderLockName))));
 }

@@ -2,6 +2,7 @@
 #include "appearance/design_common.h"
 #include "creation/page_steps.h"
 #include "model/names.h"
+#include "model/safefile.h"
 #include "model/texts.h"
 #include "support/scripted_dialogs.h"
 
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace pictora;
 using pictora::testing::ScriptedDialogs;
@@ -494,6 +497,15 @@ TEST(IndexDesign, BackgroundPictureCopiedAtOnce) {
     dlg.chooseBackgroundPicture();
     EXPECT_EQ(d.questions.size(), 2);
     EXPECT_EQ(QFileInfo(inAlbum).size(), QByteArray("from elsewhere").size());
+
+    // A copy that cannot be made says which file and why, and leaves the album's folder as it was.
+    const QString fifo = QDir(otherDir.path()).filePath(U("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    d.openFiles.push_back(fifo);
+    dlg.chooseBackgroundPicture();
+    EXPECT_EQ(d.errors, QStringList{FileErrorText(106, fifo, FileNotRegular, 1)});
+    EXPECT_EQ(QDir(albumDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{U("bg.jpg")});
 }
 
 TEST(BorderDialog, WidthBelowOneShowsFourAndAnyIntegerIsStored) {

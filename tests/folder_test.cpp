@@ -37,17 +37,19 @@ protected:
     PassDialogs dialogs;
 };
 
-TEST_F(PictureFolder, OneTrailingSeparatorIsRemoved) {
+// The entry becomes a full path once, as it enters; the process's current folder is never changed.
+TEST_F(PictureFolder, EntryBecomesAFullPathWithoutTrailingSeparators) {
     file("a.jpg");
-    struct Case {
-        QString text, imageDir;
-    } cases[] = {{root, root}, {root + "/", root}, {root + "//", root + "/"}};
-    for (const Case& c : cases) {
+    const QString relative = QDir(previous).relativeFilePath(root);
+    ASSERT_TRUE(QDir::isRelativePath(relative));
+    const QString cases[] = {root, root + "/", root + "//", root + "/./", relative, relative + "/"};
+    for (const QString& text : cases) {
         album = Album();
         album.Lang = 1;
-        EXPECT_EQ(ok(c.text, false), FolderDialogStep::Close);
-        EXPECT_EQ(album.ImageDir, c.imageDir);
-        EXPECT_EQ(QDir::currentPath(), root);
+        EXPECT_EQ(ok(text, true), FolderDialogStep::Close) << text.toStdString();
+        EXPECT_EQ(album.ImageDir, root) << text.toStdString();
+        EXPECT_EQ(album.ThumbDir, root + "/small");
+        EXPECT_EQ(QDir::currentPath(), previous);
     }
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }

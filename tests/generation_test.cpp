@@ -3,6 +3,7 @@
 #include "creation/layout_editor.h"
 #include "model/error.h"
 #include "model/names.h"
+#include "model/safefile.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
 
@@ -10,8 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -336,18 +339,23 @@ TEST_F(Generation, NoPicturesGivesMessage25AndStillOpensTheEditor) {
     EXPECT_EQ(htmlFiles(), QStringList{"index.htm"});
 }
 
-TEST_F(Generation, FolderThatCannotBeMadeCurrentProducesNoFiles) {
+TEST_F(Generation, FolderThatCannotBeEnteredEndsTheRunWithoutFiles) {
     pictures({"a.jpg"});
     StartAlbum(a, dir.path(), 1, {MakePage(1, 1, 100, "One"), MakePage(1, 1, 100, "Two")});
     a.ImageDir = dir.filePath("gone");
     bool passRan = false;
-    HTMLFormer(a, dialogs, windows, [&](Album&, Dialogs&) { passRan = true; });
+    try {
+        HTMLFormer(a, dialogs, windows, [&](Album&, Dialogs&) { passRan = true; });
+        ADD_FAILURE() << "ran without its folder";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), Msg(39, 1) + dir.filePath("gone"));
+    }
     EXPECT_FALSE(passRan);
     EXPECT_EQ(windows.editors, 0);
-    EXPECT_EQ(windows.opened, 2);
-    EXPECT_EQ(windows.closed, 2); // each skipped page closes its wait window again
+    EXPECT_EQ(windows.opened, 1);
+    EXPECT_EQ(windows.closed, 1); // the wait window does not outlive the run
     EXPECT_TRUE(htmlFiles().isEmpty());
-    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone")));
 }
 
 TEST_F(Generation, PassThatThrowsClosesTheWaitWindowAndEndsTheRun) {
@@ -367,7 +375,7 @@ TEST_F(Generation, PicturePageThatCannotBeWrittenEndsTheRun) {
         run();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), Msg(58, 1) + " " + dir.filePath("1_1_a.htm"));
+        EXPECT_EQ(e.text(), FileErrorText(58, dir.filePath("1_1_a.htm"), EISDIR, 1));
     }
     EXPECT_EQ(htmlFiles(), QStringList{"index.htm"});
     EXPECT_EQ(windows.editors, 1);
@@ -391,7 +399,7 @@ TEST_F(Generation, IndexPageWriteIsTriedOnceMoreWithoutAScreen) {
     fixing.fix = [&] { QDir(dir.path()).rmdir("index.htm"); };
     ConfirmAtOnce confirm(fixing);
     HTMLFormer(a, fixing, confirm, TestThumbnailPass);
-    EXPECT_EQ(fixing.errors, QStringList{Msg(58, 1) + " " + dir.filePath("index.htm")});
+    EXPECT_EQ(fixing.errors, QStringList{FileErrorText(58, dir.filePath("index.htm"), EISDIR, 1)});
     EXPECT_TRUE(QFileInfo(dir.filePath("index.htm")).isFile());
 
     // a second failure ends the run with the error

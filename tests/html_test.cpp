@@ -4,6 +4,7 @@
 #include "html/picture_pages.h"
 #include "model/error.h"
 #include "model/names.h"
+#include "model/safefile.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <functional>
 
 using namespace pictora;
@@ -439,6 +441,50 @@ TEST(Addresses, EscapeExactlyTheListedCharacters) {
         EXPECT_EQ(c.escape(c.in), c.out) << c.in.toStdString();
 }
 
+// Font names go into a style sheet and into a script string: nothing that could end either reaches
+// the page. File names used as comments show as text.
+TEST(Escapes, FontNamesAndFileNameComments) {
+    const struct {
+        QString in, out;
+    } fonts[] = {
+        {"Times New Roman", "Times New Roman"},
+        {"Arial\"}</style><script>alert(1)</script><style>{\"", "Arial/stylescriptalert(1)/scriptstyle"},
+        {"X\");alert(5);//", "X)alert(5)//"},
+        {"a'b`c\\d", "abcd"},
+        {QString("tab\tnl\n\x7f") + QChar(0x2028) + "end", "tabnlend"},
+        {"Шрифт №1", "Шрифт №1"},
+    };
+    for (const auto& c : fonts)
+        EXPECT_EQ(FontNameInPage(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(NameAsComment("<svg onload=alert(2)>.jpg"), "&lt;svg onload=alert(2)&gt;.jpg");
+    EXPECT_EQ(NameAsComment("Tom & Jerry's.jpg"), "Tom & Jerry's.jpg");
+}
+
+// A template or album file with hostile font names writes pages whose style and scripts hold only
+// what the writer put there.
+TEST_F(PageWriter, HostileFontNamesStayInsideTheirRules) {
+    a.CurHeadFontName = "Arial\"}</style><script>alert(1)</script><style>{\"";
+    a.CurIndexFontName = "B\"}body{display:none";
+    a.CurImageFontName = "X\");alert(5);//";
+    a.CurScriptPages = true;
+    const QString index = IndexPageLines(a).join("\n");
+    Album plain = a;
+    plain.CurHeadFontName = plain.CurIndexFontName = plain.CurImageFontName = "Arial";
+    const QString plainIndex = IndexPageLines(plain).join("\n");
+    for (const char* tag : {"<script", "</script>", "<style", "</style>", "{", "}", "\");"})
+        EXPECT_EQ(index.count(tag), plainIndex.count(tag)) << tag;
+    EXPECT_EQ(IndexPageLines(a).size(), IndexPageLines(plain).size());
+    EXPECT_FALSE(index.contains("alert(5);"));
+    EXPECT_TRUE(index.contains("H1 {font-size:") &&
+                index.contains("font-family:\"Arial/stylescriptalert(1)/scriptstyle\";"));
+    EXPECT_TRUE(index.contains("font-family:\"Bbodydisplay:none\""));
+    EXPECT_TRUE(index.contains("font-family:'X)alert(5)//'"));
+    a.CurImage = 1;
+    const QString picture = PicturePageLines(a, "a.jpg").join("\n");
+    EXPECT_FALSE(picture.contains("<script"));
+    EXPECT_TRUE(picture.contains("font-family:\"X)alert(5)//\""));
+}
+
 TEST(Colours, SixUpperCaseDigits) {
     EXPECT_EQ(Hex6(255), "0000FF");
     EXPECT_EQ(Hex6(0xABCDEF), "ABCDEF");
@@ -452,7 +498,7 @@ TEST_F(PageWriter, IndexPageThatCannotBeWrittenNamesTheFileAndKeepsTheOldOne) {
         WriteIndexPage(a);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), Msg(58, 1) + " " + dir.filePath("taken"));
+        EXPECT_EQ(e.text(), Msg(58, 1) + " " + dir.filePath("taken") + ": it is a directory");
     }
     a.PageFiles[1] = QStringLiteral("index.htm");
     WriteIndexPage(a);
@@ -511,7 +557,7 @@ TEST_F(PicturePass, PicturePageThatCannotBeWrittenEndsThePass) {
         DelFile(a);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), Msg(58, 1) + " " + dir.filePath("1_1_a.htm"));
+        EXPECT_EQ(e.text(), FileErrorText(58, dir.filePath("1_1_a.htm"), EISDIR, 1));
     }
     // nothing after the failed page was done
     EXPECT_FALSE(QFile::exists(dir.filePath("1_2_c.htm")));

@@ -1,7 +1,21 @@
 #include "model/album.h"
 #include "model/names.h"
+#include "model/safefile.h"
+#include "model/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pictora;
 
@@ -181,4 +195,152 @@ TEST(Names, ThumbnailAndPicturePageNames) {
     EXPECT_EQ(ImagePageFile(a, 3, 3), QStringLiteral("3_2_beach.htm"));
     a.SmallFolder = false;
     EXPECT_EQ(ThumbReference(a, 2, 1), QStringLiteral("s_2_3_sunset.jpg"));
+}
+
+// Names read from an album file or a template become paths only through these checks.
+TEST(Names, NamesFromFilesStayInsideTheAlbum) {
+    const struct {
+        const char* stored;
+        const char* used;
+    } pages[] = {
+        {"index.htm", "index.htm"},          {"index.html", "index.html"},   {"photo.htm", "photo.htm"},
+        {"../outside/alb.htm", "index.htm"}, {"/etc/passwd", "index.htm"},   {"", "index.htm"},
+        {"INDEX.HTM", "index.htm"},          {"sub/index.htm", "index.htm"},
+    };
+    for (const auto& c : pages)
+        EXPECT_EQ(CheckedFirstPageFile(QString::fromUtf8(c.stored)), QString::fromUtf8(c.used)) << c.stored;
+
+    EXPECT_EQ(AnchoredFolder("pics", "/home/u/albums"), "/home/u/albums/pics");
+    EXPECT_EQ(AnchoredFolder("./pics/", "/home/u/albums"), "/home/u/albums/pics");
+    EXPECT_EQ(AnchoredFolder("../pics", "/home/u/albums"), "/home/u/pics");
+    EXPECT_EQ(AnchoredFolder("/srv/pics/", "/home/u/albums"), "/srv/pics");
+    EXPECT_EQ(AnchoredFolder("", "/home/u/albums"), ""); // no folder stays no folder
+
+    EXPECT_EQ(ThumbFolder("/srv/pics", true), "/srv/pics/small");
+    EXPECT_EQ(ThumbFolder("/srv/pics", false), "/srv/pics");
+    EXPECT_EQ(ThumbFolder("/", true), "/small");
+    EXPECT_EQ(ThumbFolder("", true), "");
+}
+
+// --- Files: safe replacement, refusals, reasons ---
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList Entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(SafeFile, ReplacesARegularFileKeepingItsPermissions) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.htm");
+    ASSERT_EQ(WriteFileReplacing(path, "old"), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    EXPECT_EQ(WriteFileReplacing(path, "new"), 0);
+    EXPECT_EQ(ReadAll(path), QByteArray("new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{"page.htm"}); // no temporary file left
+}
+
+TEST(SafeFile, SymbolicLinkIsReplacedNeverFollowed) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("outside");
+    QDir(dir.path()).mkdir("album");
+    const QString victim = dir.filePath("outside/v1.txt");
+    ASSERT_EQ(WriteFileReplacing(victim, "precious"), 0);
+    const QString page = dir.filePath("album/index.htm");
+    ASSERT_TRUE(QFile::link("../outside/v1.txt", page));
+    // A link to nowhere is replaced the same way.
+    const QString dangling = dir.filePath("album/photo2.htm");
+    ASSERT_TRUE(QFile::link("../outside/none.txt", dangling));
+
+    EXPECT_EQ(WriteFileReplacing(page, "page"), 0);
+    EXPECT_EQ(WriteFileReplacing(dangling, "page 2"), 0);
+    EXPECT_EQ(ReadAll(victim), QByteArray("precious"));
+    EXPECT_EQ(Entries(dir.filePath("outside")), QStringList{"v1.txt"});
+    for (const QString& p : {page, dangling})
+        EXPECT_FALSE(QFileInfo(p).isSymLink()) << p.toStdString();
+    EXPECT_EQ(ReadAll(page), QByteArray("page"));
+}
+
+TEST(SafeFile, WhatIsNotAFileIsRefusedAndLeftAlone) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.alb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.alb");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.alb"));
+    ASSERT_EQ(WriteFileReplacing(folder + "/inside", "x"), 0);
+
+    EXPECT_EQ(WriteFileReplacing(fifo, "album"), FileNotRegular);
+    EXPECT_EQ(WriteFileReplacing(folder, "album"), EISDIR);
+    EXPECT_EQ(WriteFileReplacing(dir.filePath("no/such/folder.alb"), "album"), ENOENT);
+    EXPECT_FALSE(WriteFileSafely(fifo, "album"));
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Entries(folder), QStringList{"inside"});
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"folder.alb", "pipe.alb"}));
+}
+
+TEST(SafeFile, ReadingTakesOnlyRegularFilesAndNeverWaitsOnAPipe) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.alb");
+    ASSERT_EQ(WriteFileReplacing(file, "0123456789"), 0);
+    const QString fifo = dir.filePath("pipe.alb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct {
+        QString path;
+        std::int64_t limit;
+        int error;
+    } cases[] = {
+        {file, 10, 0},
+        {file, 9, EFBIG},
+        {fifo, 100, FileNotRegular},
+        {dir.path(), 100, EISDIR},
+        {dir.filePath("none"), 100, ENOENT},
+    };
+    for (const auto& c : cases) {
+        int error = -99;
+        const std::optional<QByteArray> bytes = ReadRegularFile(c.path, c.limit, error);
+        EXPECT_EQ(error, c.error) << c.path.toStdString();
+        EXPECT_EQ(bytes.has_value(), c.error == 0) << c.path.toStdString();
+    }
+}
+
+TEST(SafeFile, ErrorTextNamesMessagePathAndReasonInTheInterfaceLanguage) {
+    EXPECT_EQ(FileErrorText(106, "/tmp/x.alb", ENOENT, 0),
+              Msg(106, 0) + " /tmp/x.alb: " + QString::fromUtf8("нет такого файла или папки"));
+    EXPECT_EQ(FileErrorText(106, "/tmp/x.alb", FileNotRegular, 1),
+              Msg(106, 1) + " /tmp/x.alb: not a regular file");
+    // Every reason we name has both languages, the Russian one in Cyrillic.
+    for (int error : {FileNotRegular, FileNotOurs, ENOENT, EACCES, EPERM, ENOSPC, EDQUOT, EROFS, EISDIR,
+                      ENOTDIR, EFBIG, ENAMETOOLONG, EIO, ELOOP}) {
+        const QString ru = FileErrorReason(error, 0), en = FileErrorReason(error, 1);
+        EXPECT_NE(ru, en) << error;
+        EXPECT_TRUE(ru.contains(QRegularExpression("[а-я]"))) << error;
+    }
+    // Rare ones in the system's own words.
+    EXPECT_FALSE(FileErrorReason(EXDEV, 0).isEmpty());
+}
+
+TEST(SafeFile, UniqueFdClosesOnEveryPath) {
+    int raw = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(raw, 0);
+    {
+        UniqueFd fd(raw);
+        UniqueFd moved = std::move(fd);
+        EXPECT_FALSE(fd.valid());
+        EXPECT_EQ(moved.get(), raw);
+    }
+    EXPECT_EQ(::fcntl(raw, F_GETFD), -1); // closed once, by the owner it was moved to
 }

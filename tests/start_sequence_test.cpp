@@ -1,19 +1,25 @@
 // The Start command as a whole: dialogs in order, thumbnails, editor, pages, and the state it leaves.
 #include "albumfiles/commands.h"
+#include "creation/folderlock.h"
 #include "creation/layout_editor.h"
 #include "creation/start_sequence.h"
 #include "model/error.h"
 #include "model/names.h"
+#include "model/safefile.h"
 #include "model/texts.h"
 #include "shell/main_window_logic.h"
 #include "support/album_builder.h"
+#include "support/picturefixtures.h"
 #include "support/scripted_dialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace pictora;
 using pictora::testing::ScriptedDialogs;
@@ -249,6 +255,104 @@ TEST_F(StartCommand, MissingThumbnailFolderOfAnOpenedAlbum) {
     EXPECT_EQ(d.closeRequests, 0);
 }
 
+// A moved or missing picture folder loses nothing: the Start stops with message 39 and the folder,
+// creates nothing, changes nothing of the album, and a Save that offers the Start writes no file.
+TEST_F(StartCommand, MovedPictureFolderStopsBeforeAnythingChanges) {
+    QDir(dir.path()).mkdir(U("pics"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        test::SavePicture(dir.filePath(U("pics/") + U(name)), 64, 48);
+    d.folder = dir.filePath(U("pics"));
+    AutoFill(true, true);
+    Button1Click(a, d);
+    d.saveFiles.push_back(dir.filePath(U("trip.alb")));
+    Save(a, d);
+    ASSERT_TRUE(a.HasFileName);
+    const QByteArray saved = test::ReadBytes(dir.filePath(U("trip.alb")));
+
+    Album opened;
+    opened.Lang = 1;
+    d.openFiles.push_back(dir.filePath(U("trip.alb")));
+    N9Click(opened, d);
+    ASSERT_EQ(opened.Comments[0], U("a.jpg"));
+    ASSERT_TRUE(QDir(dir.path()).rename(U("pics"), U("moved")));
+    const QStringList before = test::FolderTree(dir.path());
+
+    for (const QString& imageDir : {opened.ImageDir, QString()}) {
+        Album b = opened;
+        b.ImageDir = imageDir; // also an album file whose folder texts are empty
+        b.ThumbDir = imageDir.isEmpty() ? QString() : b.ThumbDir;
+        const Album unchanged = b;
+        try {
+            Button1Click(b, d);
+            ADD_FAILURE() << "started without its folder";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), Msg(39, 1) + imageDir);
+        }
+        EXPECT_TRUE(b == unchanged);
+        b.Modified = true;
+        d.yesNo.push_back(true); // regenerate before saving: the Start fails, nothing is saved
+        EXPECT_THROW(Save(b, d), Error);
+        EXPECT_EQ(d.closeRequests, 0);
+    }
+    EXPECT_EQ(test::FolderTree(dir.path()), before); // the folder was not made again, nothing else changed
+    EXPECT_EQ(test::ReadBytes(dir.filePath(U("trip.alb"))), saved);
+}
+
+// A folder typed as a relative path is taken against the current folder once; the run does not
+// change the process's current folder.
+TEST_F(StartCommand, RelativeFolderEntryBecomesAFullPath) {
+    MakePictures(2);
+    const QString current = QDir::currentPath();
+    d.folder = QDir(current).relativeFilePath(dir.path());
+    ASSERT_TRUE(QDir::isRelativePath(d.folder));
+    Button1Click(a, d);
+    EXPECT_EQ(a.ImageDir, QDir::cleanPath(dir.path()));
+    EXPECT_EQ(a.ThumbDir, QDir::cleanPath(dir.path()) + U("/small"));
+    EXPECT_EQ(QDir::currentPath(), current);
+    EXPECT_TRUE(QFile::exists(dir.filePath(U("index.htm"))));
+}
+
+// Two runs on one folder: the second stops at once with a message naming the folder and changes
+// nothing; the lock goes with the run, and a lock file left by a crashed run is taken over.
+TEST_F(StartCommand, SecondRunOnTheSameFolderStops) {
+    MakePictures(2);
+    Button1Click(a, d);
+    EXPECT_FALSE(QFile::exists(dir.filePath(U(FolderLockName)))); // removed at the end
+    const QStringList before = test::FolderTree(dir.path());
+    {
+        FolderLock other(a.ImageDir, 1);
+        const Album unchanged = a;
+        try {
+            Button1Click(a, d);
+            ADD_FAILURE() << "ran beside another run";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), Msg(FolderInUse, 1) + a.ImageDir);
+        }
+        QStringList during = test::FolderTree(dir.path());
+        during.removeIf([](const QString& e) { return e.startsWith(U(FolderLockName)); });
+        EXPECT_EQ(during, before);
+        EXPECT_TRUE(a == unchanged);
+        // So does the regeneration Exit offers.
+        EXPECT_THROW(GenerateAlbum(a, d), Error);
+        EXPECT_TRUE(a == unchanged);
+        // A new album on the same folder stops the same way after its folder dialog.
+        Album fresh;
+        fresh.Lang = 0;
+        EXPECT_THROW(Button1Click(fresh, d), Error);
+    }
+    EXPECT_EQ(test::FolderTree(dir.path()), before);
+
+    // A lock file nobody holds (its run crashed) does not stop the next run.
+    {
+        QFile stale(dir.filePath(U(FolderLockName)));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("12345\n");
+    }
+    Button1Click(a, d);
+    EXPECT_FALSE(QFile::exists(dir.filePath(U(FolderLockName))));
+    EXPECT_EQ(d.closeRequests, 0);
+}
+
 TEST(MainWindow, ExitAndClosePrompts) {
     // Nothing to ask: closes at once.
     {
@@ -296,7 +400,7 @@ TEST(MainWindow, CloseKeepsTheWindowWhenTheSaveFails) {
     d.yesNoCancel.push_back(Answer::Yes);
     d.saveFiles.push_back(dir.filePath(U("no/such/folder/a.alb")));
     EXPECT_FALSE(FormClose(a, d));
-    EXPECT_EQ(d.errors, QStringList{Msg(106, 1)});
+    EXPECT_EQ(d.errors, QStringList{FileErrorText(106, dir.filePath(U("no/such/folder/a.alb")), ENOENT, 1)});
 }
 
 TEST(MainWindow, StartUpLanguageAndToggle) {

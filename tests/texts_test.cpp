@@ -1,6 +1,8 @@
 #include "model/textcodec.h"
 #include "model/texts.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace pictora;
@@ -58,6 +60,19 @@ TEST(Texts, NoLineBreaksAnywhere) {
     // Only message 76 in Russian is empty.
     for (int e = 0; e < 2 * MessageCount; ++e)
         EXPECT_EQ(Texts(e).isEmpty(), e == 2 * 76) << e;
+}
+
+// The program's own texts follow the messages, with both languages like them.
+TEST(Texts, OwnTextsAreBilingual) {
+    EXPECT_EQ(static_cast<int>(FolderInUse), MessageCount);
+    for (int m = MessageCount; m < OwnTextEnd; ++m) {
+        const QString ru = Msg(m, 0), en = Msg(m, 1);
+        EXPECT_FALSE(en.isEmpty()) << m;
+        EXPECT_TRUE(ru.contains(QRegularExpression(U("[а-яА-Я]")))) << m;
+        EXPECT_FALSE(en.contains(QRegularExpression(U("[а-яА-Я]")))) << m;
+        EXPECT_FALSE(ru.contains(QLatin1Char('\n')) || en.contains(QLatin1Char('\n'))) << m;
+    }
+    EXPECT_EQ(Msg(FolderInUse, 1), U("Another run of the program is working on this folder: "));
 }
 
 TEST(Texts, SettingsBuiltIntoCreditAndUploadMessage) {

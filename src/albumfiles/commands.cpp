@@ -2,22 +2,33 @@
 
 #include "albumfiles/configfile.h"
 #include "model/error.h"
+#include "model/names.h"
 #include "model/safefile.h"
 #include "model/texts.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 
 namespace pictora {
 namespace {
 
+// Far beyond the largest album file (500 pages of 101 x 101 cells and 2000 comments take about 21 MB).
+constexpr std::int64_t MaxAlbumFileBytes = std::int64_t{256} << 20;
+
 QByteArray ReadWholeFile(const QString& path, int lang) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(Msg(106, lang));
-    return file.readAll();
+    int error = 0;
+    std::optional<QByteArray> bytes = ReadRegularFile(path, MaxAlbumFileBytes, error);
+    if (!bytes) throw Error(FileErrorText(106, path, error, lang));
+    return *std::move(bytes);
 }
 
-[[noreturn]] void Report(const RefusedFile& refused, int lang) {
-    throw Error(Msg(refused.message(), lang));
+[[noreturn]] void Report(const RefusedFile& refused, const QString& path, int lang) {
+    if (refused.message() == 106) throw Error(FileErrorText(106, path, FileNotOurs, lang));
+    throw Error(Msg(refused.message(), lang) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
+}
+
+void WriteAlbumFile(const QString& path, const QByteArray& bytes, int lang) {
+    if (const int error = WriteFileReplacing(path, bytes)) throw Error(FileErrorText(106, path, error, lang));
 }
 
 } // namespace
@@ -27,7 +38,7 @@ ConfigFile LoadConfigurationFile(const QString& path, int lang) {
     try {
         return ReadConfiguration(bytes);
     } catch (const RefusedFile& refused) {
-        Report(refused, lang);
+        Report(refused, path, lang);
     }
 }
 
@@ -36,7 +47,7 @@ TemplateFile LoadTemplateFile(const QString& path, int lang) {
     try {
         return ReadTemplate(bytes);
     } catch (const RefusedFile& refused) {
-        Report(refused, lang);
+        Report(refused, path, lang);
     }
 }
 
@@ -50,7 +61,7 @@ void N8Click(Album& a, Dialogs& d, const StartSequence& start) {
     }
     if (!a.HasFileName) return;
     a.SetCaptionForFile(a.ConfigFileName);
-    if (!WriteFileSafely(a.ConfigFileName, WriteConfiguration(a))) throw Error(Msg(106, a.Lang));
+    WriteAlbumFile(a.ConfigFileName, WriteConfiguration(a), a.Lang);
     a.FileVersion = CurrentFileVersion;
     a.Modified = false;
     a.AllEnabled();
@@ -76,7 +87,7 @@ void N9Click(Album& a, Dialogs& d) {
     const ConfigFile file = LoadConfigurationFile(*path, a.Lang);
     a.ConfigFileName = *path;
     a.SetCaptionForFile(*path);
-    ApplyConfiguration(a, file);
+    ApplyConfiguration(a, file, QFileInfo(*path).absolutePath());
     a.LoadCurrentSettings(a.Pages[1]);
     a.HasFileName = true;
     a.Generated = false;
@@ -89,7 +100,7 @@ void Template1Click(Album& a, Dialogs& d) {
     const auto path = d.chooseSaveFile(FileKind::Template);
     if (!path) return;
     a.TemplateLoaded = true;
-    if (!WriteFileSafely(*path, WriteTemplate(a))) throw Error(Msg(106, a.Lang));
+    WriteAlbumFile(*path, WriteTemplate(a), a.Lang);
     a.FileVersion = TemplateVersion;
 }
 
@@ -105,7 +116,7 @@ void Template2Click(Album& a, Dialogs& d, const StartSequence& start) {
     a.Pages.assign(2, TPg{});
     a.PageCount = 1;
     a.Pages[1] = t.page;
-    a.PageFiles[1] = t.pageFile;
+    a.PageFiles[1] = CheckedFirstPageFile(t.pageFile);
     a.PageSelectForm = t.pageSelectForm;
     a.AutoFill = t.autoFill;
     a.NamesAsComments = t.namesAsComments;

@@ -1,6 +1,7 @@
 #include "albumfiles/configfile.h"
 
 #include "albumfiles/binaryio.h"
+#include "model/names.h"
 
 namespace pictora {
 namespace {
@@ -179,11 +180,13 @@ ConfigFile ReadConfiguration(const QByteArray& bytes) {
     return f;
 }
 
-void ApplyConfiguration(Album& a, const ConfigFile& f) {
+void ApplyConfiguration(Album& a, const ConfigFile& f, const QString& albumFileFolder) {
     a.FileVersion = f.version;
-    a.ImageDir = f.imageDir;
+    a.ImageDir = AnchoredFolder(f.imageDir, albumFileFolder);
     a.SmallFolder = f.smallFolder;
-    a.ThumbDir = f.thumbDir;
+    // The thumbnails lie where the album puts them, whatever folder the file names: a crafted file
+    // must not make the thumbnail pass write (or DelFile delete) outside the album.
+    a.ThumbDir = ThumbFolder(a.ImageDir, a.SmallFolder);
     a.PageCount = static_cast<int32_t>(f.pages.size());
     a.ResizePages(a.PageCount);
     a.SavedImageCount = a.ImageCount = static_cast<int32_t>(f.pictures.size());
@@ -198,7 +201,9 @@ void ApplyConfiguration(Album& a, const ConfigFile& f) {
         CellMatrix keep = page.Cells;
         page = block.page;
         if (!block.hasCells) page.Cells = keep;
-        a.PageFiles[p] = block.pageFile;
+        // The driver names pages 2.. itself; the first page's name is checked like a template's.
+        a.PageFiles[p] = p == 1 ? CheckedFirstPageFile(block.pageFile)
+                                : QStringLiteral("photo") + QString::number(p) + QStringLiteral(".htm");
     }
     if (f.hasLookForAll) {
         a.HeadForAll = f.headForAll;

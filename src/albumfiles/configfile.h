@@ -71,7 +71,9 @@ QByteArray WriteConfiguration(const Album& album);
 // Reads and checks a whole album file; throws RefusedFile.
 ConfigFile ReadConfiguration(const QByteArray& bytes);
 // Puts a file that was read into the album, as Open does (folders, pictures, pages, options, texts).
-void ApplyConfiguration(Album& album, const ConfigFile& file);
+// Relative folders are taken as lying beside the album file, in albumFileFolder; the thumbnail folder
+// and the page file names are the album's own whatever the file says.
+void ApplyConfiguration(Album& album, const ConfigFile& file, const QString& albumFileFolder);
 
 // The design of page 1 and three options as a template file.
 QByteArray WriteTemplate(const Album& album);

@@ -4,12 +4,17 @@
 #include "model/safefile.h"
 #include "model/texts.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
 
 namespace pictora {
+namespace {
+
+// A background picture far larger than any page would show is not copied whole into memory.
+constexpr std::int64_t MaxBackgroundBytes = std::int64_t{256} << 20;
+
+} // namespace
 
 StartingValues ChooseStartingValues(const Album& a) {
     if ((a.HasFileName || a.Generated) && !a.AddingPage) return StartingValues::OwnPage;
@@ -43,9 +48,16 @@ void ChooseBackgroundPicture(Album& a, Dialogs& d, QString& edit, bool& set, QSt
     // album's folder; one already there is not copied onto itself.
     if (*chosen == target || QFileInfo(*chosen) == QFileInfo(target)) return;
     if (QFileInfo::exists(target) && !d.askYesNo(88, Msg(88, a.Lang))) return;
-    // Copied through a temporary file, so a failed copy never leaves a half picture behind.
-    QFile source(*chosen);
-    if (source.open(QIODevice::ReadOnly)) WriteFileSafely(target, source.readAll());
+    // Copied through a temporary file, so a failed copy never leaves a half picture behind; a copy
+    // that fails says which file and why.
+    int error = 0;
+    const std::optional<QByteArray> bytes = ReadRegularFile(*chosen, MaxBackgroundBytes, error);
+    if (!bytes) {
+        d.showError(FileErrorText(106, *chosen, error, a.Lang));
+        return;
+    }
+    if (const int failed = WriteFileReplacing(target, *bytes))
+        d.showError(FileErrorText(106, target, failed, a.Lang));
 }
 
 void ChooseStoredFont(Dialogs& d, int32_t& size, QString& face, int32_t& color) {

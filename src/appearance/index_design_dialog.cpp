@@ -3,12 +3,13 @@
 #include "appearance/design_common.h"
 #include "model/convert.h"
 #include "model/error.h"
+#include "model/names.h"
 #include "model/texts.h"
 
 namespace pictora {
 
 QStringList IndexDesignDialog::firstPageNames() {
-    return {QStringLiteral("index.htm"), QStringLiteral("index.html"), QStringLiteral("photo.htm")};
+    return FirstPageFileNames();
 }
 
 IndexDesignDialog::IndexDesignDialog(Album& album, Dialogs& dialogs) : a_(album), d_(dialogs) {
@@ -89,7 +90,7 @@ void BorderDialog::chooseColor() {
 
 void BorderDialog::Ok() {
     try {
-        a_.CurBorderSize = StrToInt(edit1);
+        a_.CurBorderSize = StrToInt(edit1, a_.Lang);
     } catch (const Error& e) {
         d_.showError(e.text());
     }

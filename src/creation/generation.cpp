@@ -1,11 +1,10 @@
 #include "creation/generation.h"
 
 #include "creation/layout_editor.h"
+#include "creation/picturefolder.h"
 #include "html/picture_pages.h"
 #include "model/error.h"
 #include "model/texts.h"
-
-#include <QDir>
 
 namespace pictora {
 
@@ -34,10 +33,11 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
         if (a.Cancelled) continue;
         if (p == 1) a.ScanTotal = a.SavedImageCount;
         windows.openWait();
-        if (!QDir::setCurrent(a.ImageDir)) {
-            // The page is skipped without files; what was opened for it is closed again.
+        if (!CanEnterFolder(a.ImageDir)) {
+            // The folder went away during the run: it ends here, before a scan could find it empty and
+            // the album lose its pictures, comments and cells.
             windows.closeWait();
-            continue;
+            throw Error(Msg(39, a.Lang) + a.ImageDir);
         }
         a.NoImages = false;
         try {

@@ -1,6 +1,7 @@
 #include "creation/layout_editor.h"
 
 #include "html/index_page.h"
+#include "html/pagetext.h"
 #include "model/names.h"
 #include "model/texts.h"
 
@@ -38,7 +39,8 @@ LayoutEditor::LayoutEditor(Album& a) : album_(a), page_(a.CurPage) {
 
     if (a.NamesAsComments)
         for (int k = 1; k <= a.ImageCount && k <= MaxImages; ++k)
-            if (comment(k).isEmpty()) comment(k) = a.ImageNames[static_cast<std::size_t>(k - 1)];
+            if (comment(k).isEmpty())
+                comment(k) = NameAsComment(a.ImageNames[static_cast<std::size_t>(k - 1)]);
 
     edit1_ = comment(a.CurImage);
     editorBusy_ = false;

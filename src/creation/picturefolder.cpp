@@ -24,14 +24,19 @@ bool HoldsPicture(const QString& dir) {
 
 } // namespace
 
+bool CanEnterFolder(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo folder(path);
+    return folder.isDir() && folder.isExecutable();
+}
+
 FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& folderText, bool subFolder) {
     const int lang = album.Lang;
-    // One trailing separator goes; the root folder itself keeps its only character.
-    QString path = folderText;
-    if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-
-    if (path.isEmpty() || !QDir::setCurrent(path)) {
-        dialogs.showError(Msg(39, lang) + path);
+    // Made a full path once, here where it enters: every later step uses it as it stands. Trailing
+    // separators go; the root folder itself keeps its only character.
+    const QString path = folderText.isEmpty() ? QString() : QDir::cleanPath(QDir(folderText).absolutePath());
+    if (!CanEnterFolder(path)) {
+        dialogs.showError(Msg(39, lang) + (path.isEmpty() ? folderText : path));
         return FolderDialogStep::StayOpen;
     }
     album.ImageDir = path;
@@ -45,8 +50,7 @@ FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& 
     }
 
     if (subFolder) {
-        album.ThumbDir = path == QLatin1String("/") ? QStringLiteral("/small")
-                                                    : JoinPath(album.ImageDir, QStringLiteral("small"));
+        album.ThumbDir = ThumbFolder(album.ImageDir, true);
         album.SmallFolder = true;
         if (!QFileInfo(album.ThumbDir).isDir() && !QDir().mkdir(album.ThumbDir)) {
             dialogs.showError(Msg(38, lang) + album.ThumbDir);

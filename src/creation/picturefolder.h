@@ -16,8 +16,13 @@ enum class FolderDialogStep {
     Close,    // the dialog closes (accepted, or with Cancelled set)
 };
 
+// A folder the program can work in: it exists and may be entered. The check that making the folder
+// current once was, without changing the process's current folder.
+bool CanEnterFolder(const QString& path);
+
 // OK (Button2Click): folderText is the folder entry, subFolder the choice "Create new directory".
-// Makes the folder current, checks for pictures, creates the "small" folder when asked, counts the
+// Takes the folder as a full path (a relative entry against the current folder), checks that it can
+// be entered and holds pictures, creates the "small" folder when asked, counts the
 // folder's entries against the limit and records the result in the album. Errors go to showError.
 FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& folderText, bool subFolder);
 

@@ -1,17 +1,24 @@
 #include "creation/start_sequence.h"
 
 #include "creation/folder_dialog.h"
+#include "creation/folderlock.h"
 #include "creation/generation.h"
 #include "creation/page_steps.h"
+#include "creation/picturefolder.h"
 #include "creation/thumbnailpass.h"
 #include "model/error.h"
 #include "model/texts.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <optional>
 
 namespace pictora {
 
-void GenerateAlbum(Album& a, AlbumDialogs& d) {
+namespace {
+
+void Generate(Album& a, AlbumDialogs& d) {
     // One thumbnail cache for the run: pages with the same cell size share their thumbnails.
     ThumbnailCache cache;
     ThumbnailPassOptions options;
@@ -20,10 +27,27 @@ void GenerateAlbum(Album& a, AlbumDialogs& d) {
                [&](Album& album, Dialogs& dialogs) { MakeThumbnails(album, dialogs, cache, options); });
 }
 
+} // namespace
+
+void GenerateAlbum(Album& a, AlbumDialogs& d) {
+    if (!CanEnterFolder(a.ImageDir)) throw Error(Msg(39, a.Lang) + a.ImageDir);
+    const FolderLock lock(a.ImageDir, a.Lang);
+    Generate(a, d);
+}
+
 void Button1Click(Album& a, AlbumDialogs& d) {
+    const bool newAlbum = !a.HasFileName && !a.Generated;
+    // The run holds the album folder to its end, so a second run on it stops instead of deleting the
+    // thumbnails this one links to.
+    std::optional<FolderLock> lock;
+    if (!newAlbum) {
+        // A picture folder that was moved or removed stops the run before anything changes: the scan
+        // would find nothing, and a save afterwards would lose every comment and placed picture.
+        if (!CanEnterFolder(a.ImageDir)) throw Error(Msg(39, a.Lang) + a.ImageDir);
+        lock.emplace(a.ImageDir, a.Lang);
+    }
     a.Cancelled = false;
     a.LastPlacedImage = 0;
-    const bool newAlbum = !a.HasFileName && !a.Generated;
     auto stopped = [&] {
         if (a.Cancelled) d.closeMainWindow();
         return a.Cancelled;
@@ -32,9 +56,10 @@ void Button1Click(Album& a, AlbumDialogs& d) {
     if (newAlbum) {
         FolderDialog folder(a, d);
         d.runFolderDialog(folder);
+        if (!a.Cancelled) lock.emplace(a.ImageDir, a.Lang);
     } else {
         a.ScanTotal = a.SavedImageCount;
-        if (!QDir(a.ThumbDir).exists() && !QDir().mkpath(a.ThumbDir))
+        if (!QFileInfo(a.ThumbDir).isDir() && !QDir().mkdir(a.ThumbDir))
             throw Error(Msg(38, a.Lang) + a.ThumbDir);
     }
     if (stopped()) return;
@@ -56,7 +81,7 @@ void Button1Click(Album& a, AlbumDialogs& d) {
     }
     if (stopped()) return;
 
-    GenerateAlbum(a, d);
+    Generate(a, d);
     if (stopped()) return;
 
     a.AllEnabled();

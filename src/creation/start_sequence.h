@@ -11,7 +11,8 @@ namespace pictora {
 // that cannot be written ends the sequence with its pictora::Error.
 void Button1Click(Album& album, AlbumDialogs& dialogs);
 
-// One generation run over all pages (thumbnails, layout editor, index and picture pages).
+// One generation run over all pages (thumbnails, layout editor, index and picture pages), holding the
+// album folder like a Start. Throws Error when the folder is missing or another run holds it.
 void GenerateAlbum(Album& album, AlbumDialogs& dialogs);
 
 } // namespace pictora

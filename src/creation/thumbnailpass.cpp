@@ -193,9 +193,9 @@ bool AlreadyHolds(const QString& path, const QByteArray& bytes) {
 // message 106, the file and the system's reason.
 std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& bytes, int lang) {
     if (AlreadyHolds(path, bytes)) return std::nullopt;
-    QString reason;
-    if (WriteFileSafely(path, bytes, &reason)) return std::nullopt;
-    return Msg(106, lang) + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+    const int error = WriteFileReplacing(path, bytes, Durability::Renamed);
+    if (error == 0) return std::nullopt;
+    return FileErrorText(106, QDir::toNativeSeparators(path), error, lang);
 }
 
 // The boxes of the album's pages: the thumbnails worth keeping for a later run.

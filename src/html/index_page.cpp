@@ -35,8 +35,8 @@ void AddDocopenScript(const Album& a, QStringList& l) {
     l << Writeln(Q("</TITLE>"));
     l << Writeln(Q("<style type=text/css>"));
     l << Writeln(Q(" {font-size: 11px; font-family:'Arial'; color: #000088}"));
-    l << Writeln(Q("H1 {font-size:") + Dec(a.CurImageFontSize) + Q("px; font-family:'") + a.CurImageFontName +
-                 Q("'; color: #") + Hex6(a.CurImageFontColor) + Q("}"));
+    l << Writeln(Q("H1 {font-size:") + Dec(a.CurImageFontSize) + Q("px; font-family:'") +
+                 FontNameInPage(a.CurImageFontName) + Q("'; color: #") + Hex6(a.CurImageFontColor) + Q("}"));
     l << Writeln(Q("center,br {font-size: 14px; font-family:'Arial'; color: #000088}"));
     l << Writeln(Q("a:hover {color: #FF0000}"));
     l << Writeln(Q("</style>"));
@@ -124,11 +124,11 @@ QStringList IndexPageLines(const Album& a) {
     l << Q("</TITLE>");
     l << Q("<style type=\"text/css\">");
     l << Q(" {font-size: 11px; font-family:\"Arial\"; color: #000088}");
-    l << Q("H1 {font-size:") + Dec(a.CurHeadFontSize) + Q("px; font-family:\"") + a.CurHeadFontName +
-             Q("\"; color: #") + Hex6(a.CurHeadFontColor) + Q("}");
+    l << Q("H1 {font-size:") + Dec(a.CurHeadFontSize) + Q("px; font-family:\"") +
+             FontNameInPage(a.CurHeadFontName) + Q("\"; color: #") + Hex6(a.CurHeadFontColor) + Q("}");
     l << Q("H2 {font-size: 14px; font-family:\"Arial\"; color: #000088}");
-    l << Q("td {font-size:") + Dec(a.CurIndexFontSize) + Q("px; font-family:\"") + a.CurIndexFontName +
-             Q("\"; color: #") + Hex6(a.CurIndexFontColor) + Q("}");
+    l << Q("td {font-size:") + Dec(a.CurIndexFontSize) + Q("px; font-family:\"") +
+             FontNameInPage(a.CurIndexFontName) + Q("\"; color: #") + Hex6(a.CurIndexFontColor) + Q("}");
     l << Q("a:link {TEXT-DECORATION: none; color: #") + Hex6(a.CurIndexFontColor) + Q("}");
     l << Q("a:visited {TEXT-DECORATION: none; color: #") + Hex6(a.CurIndexFontColor) + Q("}");
     l << Q("a:hover {color: #FF0000; TEXT-DECORATION: none}");

@@ -75,6 +75,25 @@ QString ScriptStringInAttribute(const QString& text) {
     return out;
 }
 
+QString FontNameInPage(const QString& face) {
+    QString out;
+    out.reserve(face.size());
+    for (QChar ch : face) {
+        const char16_t c = ch.unicode();
+        const bool ends =
+            c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || QStringView(u"\"'<>{};\\`").contains(ch);
+        if (!ends) out += ch;
+    }
+    return out;
+}
+
+QString NameAsComment(const QString& fileName) {
+    QString out = fileName;
+    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return out;
+}
+
 QString CharsetMetaLine() {
     return QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">");
 }
@@ -116,7 +135,8 @@ void WritePageFile(const QString& path, const QStringList& lines, int lang) {
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    if (!WriteFileSafely(path, EncodeText(text))) throw Error(Msg(58, lang) + QLatin1Char(' ') + path);
+    if (const int error = WriteFileReplacing(path, EncodeText(text)))
+        throw Error(FileErrorText(58, path, error, lang));
 }
 
 } // namespace pictora

@@ -21,6 +21,16 @@ QString AddressOfName(const QString& name);
 // argument). The attribute is decoded before the script runs, so "&" is escaped first.
 QString ScriptStringInAttribute(const QString& text);
 
+// A font name as it goes into a page's style sheet and into the docopen script. A name comes from
+// the font dialog, an album file or a template; characters that could end the quoted name, the rule,
+// the script string or the element (quotes, "<", ">", "{", "}", ";", backslash, line breaks and other
+// control characters) are left out, so no name can put a script into the page.
+QString FontNameInPage(const QString& face);
+
+// A picture's file name used as its comment: "<" and ">" become "&lt;" and "&gt;", so a page shows
+// the name instead of reading it as markup. Comments the author types stay the author's HTML.
+QString NameAsComment(const QString& fileName);
+
 // The character set declaration that follows "<HEAD>": without it a page with few Cyrillic letters is
 // read as windows-1252 and its texts and Cyrillic links break.
 QString CharsetMetaLine();
@@ -43,7 +53,8 @@ void AddValue(QStringList& lines, const QString& value);
 void AddValue(QStringList& lines, const QStringList& value);
 
 // Writes the lines (CR LF after every line, the last one too) in Windows-1251 to path, replacing any
-// file of that name. Throws Error (message 58 followed by the path) when the file cannot be written.
+// regular file or symbolic link of that name. Throws Error (message 58, the path and the reason) when
+// the file cannot be written.
 void WritePageFile(const QString& path, const QStringList& lines, int lang);
 
 } // namespace pictora

@@ -37,7 +37,7 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     l << Q("<style type=\"text/css\">");
     l << Q(" {font-size: 11px; font-family:\"Arial\"; color: #000088}");
     l << Q("H1 {font-size:") + QString::number(a.CurImageFontSize) + Q("px; font-family:\"") +
-             a.CurImageFontName + Q("\"; color: #") + Hex6(a.CurImageFontColor) + Q("}");
+             FontNameInPage(a.CurImageFontName) + Q("\"; color: #") + Hex6(a.CurImageFontColor) + Q("}");
     l << Q("center,br {font-size: 14px; font-family:\"Arial\"; color: #000088}");
     l << Q("a:link {TEXT-DECORATION: none; color: #") + Hex6(a.CurImageFontColor) + Q("}");
     l << Q("a:visited {TEXT-DECORATION: none; color: #") + Hex6(a.CurImageFontColor) + Q("}");

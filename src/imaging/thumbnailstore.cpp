@@ -97,7 +97,7 @@ bool SaveThumbnailStore(const QString& thumbDir, const QString& imageDir, const 
         });
     }
     body += QCryptographicHash::hash(body, Digest);
-    return WriteFileSafely(StorePath(thumbDir), body);
+    return WriteFileReplacing(StorePath(thumbDir), body, Durability::Renamed) == 0;
 }
 
 } // namespace pictora

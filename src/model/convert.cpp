@@ -1,13 +1,14 @@
 #include "model/convert.h"
 
 #include "model/error.h"
+#include "model/texts.h"
 
 namespace pictora {
 
-int32_t StrToInt(const QString& text) {
+int32_t StrToInt(const QString& text, int lang) {
     bool ok = false;
     const int32_t v = text.trimmed().toInt(&ok, 10);
-    if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    if (!ok) throw Error(Msg(NotAnInteger, lang).arg(text));
     return v;
 }
 

@@ -1,5 +1,7 @@
 #include "model/names.h"
 
+#include <QDir>
+
 namespace pictora {
 namespace {
 
@@ -13,6 +15,27 @@ QString PageKindName(const Album& a, int p, int k) {
 
 QString JoinPath(const QString& folder, const QString& name) {
     return folder + QLatin1Char('/') + name;
+}
+
+QString ThumbFolder(const QString& imageDir, bool smallFolder) {
+    if (!smallFolder || imageDir.isEmpty()) return imageDir;
+    return imageDir == QLatin1String("/") ? QStringLiteral("/small")
+                                          : JoinPath(imageDir, QStringLiteral("small"));
+}
+
+const QStringList& FirstPageFileNames() {
+    static const QStringList names{QStringLiteral("index.htm"), QStringLiteral("index.html"),
+                                   QStringLiteral("photo.htm")};
+    return names;
+}
+
+QString CheckedFirstPageFile(const QString& stored) {
+    return FirstPageFileNames().contains(stored) ? stored : FirstPageFileNames().first();
+}
+
+QString AnchoredFolder(const QString& folder, const QString& albumFileFolder) {
+    if (folder.isEmpty()) return folder;
+    return QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : JoinPath(albumFileFolder, folder));
 }
 
 QString ThumbFileName(const Album& a, int p, int k) {

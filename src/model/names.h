@@ -4,11 +4,27 @@
 #include "model/album.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pictora {
 
 // Joins a folder (held without a trailing separator) and a file name.
 QString JoinPath(const QString& folder, const QString& name);
+
+// The thumbnail folder of an album whose pictures lie in imageDir and whose thumbnails go into the
+// "small" sub-folder (smallFolder) or beside the pictures.
+QString ThumbFolder(const QString& imageDir, bool smallFolder);
+
+// The names the first index page may have: index.htm, index.html, photo.htm.
+const QStringList& FirstPageFileNames();
+
+// A first page's name taken from a file: one of FirstPageFileNames, anything else reads as
+// index.htm, so an album file or template can never make a page be written outside the album.
+QString CheckedFirstPageFile(const QString& stored);
+
+// A folder text read from an album file as a full path: relative texts lie beside the album file
+// (albumFileFolder); an empty text stays empty (no folder).
+QString AnchoredFolder(const QString& folder, const QString& albumFileFolder);
 
 // The thumbnail of picture k (1-based) for index page p: ThumbDir/s_<p>_<kind>_<name> with the
 // extension replaced by "jpg".

@@ -36,8 +36,8 @@ constexpr const char16_t* kLicenceRu =
     u"КАКИХ-ЛИБО ГАРАНТИЙ; АВТОРЫ НЕ НЕСУТ ОТВЕТСТВЕННОСТИ ЗА ЛЮБОЙ УЩЕРБ, СВЯЗАННЫЙ С НЕЙ ИЛИ ЕЁ "
     u"ИСПОЛЬЗОВАНИЕМ.";
 
-const std::array<QString, 2 * TextCount>& table() {
-    static const std::array<QString, 2 * TextCount> t = {
+const std::array<QString, 2 * MessageCount>& table() {
+    static const std::array<QString, 2 * MessageCount> t = {
         /* 0 */ QString::fromUtf16(u"Язык"),
         QString::fromUtf16(u"Language"),
         /* 1 */ QString::fromUtf16(u"Английский"),
@@ -290,10 +290,48 @@ const std::array<QString, 2 * TextCount>& table() {
         QString::fromUtf16(u"Нет библиотеки Skylift.dll. Вы можете скачать ее с сайта: ") + site(),
         QString::fromUtf16(u"Can't find Skylift.dll library. Download it from ") + site() +
             QStringLiteral("vuvudaz.htm ."),
-        // The program's own texts.
-        /* 113 */ QString::fromUtf16(u"Имя файла слишком длинное, картинка пропущена: "),
+    };
+    return t;
+}
+
+// The own texts, 2 * (m - MessageCount) + lang.
+const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
+    static const std::array<QString, 2 * (OwnTextEnd - MessageCount)> t = {
+        /* 113 */ QString::fromUtf16(u"Эту папку уже обрабатывает другой запуск программы: "),
+        QString::fromUtf16(u"Another run of the program is working on this folder: "),
+        /* 114 */ QString::fromUtf16(u"Не удаётся занять папку для работы: "),
+        QString::fromUtf16(u"Can't reserve the folder for this run: "),
+        /* 115 */ QString::fromUtf16(u"это не обычный файл"),
+        QString::fromUtf16(u"not a regular file"),
+        /* 116 */ QString::fromUtf16(u"файл повреждён или это файл другого рода"),
+        QString::fromUtf16(u"the file is damaged or of another kind"),
+        /* 117 */ QString::fromUtf16(u"нет такого файла или папки"),
+        QString::fromUtf16(u"no such file or directory"),
+        /* 118 */ QString::fromUtf16(u"нет прав доступа"),
+        QString::fromUtf16(u"permission denied"),
+        /* 119 */ QString::fromUtf16(u"нет места на диске"),
+        QString::fromUtf16(u"no space left on the disk"),
+        /* 120 */ QString::fromUtf16(u"диск защищён от записи"),
+        QString::fromUtf16(u"the disk is read-only"),
+        /* 121 */ QString::fromUtf16(u"это папка"),
+        QString::fromUtf16(u"it is a directory"),
+        /* 122 */ QString::fromUtf16(u"часть пути не является папкой"),
+        QString::fromUtf16(u"a part of the path is not a directory"),
+        /* 123 */ QString::fromUtf16(u"файл слишком велик"),
+        QString::fromUtf16(u"the file is too large"),
+        /* 124 */ QString::fromUtf16(u"слишком длинное имя"),
+        QString::fromUtf16(u"the name is too long"),
+        /* 125 */ QString::fromUtf16(u"ошибка ввода-вывода"),
+        QString::fromUtf16(u"input/output error"),
+        /* 126 */ QString::fromUtf16(u"слишком много символических ссылок"),
+        QString::fromUtf16(u"too many symbolic links"),
+        /* 127 */ QString::fromUtf16(u"'%1' не является целым числом"),
+        QString::fromUtf16(u"'%1' is not a valid integer value"),
+        /* 128 */ QString::fromUtf16(u"'%1' не является страницей этого альбома (1..%2)"),
+        QString::fromUtf16(u"'%1' is not a page of this album (1..%2)"),
+        /* 129 */ QString::fromUtf16(u"Имя файла слишком длинное, картинка пропущена: "),
         QString::fromUtf16(u"File name too long, picture skipped: "),
-        /* 114 */ QString::fromUtf16(u"Имя файла не в кодировке UTF-8, картинка пропущена: "),
+        /* 130 */ QString::fromUtf16(u"Имя файла не в кодировке UTF-8, картинка пропущена: "),
         QString::fromUtf16(u"File name is not valid UTF-8, picture skipped: "),
     };
     return t;
@@ -306,6 +344,7 @@ const QString& Texts(int entry) {
 }
 
 const QString& Msg(int m, int lang) {
+    if (m >= MessageCount) return ownTable().at(static_cast<std::size_t>(2 * (m - MessageCount) + lang));
     return Texts(2 * m + lang);
 }
 

@@ -7,17 +7,34 @@ namespace pictora {
 
 inline constexpr int MessageCount = 113;
 
-// Texts of the program's own, numbered on after the messages, in both languages.
-enum OwnText {
-    TextNameTooLong = 113, // a picture whose thumbnail or page name would be too long
-    TextNameNotUtf8 = 114, // a picture whose file name is not valid UTF-8
+// The program's own texts beyond the 113 messages, in both languages like them. They are numbered on
+// from the messages, so Msg reads either kind.
+enum OwnText : int {
+    FolderInUse = 113,  // 113: another run is making the album in this folder (followed by the folder)
+    FolderLockFailed,   // 114: the folder cannot be reserved for this run (followed by the folder)
+    ReasonNotRegular,   // 115: a device, pipe or socket where a file belongs
+    ReasonNotOurs,      // 116: the file is damaged or of another kind
+    ReasonNoSuchFile,   // 117: ENOENT
+    ReasonNoPermission, // 118: EACCES, EPERM
+    ReasonDiskFull,     // 119: ENOSPC, EDQUOT
+    ReasonReadOnly,     // 120: EROFS
+    ReasonIsFolder,     // 121: EISDIR
+    ReasonNotFolder,    // 122: ENOTDIR
+    ReasonTooLarge,     // 123: EFBIG
+    ReasonNameTooLong,  // 124: ENAMETOOLONG
+    ReasonDeviceError,  // 125: EIO
+    ReasonLinkLoop,     // 126: ELOOP
+    NotAnInteger,       // 127: "%1" is the text of a number box that holds no whole number
+    NotAPageOfAlbum,    // 128: "%1" is the typed page, "%2" the page count
+    TextNameTooLong,    // 129: a picture whose thumbnail or page name would be too long (+ its name)
+    TextNameNotUtf8,    // 130: a picture whose file name is not valid UTF-8 (+ its name)
+    OwnTextEnd          // one past the last own text
 };
-inline constexpr int TextCount = 115;
 
-// Entry e of the flat table of 2 * TextCount texts; message m in language lang is entry 2 * m + lang.
+// Entry e of the flat table of 226 texts; message m in language lang is entry 2 * m + lang.
 const QString& Texts(int entry);
 
-// Message m in language lang (0 Russian, 1 English).
+// Message m in language lang (0 Russian, 1 English); m may also be an OwnText.
 const QString& Msg(int m, int lang);
 
 // The maker's web site address (a build setting), an absolute address ending in "/".

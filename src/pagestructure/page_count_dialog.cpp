@@ -23,7 +23,7 @@ QString PageCountDialog::helpText() const {
 
 bool PageCountDialog::Ok() {
     try {
-        a_.PageCount = StrToInt(edit1);
+        a_.PageCount = StrToInt(edit1, a_.Lang);
     } catch (const Error& e) {
         d_.showError(e.text());
         return false;

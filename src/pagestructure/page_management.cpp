@@ -49,7 +49,7 @@ void MovePagesDialog::setComboText(int box, const QString& text) {
     combo_[box] = text;
     preview_[box].clear();
     try {
-        const int32_t p = StrToInt(text);
+        const int32_t p = StrToInt(text, a_.Lang);
         if (p >= 1 && p <= a_.PageCount) preview_[box] = a_.Pages[p].HeadText;
     } catch (const Error& e) {
         d_.showError(e.text());
@@ -60,11 +60,9 @@ bool MovePagesDialog::Ok() {
     int32_t chosen[2];
     try {
         for (int box = 0; box < 2; ++box) {
-            chosen[box] = StrToInt(combo_[box]);
+            chosen[box] = StrToInt(combo_[box], a_.Lang);
             if (chosen[box] > a_.PageCount)
-                throw Error(QStringLiteral("'%1' is not a page of this album (1..%2)")
-                                .arg(combo_[box])
-                                .arg(a_.PageCount));
+                throw Error(Msg(NotAPageOfAlbum, a_.Lang).arg(combo_[box]).arg(a_.PageCount));
         }
     } catch (const Error& e) {
         d_.showError(e.text());

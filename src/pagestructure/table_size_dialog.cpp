@@ -62,7 +62,7 @@ bool TableSizeDialog::AskQuit() {
 }
 
 bool TableSizeDialog::WidthOk() {
-    const int32_t w = StrToInt(edit1);
+    const int32_t w = StrToInt(edit1, a_.Lang);
     if (w < MinTableWidth) edit1 = QString::number(MaxTableWidth);
     if (w < MinTableWidth || w > MaxTableWidth) return AskQuit();
     page_.TableWidth = w;
@@ -73,8 +73,8 @@ bool TableSizeDialog::WidthOk() {
 }
 
 bool TableSizeDialog::CountsOk() {
-    const int32_t c = StrToInt(edit1);
-    const int32_t r = StrToInt(edit2);
+    const int32_t c = StrToInt(edit1, a_.Lang);
+    const int32_t r = StrToInt(edit2, a_.Lang);
     if (c < 1 || c > MaxTableCells || r < 1 || r > MaxTableCells) return AskQuit();
     page_.Cols = c;
     page_.Rows = r;

@@ -181,6 +181,16 @@ async function checkChain(context, base, label) {
            '--disable-sync', '--no-first-run'],
   });
   context.setDefaultTimeout(10000);
+  // A page may run only the scripts its writer put there: none of them opens a dialog, so any alert,
+  // confirm or prompt comes from script smuggled in through a name or a font.
+  let dialogs = 0;
+  const watch = (page) => page.on('dialog', async (dialog) => {
+    dialogs += 1;
+    console.log(`FAIL a script opened a ${dialog.type()} dialog: "${dialog.message()}" on ${page.url()}`);
+    await dialog.dismiss();
+  });
+  context.pages().forEach(watch);
+  context.on('page', watch);
   const server = await serve();
   try {
     const bases = [
@@ -198,6 +208,7 @@ async function checkChain(context, base, label) {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+  check(dialogs === 0, 'no script opened a dialog');
   console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
   process.exit(failures ? 1 : 0);
 })();

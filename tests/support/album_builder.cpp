@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 void PrintTo(const QString& text, std::ostream* os) {
@@ -170,6 +172,19 @@ QStringList ExpectedPlainIndexPage(const QString& header, int tableWidth,
       << "</BODY>"
       << "</HTML>";
     return l;
+}
+
+QStringList FolderTree(const QString& root) {
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        entries << QDir(root).relativeFilePath(f.filePath()) +
+                       (f.isDir() ? QStringLiteral("/") : QStringLiteral(" ") + QString::number(f.size()));
+    }
+    entries.sort();
+    return entries;
 }
 
 qsizetype FindBlock(const QStringList& lines, const QStringList& block) {

@@ -49,6 +49,10 @@ struct ExpectedCell {
 QStringList ExpectedPlainIndexPage(const QString& header, int tableWidth,
                                    const std::vector<ExpectedCell>& cells);
 
+// Every entry below root with its size ("a/b.jpg 1234"), folders with a trailing "/" ("small/"),
+// sorted: what a run may have changed in a folder.
+QStringList FolderTree(const QString& root);
+
 // Index of the first line of block inside lines, or -1.
 qsizetype FindBlock(const QStringList& lines, const QStringList& block);
 

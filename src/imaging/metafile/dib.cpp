@@ -93,7 +93,8 @@ QImage ReadWithQt(const QByteArray& file, const char* format) {
     buffer.setData(file);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    reader.setAllocationLimit(static_cast<int>(kMaxDibPixels * 4 / (1024 * 1024)));
+    // No allocation limit of our own here: Qt's is one value for the whole process, set once by the
+    // engine; the claimed size is checked against kMaxDibPixels first.
     const QSize size = reader.size();
     if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxDibPixels) return {};
     return reader.read();
