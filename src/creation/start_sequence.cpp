@@ -11,13 +11,14 @@
 
 namespace pictora {
 
-void GenerateAlbum(Album& a, AlbumDialogs& d) {
+void GenerateAlbum(Album& a, AlbumDialogs& d, const ThumbnailPassOptions& options) {
     // One thumbnail cache for the run: pages with the same cell size share their thumbnails.
     ThumbnailCache cache;
-    HTMLFormer(a, d, d, [&](Album& album, Dialogs& dialogs) { MakeThumbnails(album, dialogs, cache); });
+    HTMLFormer(a, d, d,
+               [&](Album& album, Dialogs& dialogs) { MakeThumbnails(album, dialogs, cache, options); });
 }
 
-void Button1Click(Album& a, AlbumDialogs& d) {
+void Button1Click(Album& a, AlbumDialogs& d, const ThumbnailPassOptions& options) {
     a.Cancelled = false;
     a.LastPlacedImage = 0;
     const bool newAlbum = !a.HasFileName && !a.Generated;
@@ -53,7 +54,7 @@ void Button1Click(Album& a, AlbumDialogs& d) {
     }
     if (stopped()) return;
 
-    GenerateAlbum(a, d);
+    GenerateAlbum(a, d, options);
     if (stopped()) return;
 
     a.AllEnabled();
