@@ -5,6 +5,7 @@
 #include "imaging/jpegcodec.h"
 #include "imaging/memorybudget.h"
 #include "imaging/metafile.h"
+#include "imaging/metafile/limits.h"
 #include "imaging/picturelimits.h"
 
 #include <QFile>
@@ -20,9 +21,10 @@
 namespace pictora {
 namespace {
 
-// Metafiles are drawn at this many times their thumbnail's size and then averaged down, which
-// smooths their edges and text as drawing at natural size did.
-constexpr int MetafileOversampling = 4;
+// Metafiles are drawn at this many times their thumbnail's size and then averaged down: their
+// thumbnails then match those drawn at natural size (4 leaves hinted text visibly apart), at a
+// fraction of the memory and time for large drawings.
+constexpr int MetafileOversampling = 8;
 
 bool WithinPixelLimit(QSize size, std::int64_t limit = MaxDecodedPixels) {
     return static_cast<std::int64_t>(size.width()) * size.height() <= limit;
@@ -112,8 +114,9 @@ ThumbnailPicture RenderMetafileThumbnail(const QString& path, int box, MemoryBud
     const std::int64_t fileBytes = QFileInfo(path).size();
     if (fileBytes > MaxMetafileBytes) return {};
     const std::size_t side = static_cast<std::size_t>(box) * MetafileOversampling;
+    const std::size_t canvas = std::min(side * side, static_cast<std::size_t>(MetafileLimits{}.maxPixels));
     const auto lease = Reserve(budget, static_cast<std::size_t>(std::max<std::int64_t>(fileBytes, 0)) * 9 +
-                                           side * side * 4 * 2 + (std::size_t{8} << 20));
+                                           canvas * 4 * 2 + (std::size_t{8} << 20));
     if (!lease) return {};
     const std::optional<QByteArray> data = ReadPictureFile(path, MaxMetafileBytes);
     if (!data) return {};
