@@ -607,7 +607,21 @@ TEST_F(ThumbnailPass, BombsStayUnderTheMemoryBoundAndAPanoramaIsMade) {
     });
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_LT(child.peakKiB, 1024 * 1024);
-    std::printf("peak of the pass: %ld MiB\n", child.peakKiB / 1024);
+    std::printf("peak of the pass over all: %ld MiB\n", child.peakKiB / 1024);
+
+    // Each alone, for the figures.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("alone"));
+    album.ImageDir = album.ThumbDir = path("alone");
+    for (const char* name : {"bomb1.gif", "deep.jpg", "panorama.jpg"}) {
+        ASSERT_TRUE(QFile::rename(path(name), path(QStringLiteral("alone/") + name)));
+        const long peak = RunInChild([&] {
+                              run(2);
+                              return 0;
+                          }).peakKiB;
+        EXPECT_LT(peak, 1024 * 1024) << name;
+        std::printf("peak of the pass over %s: %ld MiB\n", name, peak / 1024);
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("alone/") + name)));
+    }
 }
 
 } // namespace
