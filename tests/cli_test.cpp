@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -171,6 +172,59 @@ TEST(CliNew, BuildsAnAlbumAndRegeneratesIt) {
     const CliRun again = Cli({QStringLiteral("regen"), alb, QStringLiteral("--save")});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("photo2.htm"))));
+}
+
+// Modification times, in nanoseconds, of every thumbnail in folder.
+QMap<QString, qint64> ThumbnailTimes(const QString& folder) {
+    QMap<QString, qint64> times;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("s_*.jpg")}, QDir::Files)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(f.filePath()).constData(), &st) == 0)
+            times[f.fileName()] = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    return times;
+}
+
+// Every page file's bytes, to compare one run's album with another's.
+QMap<QString, QByteArray> Pages(const QString& folder) {
+    QMap<QString, QByteArray> pages;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.htm")}, QDir::Files)) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly)) pages[f.fileName()] = file.readAll();
+    }
+    return pages;
+}
+
+TEST(CliNew, LaterRunsRewriteOnlyTheThumbnailsOfChangedPictures) {
+    QTemporaryDir dir;
+    for (int i = 1; i <= 7; ++i)
+        SaveJpeg(dir.filePath(QStringLiteral("img%1.jpg").arg(i)), 120 + i, 90);
+    const QStringList args{
+        QStringLiteral("new"),    dir.path(),          QStringLiteral("--cols"), QStringLiteral("2"),
+        QStringLiteral("--rows"), QStringLiteral("2"), QStringLiteral("--lang"), QStringLiteral("en")};
+    const QString small = dir.filePath(QStringLiteral("small"));
+    ASSERT_EQ(Cli(args).exitCode, 0);
+    const auto first = ThumbnailTimes(small);
+    const auto firstPages = Pages(dir.path());
+    ASSERT_EQ(first.size(), 7);
+
+    const CliRun same = Cli(args);
+    ASSERT_EQ(same.exitCode, 0) << same.err.toStdString();
+    EXPECT_EQ(ThumbnailTimes(small), first);
+    EXPECT_EQ(Pages(dir.path()), firstPages);
+
+    SaveJpeg(dir.filePath(QStringLiteral("img3.jpg")), 90, 120); // now upright
+    ASSERT_EQ(Cli(args).exitCode, 0);
+    const auto changed = ThumbnailTimes(small);
+    ASSERT_EQ(changed.keys(), first.keys());
+    for (const QString& name : first.keys())
+        EXPECT_EQ(changed[name] != first[name], name.endsWith(QLatin1String("_img3.jpg")))
+            << name.toStdString();
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("small/s_1_1_img3.jpg"))).size(), QSize(90, 120));
+
+    const CliRun rebuilt = Cli(args + QStringList{QStringLiteral("--rebuild")});
+    ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.err.toStdString();
+    EXPECT_EQ(Pages(dir.path()).size(), firstPages.size());
 }
 
 TEST(CliNew, FailuresExitNonZeroWithTheMessage) {

@@ -1,6 +1,7 @@
 // The picture readers, the scaler and the thumbnail encoder.
 #include "imaging/areascale.h"
 #include "imaging/jpegcodec.h"
+#include "imaging/memorybudget.h"
 #include "imaging/orientation.h"
 #include "imaging/thumbnail.h"
 #include "imaging/thumbnailcache.h"
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -395,6 +399,37 @@ TEST(AreaScaler, KeepsSizeAndAveragesExactly) {
     same.pushRow(a);
     same.pushRow(b);
     EXPECT_EQ(same.result().pixelColor(1, 1), QColor(10, 11, 12));
+}
+
+// A picture that needs more than is free waits for the others; one that needs more than the whole
+// budget runs alone; requests are served in order, so small ones do not pass a waiting large one.
+TEST(MemoryBudget, LargeRequestWaitsAndThenRunsAlone) {
+    MemoryBudget budget(100);
+    MemoryBudget::Lease first = budget.acquire(60);
+    const auto waitFor = [&](std::size_t n) {
+        while (budget.waiting() != n)
+            std::this_thread::yield();
+    };
+    std::atomic<int> stage{0};
+    std::thread large([&] {
+        const MemoryBudget::Lease lease = budget.acquire(250);
+        stage = 1;
+        EXPECT_EQ(budget.held(), 250u); // alone
+        stage = 2;
+    });
+    waitFor(1);
+    std::thread small([&] {
+        // Asked after the large one: it would fit beside the first lease, yet it waits its turn.
+        const MemoryBudget::Lease lease = budget.acquire(10);
+        EXPECT_EQ(stage.load(), 2);
+    });
+    waitFor(2);
+    EXPECT_EQ(stage.load(), 0);
+    first.release();
+    large.join();
+    small.join();
+    EXPECT_EQ(budget.held(), 0u);
+    EXPECT_EQ(budget.peakHeld(), 250u);
 }
 
 TEST(ThumbnailCache, FindsByFileStateAndBoxAndKeepsToItsBudget) {

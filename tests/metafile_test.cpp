@@ -1,8 +1,10 @@
 // The metafile reader draws EMF files written by libEMF and WMF files written by a small writer
 // below; the checks look at pixels of the result.
 #include "creation/thumbnailpass.h"
+#include "imaging/areascale.h"
 #include "imaging/metafile.h"
 #include "imaging/metafile/limits.h"
+#include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/textcodec.h"
 #include "support/scripted_dialogs.h"
@@ -1601,6 +1603,90 @@ TEST(MetafilePass, ThumbnailsOfEmfAndWmfPictures) {
     EXPECT_TRUE(Near(emfThumb.pixel(2, 2), kWhite));
     EXPECT_TRUE(Near(wmfThumb.pixel(36, 22), kBlue)); // the blue square's middle: (72, 48) of 192 x 96
     EXPECT_TRUE(Near(wmfThumb.pixel(85, 40), kWhite));
+}
+
+// Metafiles are drawn for their thumbnail at a few times its size, no longer at their natural size;
+// the thumbnails must look as those drawn at natural size and then averaged down. A drawing of
+// 4000 x 3000 pixels with filled shapes, thick and hairline pens and text, as EMF and as WMF.
+QImage NaturalSizeThumbnail(const QByteArray& data, int box) {
+    const QImage natural = RenderMetafile(data);
+    const ThumbSize t = ThumbnailSize(natural.width(), natural.height(), box);
+    AreaScaler scaler(natural.width(), natural.height(), t.width, t.height);
+    ForEachRowOnWhite(natural, scaler);
+    return scaler.result();
+}
+
+TEST(MetafilePass, ThumbnailScaleDrawingMatchesTheNaturalSizeOne) {
+    // 4000 x 3000 pixels at 96 dpi, in 0.01 mm.
+    const Emf emf = WriteEmf(
+        [](HDC dc) {
+            const auto dev = [](int px) {
+                return px * 4 / 5;
+            }; // inside the frame whatever the reference device
+            SelectObject(dc, GetStockObject(NULL_PEN));
+            SelectObject(dc, SolidBrush(kRed));
+            Rectangle(dc, dev(100), dev(100), dev(1500), dev(900));
+            SelectObject(dc, SolidBrush(kBlue));
+            Ellipse(dc, dev(1600), dev(200), dev(3000), dev(1400));
+            LOGBRUSH lb{BS_SOLID, RGB(0, 128, 0), 0};
+            SelectObject(dc, ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 40, &lb, 0, nullptr));
+            MoveToEx(dc, dev(200), dev(2000), nullptr);
+            LineTo(dc, dev(3500), dev(2400));
+            SelectObject(dc, CreatePen(PS_SOLID, 0, RGB(0, 0, 0)));
+            for (int i = 0; i < 20; ++i) {
+                MoveToEx(dc, dev(100 + i * 150), dev(2600), nullptr);
+                LineTo(dc, dev(200 + i * 150), dev(2900));
+            }
+            SelectObject(dc, CyrillicFont(200, DEFAULT_CHARSET));
+            const QString word = QStringLiteral("Pictora 2026");
+            ExtTextOutW(dc, dev(300), dev(1500), 0, nullptr, reinterpret_cast<const WCHAR*>(word.utf16()),
+                        static_cast<UINT>(word.size()), nullptr);
+        },
+        105833, 79375);
+
+    WmfWriter w;
+    w.record(kSetMapMode, {8});
+    w.record(kSetWindowOrg, {0, 0});
+    w.record(kSetWindowExt, {4000, 3000});
+    SolidBrushSelected(w, kBlue, 0);
+    NullPenSelected(w, 1);
+    Rect(w, 200, 300, 2500, 2000);
+    SolidBrushSelected(w, kYellow, 2);
+    Rect(w, 2600, 100, 3900, 2900);
+    const QByteArray wmf = w.finish(QRect(0, 0, 4000, 3000), 96);
+
+    for (const auto& [name, data] : {std::pair{"emf", emf.data}, std::pair{"wmf", wmf}}) {
+        for (int box : {150, 90}) {
+            SCOPED_TRACE(std::string(name) + " in a box of " + std::to_string(box));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("d.") + QLatin1String(name));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(data);
+            f.close();
+            const QImage before = NaturalSizeThumbnail(data, box);
+            const ThumbnailPicture now = RenderThumbnail(path, name[0] == 'e' ? KindEmf : KindWmf, box);
+            ASSERT_EQ(now.status, ThumbnailStatus::Made);
+            ASSERT_EQ(now.image.size(), before.size());
+            ASSERT_EQ(before.width(), box);
+            double total = 0;
+            int worst = 0;
+            for (int y = 0; y < before.height(); ++y) {
+                for (int x = 0; x < before.width(); ++x) {
+                    const QRgb a = before.pixel(x, y), b = now.image.pixel(x, y);
+                    for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                        total += std::abs(d);
+                        worst = std::max(worst, std::abs(d));
+                    }
+                }
+            }
+            const double mean = total / (3.0 * before.width() * before.height());
+            std::printf("%s box %d: mean %.2f, worst %d\n", name, box, mean, worst);
+            // Shapes and lines agree to a few levels; only the edges of tiny text differ more.
+            EXPECT_LE(mean, 1.5);
+            EXPECT_LE(worst, 64);
+        }
+    }
 }
 
 } // namespace

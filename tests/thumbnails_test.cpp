@@ -14,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace pictora;
@@ -199,7 +203,8 @@ TEST_F(ThumbnailPass, FailedWriteCancelsAndEndsThePass) {
     run();
     EXPECT_TRUE(album.Cancelled);
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("blocker/s_1_1_")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].startsWith(Msg(106, 1) + " " + path("blocker/s_1_1_")))
+        << dialogs.errors[0].toStdString();
     EXPECT_EQ(album.ImageCount, 1);
     EXPECT_FALSE(album.NoImages);
 }
@@ -476,6 +481,204 @@ TEST_F(ThumbnailPass, ChangedFileIsDecodedAgain) {
     album.CurPage = 2;
     run();
     EXPECT_EQ(thumbSize(2, 1), QSize(112, 150));
+}
+
+// ---- Writing safely
+
+std::int64_t ModifiedNs(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+TEST_F(ThumbnailPass, WriteBeyondTheFileSizeLimitKeepsTheOlderThumbnailWhole) {
+    jpeg("a.jpg", 400, 300, Red);
+    run();
+    const QString thumb = ThumbFileName(album, 1, 1);
+    const QByteArray before = ReadBytes(thumb);
+    jpeg("a.jpg", 400, 300, Blue); // changed, so its thumbnail is written again
+    const ChildOutcome child = RunInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of ending the process
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ThumbnailCache fresh;
+        PassDialogs d;
+        MakeThumbnails(album, d, fresh, {1});
+        const bool told = d.errors.size() == 1 && d.errors[0].startsWith(Msg(106, 1) + " " + thumb + ": ");
+        return album.Cancelled && told ? 0 : 1;
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(ReadBytes(thumb), before);
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(album.ThumbDir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({".pictora-thumbnails", "s_1_1_a.jpg"}));
+}
+
+// ---- Thumbnails kept from an earlier run
+
+class KeptThumbnails : public ThumbnailPass {
+protected:
+    void SetUp() override {
+        ThumbnailPass::SetUp();
+        jpeg("a.jpg", 400, 300, Red);
+        jpeg("b.jpg", 300, 400, Blue);
+        album.Pages[1].CellWidth = 110;
+        image("thin.bmp", Filled(1000, 4, Green), "BMP"); // too small: its message comes every run
+        WriteBytes(path("c.gif"), QByteArray("broken"));  // unreadable: so does its message
+        run();
+        firstErrors = dialogs.errors;
+        ASSERT_EQ(firstErrors.size(), 2);
+    }
+    // A later run of the program: nothing in memory, only what is on disk.
+    void nextRun(bool rebuild = false) {
+        ThumbnailCache fresh;
+        dialogs = PassDialogs();
+        ThumbnailPassOptions options;
+        options.rebuild = rebuild;
+        MakeThumbnails(album, dialogs, fresh, options);
+    }
+    // a.jpg's bytes replaced by garbage while its size and time stay: decoding it again would fail.
+    void spoilA() {
+        SwapContentKeepingState(path("a.jpg"), QByteArray(QFileInfo(path("a.jpg")).size(), 'x'));
+    }
+
+    QStringList firstErrors;
+};
+
+TEST_F(KeptThumbnails, SecondRunDecodesAndRewritesNothingAndTellsTheSame) {
+    const QString a = ThumbFileName(album, 1, 1), b = ThumbFileName(album, 1, 2);
+    const QByteArray aBytes = ReadBytes(a), bBytes = ReadBytes(b);
+    const std::int64_t aTime = ModifiedNs(a), bTime = ModifiedNs(b);
+    const QStringList firstNames = names();
+    spoilA();
+    nextRun();
+    EXPECT_EQ(dialogs.errors, firstErrors);
+    EXPECT_EQ(names(), firstNames);
+    EXPECT_EQ(QSize(album.ThumbWidth, album.ThumbHeight), QSize(75, 100)); // b.jpg's, the last made
+    EXPECT_EQ(ReadBytes(a), aBytes);
+    EXPECT_EQ(ReadBytes(b), bBytes);
+    EXPECT_EQ(ModifiedNs(a), aTime);
+    EXPECT_EQ(ModifiedNs(b), bTime);
+}
+
+TEST_F(KeptThumbnails, ChangedPictureIsMadeAgainAlone) {
+    const QString a = ThumbFileName(album, 1, 1), b = ThumbFileName(album, 1, 2);
+    const std::int64_t aTime = ModifiedNs(a);
+    const QByteArray bBytes = ReadBytes(b);
+    jpeg("b.jpg", 300, 400, Green);
+    nextRun();
+    EXPECT_EQ(ModifiedNs(a), aTime);
+    EXPECT_NE(ReadBytes(b), bBytes);
+    EXPECT_TRUE(Near(QImage(b).pixelColor(40, 50), Green, 8));
+}
+
+TEST_F(KeptThumbnails, WhatCannotBeTrustedIsMadeAgain) {
+    const QString a = ThumbFileName(album, 1, 1);
+    const QByteArray aBytes = ReadBytes(a);
+    const QString store = JoinPath(album.ThumbDir, ".pictora-thumbnails");
+    const QString broken = QStringLiteral("a.jpg: File error!");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool rebuild;
+        bool decoded; // the spoilt a.jpg was read again (and failed)
+    } cases[] = {
+        {"thumbnail missing", [&] { QFile::remove(a); }, false, false},
+        {"thumbnail damaged", [&] { WriteBytes(a, aBytes.left(aBytes.size() / 2)); }, false, false},
+        {"box changed", [&] { album.Pages[1].CellWidth = 120; }, false, true},
+        {"store damaged",
+         [&] {
+             QByteArray s = ReadBytes(store);
+             s[s.size() / 2] = static_cast<char>(s[s.size() / 2] ^ 0x55);
+             WriteBytes(store, s);
+         },
+         false, true},
+        {"store missing", [&] { QFile::remove(store); }, false, true},
+        {"rebuild asked for", [] {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every case starts from the first run's files.
+        album.Pages[1].CellWidth = 110;
+        jpeg("a.jpg", 400, 300, Red);
+        nextRun(true);
+        spoilA();
+        c.change();
+        nextRun(c.rebuild);
+        EXPECT_EQ(dialogs.errors.contains(broken), c.decoded) << dialogs.errors.join(" | ").toStdString();
+        if (!c.decoded) {
+            EXPECT_EQ(ReadBytes(a), aBytes);
+        }
+    }
+}
+
+// ---- Names that cannot become files
+
+TEST_F(ThumbnailPass, NamesThatCannotBecomeFilesAreSkippedWithAMessage) {
+    jpeg("a.jpg", 40, 30);
+    // 251 bytes: a legal name, but its thumbnail s_1_1_... would have 257.
+    const QString longName = QString(247, QLatin1Char('n')) + ".jpg";
+    jpeg(longName, 40, 30);
+    // Latin-1 bytes, not UTF-8.
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.jpg";
+    {
+        const QByteArray bytes = WriteJpeg(Filled(40, 30, Blue));
+        std::FILE* f = std::fopen(raw.constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), f);
+        std::fclose(f);
+    }
+    jpeg("z.jpg", 40, 30);
+    run();
+    EXPECT_EQ(names(), QStringList({"a.jpg", "z.jpg"}));
+    EXPECT_FALSE(album.Cancelled);
+    ASSERT_EQ(dialogs.errors.size(), 2) << dialogs.errors.join(" | ").toStdString();
+    EXPECT_TRUE(dialogs.errors[0].startsWith(Msg(TextNameNotUtf8, 1) + "caf"))
+        << dialogs.errors[0].toStdString();
+    EXPECT_EQ(dialogs.errors[1], Msg(TextNameTooLong, 1) + longName);
+    EXPECT_TRUE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_1_z.jpg")));
+}
+
+// ---- Memory
+
+// Two GIFs whose logical screen claims 16384 x 16383, a 12000 x 12000 progressive JPEG (whole-image
+// coefficient buffers), and a real 100-megapixel panorama, on two threads: the child's peak stays
+// under 1 GiB, the claims beyond any real GIF are refused, and the panorama gets its thumbnail.
+TEST_F(ThumbnailPass, BombsStayUnderTheMemoryBoundAndAPanoramaIsMade) {
+    const QByteArray bomb = WriteGif({Filled(1, 1, Red)}, 16384, 16383);
+    ASSERT_LT(bomb.size(), 1024);
+    WriteBytes(path("bomb1.gif"), bomb);
+    WriteBytes(path("bomb2.gif"), bomb);
+    ASSERT_EQ(RunInChild([&] {
+                  WriteLargeJpeg(path("deep.jpg"), 12000, 12000, true);
+                  WriteLargeJpeg(path("panorama.jpg"), 20000, 5000);
+                  return 0;
+              }).exitCode,
+              0);
+    const ChildOutcome child = RunInChild([&] {
+        run(2);
+        const bool refused =
+            dialogs.errors == QStringList({"bomb1.gif: File error!", "bomb2.gif: File error!"});
+        const bool made = thumbSize(1, 1) == QSize(150, 150) && thumbSize(1, 2) == QSize(150, 37);
+        return refused && made ? 0 : 1;
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_LT(child.peakKiB, 1024 * 1024);
+    std::printf("peak of the pass over all: %ld MiB\n", child.peakKiB / 1024);
+
+    // Each alone, for the figures.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("alone"));
+    album.ImageDir = album.ThumbDir = path("alone");
+    for (const char* name : {"bomb1.gif", "deep.jpg", "panorama.jpg"}) {
+        ASSERT_TRUE(QFile::rename(path(name), path(QStringLiteral("alone/") + name)));
+        const long peak = RunInChild([&] {
+                              run(2);
+                              return 0;
+                          }).peakKiB;
+        EXPECT_LT(peak, 1024 * 1024) << name;
+        std::printf("peak of the pass over %s: %ld MiB\n", name, peak / 1024);
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("alone/") + name)));
+    }
 }
 
 } // namespace

@@ -58,9 +58,10 @@ bool ApplyLanguage(Album& a, const QCommandLineParser& p, const QCommandLineOpti
 }
 
 // Start, then an optional save; the exit code of the whole flow.
-int StartAndSave(Album& a, CliDialogs& d, const QString& savePath, bool save) {
+int StartAndSave(Album& a, CliDialogs& d, const QString& savePath, bool save,
+                 const ThumbnailPassOptions& pass) {
     StopOnInterrupt();
-    Button1Click(a, d);
+    Button1Click(a, d, pass);
     if (Interrupted()) {
         Err(QStringLiteral("pictora-cli: interrupted\n"));
         return 130;
@@ -78,6 +79,18 @@ int StartAndSave(Album& a, CliDialogs& d, const QString& savePath, bool save) {
     Out(QStringLiteral("First index page: %1\n")
             .arg(QDir::toNativeSeparators(JoinPath(a.ImageDir, a.PageFiles[1]))));
     return 0;
+}
+
+// --rebuild: every thumbnail made again, none kept from an earlier run.
+QCommandLineOption RebuildOption() {
+    return Opt("rebuild",
+               "make every thumbnail again instead of keeping those still good from an earlier run");
+}
+
+ThumbnailPassOptions PassOptions(const QCommandLineParser& p, const QCommandLineOption& rebuild) {
+    ThumbnailPassOptions o;
+    o.rebuild = p.isSet(rebuild);
+    return o;
 }
 
 QStringList Languages() {
@@ -116,8 +129,9 @@ int RunNew(const QStringList& args) {
                           "(default: the system's)",
                           "LANG");
     const auto save = Opt("save", "save the album file (.alb) afterwards", "FILE");
+    const auto rebuild = RebuildOption();
     p.addOptions({pages, width, cols, rows, inFolder, noAutoFill, names, header, firstPage, script,
-                  sameWindow, noSelector, templ, lang, save});
+                  sameWindow, noSelector, templ, lang, save, rebuild});
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -164,7 +178,7 @@ int RunNew(const QStringList& args) {
             dialogs.openFiles.push_back(Absolute(p.value(templ)));
             Template2Click(album, dialogs, {});
         }
-        return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save));
+        return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {
         dialogs.showError(e.text());
         return 1;
@@ -184,7 +198,8 @@ int RunRegen(const QStringList& args) {
                           "(default: the system's)",
                           "LANG");
     const auto save = Opt("save", "write the album file back afterwards");
-    p.addOptions({lang, save});
+    const auto rebuild = RebuildOption();
+    p.addOptions({lang, save, rebuild});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -197,7 +212,7 @@ int RunRegen(const QStringList& args) {
         if (!ApplyLanguage(album, p, lang)) return 2;
         dialogs.openFiles.push_back(Absolute(p.positionalArguments().first()));
         N9Click(album, dialogs);
-        return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save));
+        return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {
         dialogs.showError(e.text());
         return 1;

@@ -18,24 +18,23 @@ namespace pictora {
 
 namespace {
 
-void Generate(Album& a, AlbumDialogs& d) {
+void Generate(Album& a, AlbumDialogs& d, ThumbnailPassOptions options) {
     // One thumbnail cache for the run: pages with the same cell size share their thumbnails.
     ThumbnailCache cache;
-    ThumbnailPassOptions options;
-    options.cancel = d.cancelToken();
+    if (!options.cancel) options.cancel = d.cancelToken();
     HTMLFormer(a, d, d,
                [&](Album& album, Dialogs& dialogs) { MakeThumbnails(album, dialogs, cache, options); });
 }
 
 } // namespace
 
-void GenerateAlbum(Album& a, AlbumDialogs& d) {
+void GenerateAlbum(Album& a, AlbumDialogs& d, const ThumbnailPassOptions& options) {
     if (!CanEnterFolder(a.ImageDir)) throw Error(Msg(39, a.Lang) + a.ImageDir);
     const FolderLock lock(a.ImageDir, a.Lang);
-    Generate(a, d);
+    Generate(a, d, options);
 }
 
-void Button1Click(Album& a, AlbumDialogs& d) {
+void Button1Click(Album& a, AlbumDialogs& d, const ThumbnailPassOptions& options) {
     const bool newAlbum = !a.HasFileName && !a.Generated;
     // The run holds the album folder to its end, so a second run on it stops instead of deleting the
     // thumbnails this one links to.
@@ -81,7 +80,7 @@ void Button1Click(Album& a, AlbumDialogs& d) {
     }
     if (stopped()) return;
 
-    Generate(a, d);
+    Generate(a, d, options);
     if (stopped()) return;
 
     a.AllEnabled();

@@ -53,4 +53,9 @@ std::size_t MemoryBudget::peakHeld() const {
     return peak_;
 }
 
+std::size_t MemoryBudget::waiting() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(nextTicket_ - serving_);
+}
+
 } // namespace pictora

@@ -42,6 +42,7 @@ public:
     std::size_t total() const { return total_; }
     std::size_t held() const;
     std::size_t peakHeld() const; // the most held at once so far
+    std::size_t waiting() const;  // requests not yet served
 
 private:
     void giveBack(std::size_t bytes);

@@ -5,6 +5,7 @@
 #include "imaging/jpegcodec.h"
 #include "imaging/memorybudget.h"
 #include "imaging/metafile.h"
+#include "imaging/metafile/limits.h"
 #include "imaging/picturelimits.h"
 
 #include <QFile>
@@ -20,9 +21,10 @@
 namespace pictora {
 namespace {
 
-// Metafiles are drawn at this many times their thumbnail's size and then averaged down, which
-// smooths their edges and text as drawing at natural size did.
-constexpr int MetafileOversampling = 4;
+// Metafiles are drawn at this many times their thumbnail's size and then averaged down: their
+// thumbnails then match those drawn at natural size (4 leaves hinted text visibly apart), at a
+// fraction of the memory and time for large drawings.
+constexpr int MetafileOversampling = 8;
 
 bool WithinPixelLimit(QSize size, std::int64_t limit = MaxDecodedPixels) {
     return static_cast<std::int64_t>(size.width()) * size.height() <= limit;
@@ -62,25 +64,43 @@ ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box) {
 
 // BMP, ICO and GIF through Qt's reader for the file's kind (never guessed from the content): the size
 // the header claims is checked before anything is allocated, and Qt's own allocation limit backs it.
+// The logical screen a GIF claims: Qt's reader allocates all of it for the first frame, however
+// small the frame, while the size it reports is the frame's.
+QSize GifScreen(QFile& file) {
+    const QByteArray head = file.peek(10);
+    if (head.size() < 10 || !head.startsWith("GIF")) return {};
+    const auto u16 = [&](int i) {
+        return static_cast<uchar>(head[i]) | (static_cast<uchar>(head[i + 1]) << 8);
+    };
+    return {u16(6), u16(8)};
+}
+
 // No real picture of these formats is larger than MaxRasterPixels, so a larger claim is refused. The
-// memory is taken from the budget before the reader allocates: the picture as 32-bit pixels, twice
-// for GIF (Qt keeps the logical screen beside the frame), and rows for the scaling.
+// memory is taken from the budget before the reader allocates: the picture as 32-bit pixels (for a
+// GIF, its logical screen and the frame), and rows for the scaling.
 QImage ReadWithQt(const QString& path, const char* format, MemoryBudget* budget,
                   std::optional<MemoryBudget::Lease>& lease) {
-    // Qt's allocation limit is process-wide only; it backs up the checks below.
+    // Qt's allocation limit is process-wide only (no per-reader limit): set once, at the largest
+    // picture these readers may make, it backs up the checks below for what a header does not tell
+    // (a PNG inside an icon).
     static std::once_flag limitSet;
-    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(DecoderMemoryLimitMiB); });
+    std::call_once(limitSet,
+                   [] { QImageReader::setAllocationLimit(static_cast<int>(MaxRasterPixels * 4 >> 20) + 1); });
     FileDescriptor fd = OpenPictureFile(path);
     if (!fd.isOpen()) return {};
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
     fd.release(); // the QFile closes it now
+    const bool gif = qstrcmp(format, "gif") == 0;
+    const QSize screen = gif ? GifScreen(file) : QSize(0, 0);
     QImageReader reader(&file, format);
     reader.setDecideFormatFromContent(false);
     const QSize claimed = reader.size();
-    if (!claimed.isValid() || !WithinPixelLimit(claimed, MaxRasterPixels)) return {};
-    const int copies = qstrcmp(format, "gif") == 0 ? 2 : 1;
-    lease = Reserve(budget, PixelBytes(claimed, 4 * copies) + static_cast<std::size_t>(claimed.width()) * 64 +
+    if (!claimed.isValid() || !WithinPixelLimit(claimed, MaxRasterPixels) ||
+        !WithinPixelLimit(screen, MaxRasterPixels))
+        return {};
+    const QSize widest(std::max(claimed.width(), screen.width()), 1);
+    lease = Reserve(budget, PixelBytes(claimed, 4) + PixelBytes(screen, 4) + PixelBytes(widest, 64) +
                                 (std::size_t{4} << 20));
     if (!lease) return {};
     QImage image = reader.read(); // the first image of an icon, the first frame of a GIF
@@ -94,8 +114,9 @@ ThumbnailPicture RenderMetafileThumbnail(const QString& path, int box, MemoryBud
     const std::int64_t fileBytes = QFileInfo(path).size();
     if (fileBytes > MaxMetafileBytes) return {};
     const std::size_t side = static_cast<std::size_t>(box) * MetafileOversampling;
+    const std::size_t canvas = std::min(side * side, static_cast<std::size_t>(MetafileLimits{}.maxPixels));
     const auto lease = Reserve(budget, static_cast<std::size_t>(std::max<std::int64_t>(fileBytes, 0)) * 9 +
-                                           side * side * 4 * 2 + (std::size_t{8} << 20));
+                                           canvas * 4 * 2 + (std::size_t{8} << 20));
     if (!lease) return {};
     const std::optional<QByteArray> data = ReadPictureFile(path, MaxMetafileBytes);
     if (!data) return {};

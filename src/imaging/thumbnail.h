@@ -49,7 +49,7 @@ struct Thumbnail {
 
 // Reads the picture file of the given kind and scales it for box: JPEG through libjpeg with DCT scaling
 // and its EXIF orientation applied, BMP, ICO (first image) and GIF (first frame) through Qt's readers,
-// EMF and WMF through the metafile player at a few times the thumbnail's size. Transparent parts come
+// EMF and WMF through the metafile player at eight times the thumbnail's size. Transparent parts come
 // out white. Safe to call from several threads at once. With a budget, the memory the picture needs
 // is taken from it first (waiting while others hold it); a picture that needs more than one picture
 // may (PictureMemoryCap), or a GIF, BMP or icon beyond MaxRasterPixels, fails to decode.

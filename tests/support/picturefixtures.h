@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace pictora::test {
@@ -44,6 +45,18 @@ QByteArray BmpHeaderOnly(int width, int height);
 
 // The JPEG with the size in its frame header replaced (the data stays that of the small picture).
 QByteArray WithClaimedSize(QByteArray jpeg, int width, int height);
+
+// Writes a w x h JPEG straight to path, row by row, without ever holding the picture: a colour ramp,
+// for pictures too large to build in memory.
+void WriteLargeJpeg(const QString& path, int w, int h, bool progressive = false);
+
+// What a function run in a child process did: its exit code (-1 when it did not exit normally) and
+// the peak of its resident memory, which is what a memory bound limits.
+struct ChildOutcome {
+    int exitCode = -1;
+    long peakKiB = 0;
+};
+ChildOutcome RunInChild(const std::function<int()>& body);
 
 // A picture of four quadrants: top left, top right, bottom left, bottom right.
 QImage Quadrants(int width, int height, QColor tl, QColor tr, QColor bl, QColor br);
