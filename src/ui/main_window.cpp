@@ -138,6 +138,13 @@ void TForm1::buildMenus() {
     file->addSeparator();
     file->addAction(addCommand("N4", &TForm1::Button2Click));
 
+    // The usual keys of a desktop program for the file commands.
+    actions_.at(QStringLiteral("N16"))->setShortcut(QKeySequence::New);
+    actions_.at(QStringLiteral("N9"))->setShortcut(QKeySequence::Open);
+    actions_.at(QStringLiteral("N8"))->setShortcut(QKeySequence::Save);
+    actions_.at(QStringLiteral("N15"))->setShortcut(QKeySequence::SaveAs);
+    actions_.at(QStringLiteral("N4"))->setShortcut(QKeySequence::Quit);
+
     QMenu* options = menu("N10");
     options->addAction(addCommand("DirSelect1", &TForm1::DirSelect1Click));
     options->addAction(addCommand("N11", &TForm1::N11Click));
