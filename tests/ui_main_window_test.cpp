@@ -387,6 +387,11 @@ TEST_F(MainWindow, NoAlbumAtStartUp) {
     Open();
     ExpectAvailable(false, false, false);
     EXPECT_TRUE(d.asked.isEmpty());
+    // Only a close box in the title bar; Enter means Start.
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->isDefault());
+    EXPECT_EQ(w->focusWidget(), w->findChild<QPushButton*>(QStringLiteral("BitBtn1")));
 }
 
 TEST_F(MainWindow, AfterStartWithOnePage) {

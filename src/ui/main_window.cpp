@@ -105,8 +105,8 @@ TForm1::TForm1(Album& album, AlbumDialogs& dialogs, QWidget* parent)
     }
     ReForm();
     refresh();
-    adjustSize();
-    setFixedHeight(sizeHint().height());
+    // A launcher of fixed size: the buttons are wide enough for either language's captions.
+    setFixedSize(sizeHint());
     centreOnScreen();
     startButton_->setFocus();
 }
