@@ -438,6 +438,43 @@ TEST_F(MainWindow, AfterSaveNewAndOpen) {
     ExpectAvailable(true, true, false);
 }
 
+TEST_F(MainWindow, EachOptionsCommandOpensItsDialogsFromMenuAndToolButton) {
+    Open();
+    StartAlbum(2);
+    struct Case {
+        const char* item;
+        const char* button; // nullptr: menu only
+        QStringList dialogs;
+    };
+    const auto L = [](std::initializer_list<const char*> names) {
+        QStringList l;
+        for (const char* n : names)
+            l.append(QString::fromLatin1(n));
+        return l;
+    };
+    const Case cases[] = {
+        {"DirSelect1", nullptr, L({"Folder"})},
+        {"N11", "TableSizeButton", L({"TableSize 1", "TableSize 2"})},
+        {"N12", "ReplaceButton", L({"MovePages"})},
+        // Page 2 shares page 1's settings, as chosen during Start.
+        {"N17", "HeaderButton", L({"Header"})},
+        {"N18", "IconButton", L({"IndexDesign"})},
+        {"N19", "PictButton", L({"PictureDesign"})},
+        {"N23", "OtherButton", L({"InsertText"})},
+    };
+    for (const Case& c : cases) {
+        d.dialogsShown.clear();
+        Trigger(c.item);
+        EXPECT_EQ(d.dialogsShown, c.dialogs) << c.item;
+        if (!c.button) continue;
+        d.dialogsShown.clear();
+        QTest::mouseClick(w->findChild<QToolButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        EXPECT_EQ(d.dialogsShown, c.dialogs) << c.button;
+    }
+    EXPECT_TRUE(d.errors.isEmpty());
+    EXPECT_TRUE(w->isVisible());
+}
+
 TEST_F(MainWindow, OpenTemplateLeavesTheAlbumCommandsOffUntilTheNextStart) {
     Open();
     StartAlbum(1);
