@@ -14,8 +14,9 @@ set -euo pipefail
 self="$(realpath "${BASH_SOURCE[0]}")"
 cd "$(dirname "$self")/.."
 
-SCENES=(main_window main_window_album information_box)
-LANGUAGES=(ru en)
+# PICTORA_SCENES, PICTORA_LANGUAGES: a subset, e.g. PICTORA_SCENES="information_box".
+read -r -a SCENES <<<"${PICTORA_SCENES:-main_window main_window_album information_box}"
+read -r -a LANGUAGES <<<"${PICTORA_LANGUAGES:-ru en}"
 
 out="${1:-docs/screenshots}"
 program="${PICTORA:-build/release/app/pictora}"
@@ -64,7 +65,7 @@ visible_windows() {
 # Runs the command given (a click, a key), then waits for a window that was not there before and is
 # larger than a tooltip; prints its id.
 new_window() {
-  local before id w h
+  local before id WIDTH HEIGHT
   before="$(visible_windows)"
   "$@"
   for _ in $(seq 1 200); do
@@ -120,7 +121,7 @@ start_program() {
     *) locale=en_US ;;
   esac
   # The album file dialogs start in the folder current at start: a scratch folder of its own.
-  (cd "$work" && LANGUAGE="$locale" LANG="$locale.UTF-8" LC_ALL= exec "$program") &
+  (cd "$work" && LANGUAGE="$locale" LANG="$locale.UTF-8" LC_ALL="" exec "$program") &
   pid=$!
   MAIN="$(wait_window '^Pictora v\.3\.2\.')"
   xdotool windowfocus --sync "$MAIN"
