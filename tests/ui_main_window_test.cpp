@@ -387,6 +387,11 @@ TEST_F(MainWindow, NoAlbumAtStartUp) {
     Open();
     ExpectAvailable(false, false, false);
     EXPECT_TRUE(d.asked.isEmpty());
+    // Only a close box in the title bar; Enter means Start.
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->isDefault());
+    EXPECT_EQ(w->focusWidget(), w->findChild<QPushButton*>(QStringLiteral("BitBtn1")));
 }
 
 TEST_F(MainWindow, AfterStartWithOnePage) {
@@ -431,6 +436,43 @@ TEST_F(MainWindow, AfterSaveNewAndOpen) {
     Trigger("N9");
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Pictora v.3.2.  summer.alb"));
     ExpectAvailable(true, true, false);
+}
+
+TEST_F(MainWindow, EachOptionsCommandOpensItsDialogsFromMenuAndToolButton) {
+    Open();
+    StartAlbum(2);
+    struct Case {
+        const char* item;
+        const char* button; // nullptr: menu only
+        QStringList dialogs;
+    };
+    const auto L = [](std::initializer_list<const char*> names) {
+        QStringList l;
+        for (const char* n : names)
+            l.append(QString::fromLatin1(n));
+        return l;
+    };
+    const Case cases[] = {
+        {"DirSelect1", nullptr, L({"Folder"})},
+        {"N11", "TableSizeButton", L({"TableSize 1", "TableSize 2"})},
+        {"N12", "ReplaceButton", L({"MovePages"})},
+        // Page 2 shares page 1's settings, as chosen during Start.
+        {"N17", "HeaderButton", L({"Header"})},
+        {"N18", "IconButton", L({"IndexDesign"})},
+        {"N19", "PictButton", L({"PictureDesign"})},
+        {"N23", "OtherButton", L({"InsertText"})},
+    };
+    for (const Case& c : cases) {
+        d.dialogsShown.clear();
+        Trigger(c.item);
+        EXPECT_EQ(d.dialogsShown, c.dialogs) << c.item;
+        if (!c.button) continue;
+        d.dialogsShown.clear();
+        QTest::mouseClick(w->findChild<QToolButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        EXPECT_EQ(d.dialogsShown, c.dialogs) << c.button;
+    }
+    EXPECT_TRUE(d.errors.isEmpty());
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(MainWindow, OpenTemplateLeavesTheAlbumCommandsOffUntilTheNextStart) {

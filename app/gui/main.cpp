@@ -1,6 +1,7 @@
 // pictora: the desktop program. The main window chooses the language and runs every command; Qt's
 // own texts follow the language it shows.
 #include "model/album.h"
+#include "ui/generation_windows.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
 #include "ui/ui_dialogs.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     pictora::ui::UiDialogs dialogs(album, nullptr);
     pictora::ui::TForm1 window(album, dialogs);
     dialogs.setParentWindow(&window);
+    // The wait window and the layout editor of every generation run.
+    pictora::ui::UiGenerationWindows generation(album, dialogs, &window);
+    dialogs.setGenerationWindows(&generation);
 
     pictora::ui::QtTranslations translations;
     translations.follow(album.Lang);

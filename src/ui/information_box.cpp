@@ -102,6 +102,9 @@ TForm14::TForm14(QWidget* parent) : QDialog(parent) {
     memo1_->setReadOnly(true);
     memo1_->setFont(BoxFont(false));
     memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Long help lines wrap at the box's width rather than scroll sideways.
+    memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo1_->setMinimumSize(460, 300);
     QPalette pal = memo1_->palette();
     pal.setColor(QPalette::Base, palette().color(QPalette::Button));

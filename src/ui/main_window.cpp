@@ -105,8 +105,8 @@ TForm1::TForm1(Album& album, AlbumDialogs& dialogs, QWidget* parent)
     }
     ReForm();
     refresh();
-    adjustSize();
-    setFixedHeight(sizeHint().height());
+    // A launcher of fixed size: the buttons are wide enough for either language's captions.
+    setFixedSize(sizeHint());
     centreOnScreen();
     startButton_->setFocus();
 }
@@ -137,6 +137,13 @@ void TForm1::buildMenus() {
     file->addAction(addCommand("Template1", &TForm1::Template1Click));
     file->addSeparator();
     file->addAction(addCommand("N4", &TForm1::Button2Click));
+
+    // The usual keys of a desktop program for the file commands.
+    actions_.at(QStringLiteral("N16"))->setShortcut(QKeySequence::New);
+    actions_.at(QStringLiteral("N9"))->setShortcut(QKeySequence::Open);
+    actions_.at(QStringLiteral("N8"))->setShortcut(QKeySequence::Save);
+    actions_.at(QStringLiteral("N15"))->setShortcut(QKeySequence::SaveAs);
+    actions_.at(QStringLiteral("N4"))->setShortcut(QKeySequence::Quit);
 
     QMenu* options = menu("N10");
     options->addAction(addCommand("DirSelect1", &TForm1::DirSelect1Click));
