@@ -334,6 +334,7 @@ TEST(CliNew, CtrlCStopsAfterThePictureInProgressWithStatus130) {
     // Nothing else but pictures and whole pages in the folder (no temporary file left behind).
     for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
         EXPECT_TRUE(f.endsWith(".jpg") || f.endsWith(".htm")) << f.toStdString();
+}
 
 // --- What a moved, hostile or shared folder, album file or template can do ---
 
