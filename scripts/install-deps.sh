@@ -3,9 +3,14 @@
 set -euo pipefail
 
 # fonts-dejavu-core: metafile text needs at least one scalable font.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev fonts-dejavu-core)
+# libcurl4-openssl-dev: the uploader (FTP, FTPS, SFTP); qtkeychain-qt6-dev: the upload dialog keeps
+# passwords in the desktop's secret store.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev fonts-dejavu-core
+  libcurl4-openssl-dev qtkeychain-qt6-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev chromium libemf-dev)
+  # The upload tests run their own FTP/FTPS (vsftpd, logins checked by pam_pwdfile) and SFTP (sshd)
+  # servers on 127.0.0.1, with certificates and keys made by openssl and ssh-keygen.
+  packages+=(libgtest-dev chromium libemf-dev vsftpd libpam-pwdfile openssh-server openssh-client openssl)
 fi
 
 missing=()
