@@ -81,8 +81,9 @@ QStringList PageAddresses(const QString& text) {
 
 QString LocalNameOfAddress(const QString& address, const QString& pageFolder) {
     QString a = address.trimmed();
+    // A fragment, a path from the site's root, and a script's "+name+" are no file of the folder.
     if (a.isEmpty() || a.startsWith(QLatin1Char('#')) || a.startsWith(QLatin1Char('/')) ||
-        a.contains(QLatin1Char('\\')))
+        a.contains(QLatin1Char('\\')) || a.startsWith(QLatin1Char('+')) || a.endsWith(QLatin1Char('+')))
         return {};
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     if (scheme.match(a).hasMatch()) return {}; // another site, javascript:, mailto:

@@ -95,6 +95,10 @@ size_t CollectBytes(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+size_t Discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
 struct Source {
     QIODevice* device = nullptr;
 };
@@ -224,6 +228,9 @@ struct RemoteFolder::Impl {
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L); // its trace would show the login
+        // libcurl's default is standard output, which belongs to the caller.
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Discard);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connection.connectTimeout));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(connection.stallTimeout));
