@@ -188,10 +188,11 @@ TEST_F(SkyliftTest, LibraryExportsU1AndReturnsWhenTheDialogCloses) {
 
     QString title;
     QTimer::singleShot(200, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
-        title = w->windowTitle();
-        w->close();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isModal()) {
+                title = w->windowTitle();
+                w->close();
+            }
     });
     const unsigned char lang = 0;
     const QByteArray folder = dir.path().toUtf8();

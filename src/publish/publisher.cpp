@@ -8,6 +8,10 @@
 #include <QThread>
 
 namespace pictora::publish {
+namespace {
+// How many files go between two interim manifests.
+constexpr qsizetype ManifestEvery = 50;
+} // namespace
 
 QString Publisher::explain(const TransferError& e) const {
     const int lang = options_.lang;
@@ -110,6 +114,12 @@ PublishSummary Publisher::send(PublishObserver& observer) {
                 s.bytesSent += file.size;
                 observer.progress(file.size, file.size, before + file.size, plan_.bytesToSend);
                 observer.fileSent(file);
+                // A long upload that breaks off later need not start again from the beginning.
+                if (s.sent.size() % ManifestEvery == 0) try {
+                        remote_->uploadBytes(WriteManifest(known), QLatin1String(ManifestName));
+                    } catch (const TransferError&) {
+                        // the next file will meet the same trouble and report it
+                    }
                 break;
             } catch (const TransferError& e) {
                 // Whatever the server holds under the name now, it is not what we know of it.
