@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that build and run Pictora (and, with --tests, those its tests need).
+# Installs the Debian packages that build and run Pictora. Options: --tests adds what the tests need,
+# --screenshots what scripts/screenshots.sh needs (a virtual X server and tools that drive and
+# photograph the program).
 set -euo pipefail
 
 # fonts-dejavu-core: metafile text needs at least one scalable font.
+# qt6-translations-l10n: Qt's own dialogs and buttons in Russian while the program speaks Russian.
+# qt6-wayland: the desktop program on a Wayland session without X.
 # libcurl4-openssl-dev: the uploader (FTP, FTPS, SFTP); qtkeychain-qt6-dev: the upload dialog keeps
 # passwords in the desktop's secret store.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev fonts-dejavu-core
-  libcurl4-openssl-dev qtkeychain-qt6-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-  # The upload tests run their own FTP/FTPS (vsftpd, logins checked by pam_pwdfile) and SFTP (sshd)
-  # servers on 127.0.0.1, with certificates and keys made by openssl and ssh-keygen.
-  packages+=(libgtest-dev chromium libemf-dev vsftpd libpam-pwdfile openssh-server openssh-client openssl)
-fi
+          qt6-translations-l10n qt6-wayland libcurl4-openssl-dev qtkeychain-qt6-dev)
+for option in "$@"; do
+  case "$option" in
+    # desktop-file-utils, appstream: the installed desktop entry and AppStream data are validated.
+    # vsftpd, libpam-pwdfile, openssh-*, openssl: the upload tests run their own FTP/FTPS (logins checked
+    # by pam_pwdfile) and SFTP servers on 127.0.0.1, with certificates and keys they make.
+    --tests) packages+=(libgtest-dev chromium libemf-dev desktop-file-utils appstream
+                        vsftpd libpam-pwdfile openssh-server openssh-client openssl) ;;
+    --screenshots) packages+=(xvfb xauth xdotool imagemagick) ;;
+    *) echo "usage: $0 [--tests] [--screenshots]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

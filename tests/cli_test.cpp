@@ -1,6 +1,7 @@
 #include "albumfiles/configfile.h"
 #include "model/texts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace pictora;
 
@@ -206,4 +210,58 @@ TEST(CliNew, TemplateGivesTableAndOptions) {
     EXPECT_EQ(o.value("Images").toArray()[0].toObject().value("comment").toString(),
               QStringLiteral("t1.jpg"));
     EXPECT_TRUE(o.value("PageSelectForm").toBool());
+}
+
+TEST(CliNew, CtrlCStopsAfterThePictureInProgressWithStatus130) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // a.jpg, then b.jpg which cannot be decoded (its message tells the test where the pass is), then
+    // enough pictures that the pass is still running when Ctrl+C arrives.
+    SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 120, 90);
+    {
+        QFile broken(dir.filePath(QStringLiteral("b.jpg")));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+    }
+    const QString big = dir.filePath(QStringLiteral("c0000.jpg"));
+    SaveJpeg(big, 1600, 1200);
+    constexpr int More = 400;
+    for (int i = 1; i < More; ++i)
+        ASSERT_TRUE(
+            QFile::copy(big, dir.filePath(QStringLiteral("c%1.jpg").arg(i, 4, 10, QLatin1Char('0')))));
+
+    QProcess p;
+    p.start(QStringLiteral(PICTORA_CLI),
+            {QStringLiteral("new"), dir.path(), QStringLiteral("--lang"), QStringLiteral("en"),
+             QStringLiteral("--pages"), QStringLiteral("2"),
+             // tables that hold every picture, so that each thumbnail made is kept
+             QStringLiteral("--width"), QStringLiteral("10000"), QStringLiteral("--cols"),
+             QStringLiteral("100"), QStringLiteral("--rows"), QStringLiteral("100")});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray err;
+    while (!err.contains("b.jpg: ") && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("b.jpg: " + Msg(106, 1).toUtf8())) << err.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << err.toStdString();
+    EXPECT_TRUE(err.contains("interrupted"));
+
+    // Every thumbnail that was written is whole, the pass stopped before the end of the folder, and
+    // the second page was not made.
+    const QStringList thumbs = QDir(dir.filePath(QStringLiteral("small"))).entryList(QDir::Files);
+    EXPECT_GE(thumbs.size(), 1);        // a.jpg, and those made before the stop
+    EXPECT_LT(thumbs.size(), More + 1); // not all of the folder's pictures
+    for (const QString& t : thumbs) {
+        EXPECT_TRUE(t.startsWith("s_1_1_") && t.endsWith(".jpg")) << t.toStdString();
+        EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("small/") + t)).isNull()) << t.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("photo2.htm"))));
+    // Nothing else but pictures and whole pages in the folder (no temporary file left behind).
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        EXPECT_TRUE(f.endsWith(".jpg") || f.endsWith(".htm")) << f.toStdString();
 }

@@ -659,6 +659,23 @@ TEST(InsertTextDialog, CopyrightLines) {
     }
 }
 
+TEST(InsertTextDialog, MemoTextBecomesItsLinesOneForOne) {
+    const struct {
+        const char* text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"one", {U("one")}},
+        {"one\n", {U("one")}},
+        {"one\n\n", {U("one"), U("")}},
+        {"\n", {U("")}},
+        {"a\r\nb", {U("a"), U("b")}},
+        {"<b>x</b>\n\nlast", {U("<b>x</b>"), U(""), U("last")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InsertTextDialog::memoLines(U(c.text)), c.lines) << c.text;
+}
+
 TEST(OtherText, UsesTheClocksYearAndDoesNotModify) {
     Album a = NewAlbum(1);
     ScriptedDialogs d;

@@ -298,6 +298,36 @@ TEST_F(Generation, PassThatCancelsStillFinishesItsPage) {
     EXPECT_EQ(windows.editors, 1);
 }
 
+// Windows whose stop request is raised as the first page's editor opens (after that page's pass).
+class StoppedAfterFirstPass : public ScriptedEditor {
+public:
+    using ScriptedEditor::ScriptedEditor;
+    const std::atomic<bool>* cancelToken() const override { return &stop; }
+    void runThumbnailPass(const ThumbnailPass& pass, Album& album, Dialogs& d) override {
+        ++passes;
+        pass(album, d);
+    }
+    void runLayoutEditor(LayoutEditor& editor) override {
+        stop = true;
+        ScriptedEditor::runLayoutEditor(editor);
+    }
+    std::atomic<bool> stop{false};
+    int passes = 0;
+};
+
+TEST_F(Generation, StopAskedForBetweenPassesSkipsTheLaterPages) {
+    pictures({"a.jpg", "b.jpg"});
+    StartAlbum(a, dir.path(), 1, {MakePage(1, 1, 100, "One"), MakePage(1, 1, 100, "Two")});
+    a.AutoFill = true;
+    StoppedAfterFirstPass stopping(dialogs);
+    HTMLFormer(a, dialogs, stopping, TestThumbnailPass);
+    EXPECT_TRUE(a.Cancelled);
+    EXPECT_EQ(stopping.passes, 1);
+    EXPECT_EQ(stopping.editors, 1);
+    EXPECT_EQ(stopping.opened, 1);
+    EXPECT_EQ(htmlFiles(), (QStringList{"1_1_a.htm", "index.htm"}));
+}
+
 TEST_F(Generation, NoPicturesGivesMessage25AndStillOpensTheEditor) {
     StartAlbum(a, dir.path(), 0, {MakePage(1, 1, 100, "Empty"), MakePage(1, 1, 100, "Two")});
     run();

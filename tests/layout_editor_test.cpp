@@ -375,6 +375,46 @@ TEST_F(Editor, ListHoldsThePictureNames) {
     EXPECT_EQ(e.listItems(), (QStringList{"p1.jpg", "p2.jpg", "p3.jpg"}));
 }
 
+TEST_F(Editor, WindowSeesThePagesTableCellsAndThumbnails) {
+    make(3, 2, 4, 3);
+    a.Pages[2].CellHeight = 77;
+    a.CurPage = 2;
+    a.Generated = true;
+    a.Pages[2].Cells(1, 1) = 2;
+    a.Pages[2].Cells(3, 4) = 3;
+    a.Pages[2].Cells(3, 5) = 1; // outside the 3 x 4 table
+    a.Pages[2].Cells(2, 2) = 7; // a number the scan no longer has
+    LayoutEditor e(a);
+    const TPg& pg = a.Pages[2];
+    EXPECT_EQ(e.table(), (EditorTable{pg.TableWidth, 4, 3, pg.CellWidth, 77}));
+    EXPECT_EQ(e.cellPicture(1, 1), 2);
+    EXPECT_EQ(e.cellPicture(3, 4), 3);
+    EXPECT_EQ(e.cellPicture(3, 5), 0);
+    EXPECT_EQ(e.cellPicture(0, 1), 0);
+    EXPECT_EQ(e.cellPicture(4, 1), 0);
+    EXPECT_EQ(e.cellPicture(2, 2), 7);
+    // each picture's thumbnail of this page; nothing for an empty cell or an unknown number
+    EXPECT_EQ(e.thumbnailFile(2), ThumbFileName(a, 2, 2));
+    EXPECT_TRUE(e.thumbnailFile(2).endsWith("s_2_1_p2.jpg"));
+    EXPECT_EQ(e.thumbnailFile(0), QString());
+    EXPECT_EQ(e.thumbnailFile(7), QString());
+    EXPECT_EQ(e.language(), 1);
+    e.DrawGrid1SelectCell(2, 3);
+    EXPECT_EQ(e.cellPicture(2, 3), e.currentImage());
+}
+
+TEST_F(Editor, DamagedTableSizesStayWithinTheCellMatrix) {
+    make(1);
+    a.Pages[1].Rows = 500;
+    a.Pages[1].Cols = -3;
+    a.Pages[1].CellWidth = -1;
+    LayoutEditor e(a);
+    EXPECT_EQ(e.table().rows, CellStorage);
+    EXPECT_EQ(e.table().cols, 0);
+    EXPECT_EQ(e.table().cellWidth, 0);
+    EXPECT_EQ(e.cellPicture(1, 1), 0);
+}
+
 TEST_F(Editor, OkStoresTheCellsOfTheTableOnlyAndWritesThePage) {
     make(3);
     a.Pages[1].Cells(3, 3) = 9; // outside the 2 x 3 table: kept

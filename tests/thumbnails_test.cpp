@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -199,6 +201,62 @@ TEST_F(ThumbnailPass, FailedWriteCancelsAndEndsThePass) {
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].contains("blocker/s_1_1_")) << dialogs.errors[0].toStdString();
     EXPECT_EQ(album.ImageCount, 1);
+    EXPECT_FALSE(album.NoImages);
+}
+
+// A progress report comes as an entry begins; a stop asked for then lets that entry finish.
+class StopAtProgress : public PassDialogs {
+public:
+    StopAtProgress(std::atomic<bool>& stop, int at) : stop_(stop), at_(at) {}
+    void progress(int position, int maximum) override {
+        PassDialogs::progress(position, maximum);
+        if (position == at_) stop_ = true;
+    }
+
+private:
+    std::atomic<bool>& stop_;
+    int at_;
+};
+
+TEST_F(ThumbnailPass, StopRequestFinishesThePictureInProgressAndEndsLikeAFailedWrite) {
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        QDir(album.ThumbDir).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkdir("small"));
+        album.Cancelled = false;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+            jpeg(QString::fromLatin1(name), 40, 30);
+        WriteBytes(path("e.gif"), QByteArray("broken")); // would report an error if the pass went on
+        std::atomic<bool> stop{false};
+        StopAtProgress stopping(stop, 2);
+        ThumbnailPassOptions options;
+        options.threads = threads;
+        options.cancel = &stop;
+        MakeThumbnails(album, stopping, cache, options);
+        EXPECT_TRUE(album.Cancelled);
+        EXPECT_FALSE(album.NoImages);
+        EXPECT_EQ(album.ImageCount, 2);
+        EXPECT_TRUE(stopping.errors.isEmpty());
+        // b.jpg was in progress: its thumbnail is whole; nothing after it was written
+        EXPECT_EQ(QDir(album.ThumbDir).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"s_1_1_a.jpg", "s_1_1_b.jpg"}));
+        EXPECT_EQ(thumbSize(1, 2), QSize(40, 30));
+        EXPECT_NE(stopping.positions.back(), 99); // no full bar after a stop
+        EXPECT_TRUE(album.PagesScratch.empty());
+        cache.clear();
+    }
+}
+
+TEST_F(ThumbnailPass, StopRequestedBeforeThePassStillNumbersTheFirstPicture) {
+    jpeg("a.jpg", 40, 30);
+    jpeg("b.jpg", 40, 30);
+    std::atomic<bool> stop{true};
+    ThumbnailPassOptions options;
+    options.cancel = &stop;
+    MakeThumbnails(album, dialogs, cache, options);
+    // the first entry is handled, so a stop never looks like a folder without pictures
+    EXPECT_EQ(album.ImageCount, 1);
+    EXPECT_TRUE(album.Cancelled);
     EXPECT_FALSE(album.NoImages);
 }
 

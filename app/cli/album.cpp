@@ -59,7 +59,12 @@ bool ApplyLanguage(Album& a, const QCommandLineParser& p, const QCommandLineOpti
 
 // Start, then an optional save; the exit code of the whole flow.
 int StartAndSave(Album& a, CliDialogs& d, const QString& savePath, bool save) {
+    StopOnInterrupt();
     Button1Click(a, d);
+    if (Interrupted()) {
+        Err(QStringLiteral("pictora-cli: interrupted\n"));
+        return 130;
+    }
     if (d.closeRequested()) {
         Err(QStringLiteral("pictora-cli: the album was not made\n"));
         return 1;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <optional>
 
@@ -61,6 +62,8 @@ public:
     void openWait() override;
     void closeWait() override;
     void runLayoutEditor(LayoutEditor& editor) override;
+    // Ctrl+C (see StopOnInterrupt).
+    const std::atomic<bool>* cancelToken() const override;
 
 private:
     const Album& album_;
@@ -70,6 +73,11 @@ private:
     bool terminal_ = false;
     bool barShown_ = false;
 };
+
+// From now on Ctrl+C (SIGINT) stops the run as the wait window's Cancel does: after the picture in
+// progress, with every file written whole. A second Ctrl+C ends the process at once.
+void StopOnInterrupt();
+bool Interrupted();
 
 // The number of pictures the folder's scan will find (for the default page count).
 int CountPictures(const QString& folder);

@@ -20,6 +20,15 @@ QStringList InsertTextDialog::linkKinds() {
     return {QStringLiteral("mailto:"), QStringLiteral("http://")};
 }
 
+QStringList InsertTextDialog::memoLines(const QString& text) {
+    if (text.isEmpty()) return {};
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (t.endsWith(QLatin1Char('\n'))) lines.removeLast();
+    return lines;
+}
+
 void InsertTextDialog::selectLinkKind(int index) {
     const QStringList kinds = linkKinds();
     linkKind = (index >= 0 && index < kinds.size()) ? kinds[index] : QString();

@@ -17,6 +17,9 @@ public:
 
     QString caption() const;
     static QStringList linkKinds(); // "mailto:", "http://"
+    // The lines of a text box's text, one for one: none for an empty box, and a last line break
+    // starts no further line.
+    static QStringList memoLines(const QString& text);
 
     // The dialog always opens blank; it never shows the album's current texts.
     QStringList memo1;                             // top text

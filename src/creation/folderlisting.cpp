@@ -3,20 +3,33 @@
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 namespace pictora {
 
+namespace {
+
+struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+// An open directory, closed however the listing ends (an allocation can fail midway).
+using DirHandle = std::unique_ptr<DIR, CloseDir>;
+
+} // namespace
+
 std::vector<FolderEntry> ListFolder(const QString& dir) {
     std::vector<FolderEntry> entries;
     const QByteArray encoded = QFile::encodeName(dir);
-    DIR* d = ::opendir(encoded.constData());
+    const DirHandle d(::opendir(encoded.constData()));
     if (!d) return entries;
-    while (const dirent* e = ::readdir(d)) {
+    while (const dirent* e = ::readdir(d.get())) {
         FolderEntry entry;
         entry.name = QFile::decodeName(e->d_name);
+        // Bytes that are not UTF-8 decode to U+FFFD and no longer name the file.
+        entry.decodable = QFile::encodeName(entry.name) == QByteArrayView(e->d_name);
         if (e->d_type == DT_DIR) {
             entry.isDir = true;
         } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
@@ -26,7 +39,6 @@ std::vector<FolderEntry> ListFolder(const QString& dir) {
         }
         entries.push_back(std::move(entry));
     }
-    ::closedir(d);
     // The order a folder lists its entries in decides the pictures' numbering. Linux file systems
     // hand them out in hash order, which means nothing to the user; listed by name, as the desktop
     // file systems this program's users know do, the numbering follows the names.

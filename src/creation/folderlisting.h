@@ -18,7 +18,8 @@ inline constexpr std::array<const char*, 7> KindPatterns = {"*.jpg", "*.jpeg", "
 
 struct FolderEntry {
     QString name;
-    bool isDir = false; // a folder, or a link to one
+    bool isDir = false;    // a folder, or a link to one
+    bool decodable = true; // name names the entry (false for a name that is not valid UTF-8)
 };
 
 // Every entry of dir in the order the directory returns them, "." and ".." included. Empty when the

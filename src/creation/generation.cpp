@@ -29,6 +29,8 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
     for (int p = 1; p <= a.PageCount; ++p) {
         a.CurPage = p;
         a.LoadCurrentSettings(a.Pages[static_cast<std::size_t>(p)]);
+        // A stop asked for after the last pass ended skips the later pages just the same.
+        if (const std::atomic<bool>* stop = windows.cancelToken(); stop && stop->load()) a.Cancelled = true;
         if (a.Cancelled) continue;
         if (p == 1) a.ScanTotal = a.SavedImageCount;
         windows.openWait();
@@ -39,7 +41,7 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
         }
         a.NoImages = false;
         try {
-            thumbnails(a, dialogs);
+            windows.runThumbnailPass(thumbnails, a, dialogs);
         } catch (...) {
             windows.closeWait(); // the run ends; the wait window must not outlive it
             throw;

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace pictora {
 
 LayoutEditor::LayoutEditor(Album& a) : album_(a), page_(a.CurPage) {
@@ -41,6 +43,23 @@ LayoutEditor::LayoutEditor(Album& a) : album_(a), page_(a.CurPage) {
     edit1_ = comment(a.CurImage);
     editorBusy_ = false;
     cellClickActive_ = false;
+}
+
+EditorTable LayoutEditor::table() const {
+    const TPg& pg = album_.Pages[static_cast<std::size_t>(page_)];
+    return {std::max(pg.TableWidth, 0), std::clamp(pg.Cols, 0, CellStorage),
+            std::clamp(pg.Rows, 0, CellStorage), std::max(pg.CellWidth, 0), std::max(pg.CellHeight, 0)};
+}
+
+int LayoutEditor::cellPicture(int row, int col) const {
+    const EditorTable t = table();
+    if (row < 1 || row > t.rows || col < 1 || col > t.cols) return 0;
+    return album_.EditCells(row, col);
+}
+
+QString LayoutEditor::thumbnailFile(int k) const {
+    if (k < 1 || k > album_.ImageCount || !hasSlot(k)) return {};
+    return ThumbFileName(album_, page_, k);
 }
 
 QStringList LayoutEditor::listItems() const {

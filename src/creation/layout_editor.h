@@ -10,6 +10,16 @@
 
 namespace pictora {
 
+// The table of the page being laid out, as the grid shows it (pixels and cell counts of the page).
+struct EditorTable {
+    int tableWidth = 0;
+    int cols = 0;
+    int rows = 0;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    bool operator==(const EditorTable&) const = default;
+};
+
 class LayoutEditor {
 public:
     // Opens the editor for page CurPage: current picture, cells (from the page, by auto-fill or
@@ -38,6 +48,13 @@ public:
 
     // --- What the window shows ---
     int page() const { return page_; }
+    int language() const { return album_.Lang; }
+    // The page's table; rows and columns within what the cell matrix holds, sizes never negative.
+    EditorTable table() const;
+    // The picture in a cell (row and column from 1), 0 for an empty cell or one outside the table.
+    int cellPicture(int row, int col) const;
+    // The thumbnail file of picture k on this page; empty when k is no picture of the scan.
+    QString thumbnailFile(int k) const;
     int currentImage() const { return album_.CurImage; }
     const QString& commentText() const { return edit1_; }
     // The thumbnail shown as the current picture; empty for the blank cell picture.

@@ -14,7 +14,10 @@ namespace pictora {
 void GenerateAlbum(Album& a, AlbumDialogs& d) {
     // One thumbnail cache for the run: pages with the same cell size share their thumbnails.
     ThumbnailCache cache;
-    HTMLFormer(a, d, d, [&](Album& album, Dialogs& dialogs) { MakeThumbnails(album, dialogs, cache); });
+    ThumbnailPassOptions options;
+    options.cancel = d.cancelToken();
+    HTMLFormer(a, d, d,
+               [&](Album& album, Dialogs& dialogs) { MakeThumbnails(album, dialogs, cache, options); });
 }
 
 void Button1Click(Album& a, AlbumDialogs& d) {

@@ -1,21 +1,31 @@
 #include "creation/thumbnailpass.h"
 
 #include "creation/folderlisting.h"
+#include "imaging/filebytes.h"
+#include "imaging/memorybudget.h"
+#include "imaging/picturelimits.h"
 #include "imaging/thumbnail.h"
+#include "imaging/thumbnailstore.h"
 #include "model/limits.h"
 #include "model/names.h"
+#include "model/safefile.h"
 #include "model/texts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace pictora {
 namespace {
@@ -104,13 +114,30 @@ struct PassItem {
     QString name;
     int kind = 0;
     bool thumbnailName = false; // "s_...": one of our own thumbnails, never a picture
+    int badName = 0;            // the text that says why the name cannot be used, or 0
     std::optional<ThumbnailKey> key;
     std::optional<Thumbnail> cached;
     std::size_t job = 0;
 };
 
+// The longest file name the file systems take, in bytes.
+constexpr qsizetype MaxFileNameBytes = 255;
+
+// Why a picture's name cannot be used, or 0: a name that is not valid UTF-8 does not name the file
+// any more, and a name whose thumbnail or picture page (on the album's last page, whose number is
+// the longest) would exceed the file name limit cannot be written. Checked alike on every page, so
+// the numbering is the same on all of them.
+int BadName(const Album& a, const FolderEntry& e, int kind) {
+    if (!e.decodable) return TextNameNotUtf8;
+    const int lastPage = std::max({a.PageCount, a.CurPage, 1});
+    const QString stem = QStringLiteral("%1_%2_%3").arg(lastPage).arg(kind).arg(e.name);
+    const QString longest = ChangeExt(QStringLiteral("s_") + stem, QStringLiteral("jpg"));
+    return QFile::encodeName(longest).size() > MaxFileNameBytes ? TextNameTooLong : 0;
+}
+
 // The entries of every kind pattern in turn, each in the order the folder is listed (by name).
-std::vector<PassItem> PassItems(const QString& imageDir) {
+std::vector<PassItem> PassItems(const Album& a) {
+    const QString& imageDir = a.ImageDir;
     const std::vector<FolderEntry> entries = ListFolder(imageDir);
     std::vector<PassItem> items;
     for (int k = 1; k <= static_cast<int>(KindPatterns.size()); ++k) {
@@ -120,6 +147,7 @@ std::vector<PassItem> PassItems(const QString& imageDir) {
             item.name = e.name;
             item.kind = k;
             item.thumbnailName = e.name.startsWith(QLatin1String("s_"));
+            if (!item.thumbnailName) item.badName = BadName(a, e, k);
             items.push_back(std::move(item));
         }
     }
@@ -147,18 +175,38 @@ void CarryOver(Album& a, int n) {
     }
 }
 
-// Writes one thumbnail, replacing an older file. On failure: the text of the failed operation, and no
-// half-written file is left behind.
-std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError) return std::nullopt;
-    const QString reason = file.errorString();
-    file.remove();
-    return QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason);
+// True when path is a regular file (not a link) holding exactly bytes: writing it again would change
+// nothing but its time.
+bool AlreadyHolds(const QString& path, const QByteArray& bytes) {
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
+        return false;
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly)) return false;
+    return file.readAll() == bytes;
+}
+
+// Writes one thumbnail through a temporary file renamed over the older one, so a failed write leaves
+// the older thumbnail whole; a file that already holds these bytes is left untouched. On failure:
+// message 106, the file and the system's reason.
+std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& bytes, int lang) {
+    if (AlreadyHolds(path, bytes)) return std::nullopt;
+    QString reason;
+    if (WriteFileSafely(path, bytes, &reason)) return std::nullopt;
+    return Msg(106, lang) + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+}
+
+// The boxes of the album's pages: the thumbnails worth keeping for a later run.
+std::set<int> AlbumBoxes(const Album& a) {
+    std::set<int> boxes;
+    const int pages = std::min(a.PageCount, static_cast<int>(a.Pages.size()) - 1);
+    for (int i = 1; i <= pages; ++i)
+        boxes.insert(ThumbnailBox(a.Pages[static_cast<std::size_t>(i)]));
+    if (a.CurPage >= 1 && a.CurPage < static_cast<int>(a.Pages.size()))
+        boxes.insert(ThumbnailBox(a.Pages[static_cast<std::size_t>(a.CurPage)]));
+    return boxes;
 }
 
 } // namespace
@@ -173,12 +221,15 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     const int lang = a.Lang;
     const bool carry = a.HasFileName && p == 1;
     a.PagesScratch.assign(static_cast<std::size_t>(std::max(a.PageCount, 0)) + 1, TPg{});
+    const std::set<int> boxes = AlbumBoxes(a);
+    if (!options.rebuild && cache.firstVisit(a.ThumbDir))
+        LoadThumbnailStore(a.ThumbDir, a.ImageDir, boxes, cache);
 
-    std::vector<PassItem> items = PassItems(a.ImageDir);
+    std::vector<PassItem> items = PassItems(a);
     std::vector<std::size_t> jobItems;
     for (std::size_t i = 0; i < items.size(); ++i) {
         PassItem& item = items[i];
-        if (item.thumbnailName) continue;
+        if (item.thumbnailName || item.badName) continue;
         item.key = KeyForFile(JoinPath(a.ImageDir, item.name), box);
         if (item.key) item.cached = cache.find(*item.key);
         if (item.cached) continue;
@@ -188,10 +239,11 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     const int threads = options.threads > 0
                             ? options.threads
                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    MemoryBudget budget(options.memoryBudget > 0 ? options.memoryBudget : PassMemoryBudget);
     OrderedWorkers workers(
         [&](std::size_t job) {
             const PassItem& item = items[jobItems[job]];
-            return MakeThumbnail(JoinPath(a.ImageDir, item.name), item.kind, box);
+            return MakeThumbnail(JoinPath(a.ImageDir, item.name), item.kind, box, &budget);
         },
         jobItems.size(), threads);
 
@@ -199,16 +251,29 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     auto progress = [&](int position) { dialogs.progress(std::clamp(position, 0, maximum), maximum); };
 
     int n = 0;
-    bool ended = false;    // a thumbnail could not be written
+    bool ended = false;    // a thumbnail could not be written, or a stop was asked for
     bool listFull = false; // the picture lists hold MaxImages entries
     std::size_t next = 0;
     for (int k = 1; k <= static_cast<int>(KindPatterns.size()) && !ended; ++k) {
         for (; next < items.size() && items[next].kind == k; ++next) {
+            // A stop request is honoured between entries, once the first one has been handled.
+            if (next > 0 && options.cancel && options.cancel->load()) {
+                a.Cancelled = true;
+                ended = true;
+                workers.stop();
+                break;
+            }
             PassItem& item = items[next];
             a.ImageCount = ++n;
             progress(n);
             if (item.thumbnailName || listFull) {
                 a.ImageCount = --n;
+                continue;
+            }
+            if (item.badName) {
+                // Like a picture that cannot be read, but without a number: its files could not exist.
+                a.ImageCount = --n;
+                dialogs.showError(Msg(item.badName, lang) + item.name);
                 continue;
             }
             if (n > MaxImages) {
@@ -239,7 +304,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             }
             a.ThumbWidth = t.width;
             a.ThumbHeight = t.height;
-            if (const std::optional<QString> error = WriteThumbnail(ThumbFileName(a, p, n), t.jpeg)) {
+            if (const std::optional<QString> error = WriteThumbnail(ThumbFileName(a, p, n), t.jpeg, lang)) {
                 a.Cancelled = true;
                 ended = true;
                 workers.stop();
@@ -251,6 +316,8 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     }
     workers.stop();
     if (!ended) progress(maximum);
+    // Kept for the next run; a store that cannot be written only means more work then.
+    if (cache.changed() && SaveThumbnailStore(a.ThumbDir, a.ImageDir, boxes, cache)) cache.markSaved();
 
     // The finish, as the thumbnail maker closes.
     if (carry) {

@@ -1,6 +1,7 @@
 #include "imaging/jpegcodec.h"
 
 #include "imaging/areascale.h"
+#include "imaging/memorybudget.h"
 #include "imaging/orientation.h"
 #include "imaging/picturelimits.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 // jpeglib.h first: it says which messages jerror.h defines.
@@ -63,8 +65,15 @@ void InitErrorManager(ErrorManager& err) {
 
 // Everything the decoding keeps that has a destructor lives here, outside the function that holds the
 // jump target, so a jump never skips a destructor.
+struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 struct DecodeState {
-    const QByteArray* data = nullptr;
+    const QByteArray* data = nullptr;           // the whole file, or
+    std::unique_ptr<std::FILE, CloseFile> file; // the file read as decoding goes
+    MemoryBudget* budget = nullptr;
+    std::optional<MemoryBudget::Lease> lease;
     int box = 1;
     int orientation = 1;
     bool tooSmall = false;
@@ -102,6 +111,24 @@ void CmykRowToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, int width, bool invert
     }
 }
 
+// What decoding the picture whose header cinfo holds will allocate, generously: the whole-image
+// coefficient buffers of a progressive or multi-scan file (kept at full size whatever the scaling),
+// and the row buffers of libjpeg's stages and ours, all as wide as the picture.
+std::size_t DecodeBytes(j_decompress_ptr cinfo) {
+    std::size_t bytes = std::size_t{4} << 20;
+    if (jpeg_has_multiple_scans(cinfo)) {
+        for (int i = 0; i < cinfo->num_components; ++i) {
+            const jpeg_component_info& c = cinfo->comp_info[i];
+            bytes += (std::size_t{c.width_in_blocks} + static_cast<std::size_t>(c.h_samp_factor)) *
+                     (std::size_t{c.height_in_blocks} + static_cast<std::size_t>(c.v_samp_factor)) *
+                     DCTSIZE2 * sizeof(JCOEF);
+        }
+    }
+    bytes += std::size_t{cinfo->image_width} * static_cast<std::size_t>(cinfo->num_components) * 64;
+    bytes += std::size_t{cinfo->output_width} * 4 * 64;
+    return bytes;
+}
+
 // Runs libjpeg from the header to the last scanline. Returns false on any error of the library or of the
 // data. Holds no object with a destructor of its own (see DecodeState).
 bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* st) {
@@ -109,9 +136,12 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
 
     jpeg_create_decompress(cinfo);
     // Caps libjpeg's whole-image buffers (progressive and multi-scan files), which a header can ask for.
-    cinfo->mem->max_memory_to_use = static_cast<long>(DecoderMemoryLimitMiB) * 1024 * 1024;
-    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(st->data->constData()),
-                 static_cast<unsigned long>(st->data->size()));
+    cinfo->mem->max_memory_to_use = static_cast<long>(PictureMemoryCap);
+    if (st->file)
+        jpeg_stdio_src(cinfo, st->file.get());
+    else
+        jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(st->data->constData()),
+                     static_cast<unsigned long>(st->data->size()));
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
 
@@ -137,6 +167,9 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
     }
     if (static_cast<std::int64_t>(cinfo->output_width) * cinfo->output_height > MaxDecodedPixels)
         return false;
+    const std::size_t need = DecodeBytes(cinfo);
+    if (need > PictureMemoryCap) return false;
+    if (st->budget) st->lease = st->budget->acquire(need);
 
     jpeg_start_decompress(cinfo);
     const int outW = static_cast<int>(cinfo->output_width);
@@ -191,9 +224,9 @@ bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* im
 
 } // namespace
 
-ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box) {
-    DecodeState st;
-    st.data = &data;
+namespace {
+
+ThumbnailPicture Decode(DecodeState& st, int box) {
     st.box = std::max(box, 1);
     jpeg_decompress_struct cinfo{};
     ErrorManager err;
@@ -216,6 +249,24 @@ ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box) {
     out.image = ApplyOrientation(st.scaler->result(), st.orientation);
     if (!out.image.isNull()) out.status = ThumbnailStatus::Made;
     return out;
+}
+
+} // namespace
+
+ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box) {
+    DecodeState st;
+    st.data = &data;
+    return Decode(st, box);
+}
+
+ThumbnailPicture DecodeJpegThumbnail(FileDescriptor file, int box, MemoryBudget* budget) {
+    if (!file.isOpen()) return {};
+    DecodeState st;
+    st.file.reset(::fdopen(file.get(), "rb"));
+    if (!st.file) return {};
+    file.release(); // the stream owns it now
+    st.budget = budget;
+    return Decode(st, box);
 }
 
 QByteArray EncodeJpeg(const QImage& picture) {

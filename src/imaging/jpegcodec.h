@@ -2,15 +2,23 @@
 // failures, never as the end of the process.
 #pragma once
 
+#include "imaging/filebytes.h"
 #include "imaging/thumbnail.h"
 
 #include <QByteArray>
 
 namespace pictora {
 
+class MemoryBudget;
+
 // Decodes the JPEG data straight into its upright thumbnail for box (at least 1): DCT scaling to the
 // smallest size that still covers the thumbnail, then area averaging. Baseline, progressive and
 // arithmetic-coded data, grayscale, RGB, YCbCr, CMYK and YCCK. Truncated or damaged data fails.
+// A picture that would need more memory than PictureMemoryCap is refused.
 ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box);
+
+// The same from an open JPEG file, read as decoding goes (the file is never held whole). With a
+// budget, the memory the picture needs (known from its header) is taken from it before decoding.
+ThumbnailPicture DecodeJpegThumbnail(FileDescriptor file, int box, MemoryBudget* budget);
 
 } // namespace pictora

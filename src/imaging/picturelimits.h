@@ -2,6 +2,7 @@
 // being allocated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pictora {
@@ -12,6 +13,18 @@ inline constexpr std::int64_t MaxDecodedPixels = std::int64_t{1} << 28;
 
 // The most memory one decoder may ask for (libjpeg's coefficient buffers, Qt's image allocation).
 inline constexpr int DecoderMemoryLimitMiB = 1024;
+
+// What the pictures being decoded at once may use together (file data, decoder buffers, decoded
+// pixels); a picture that needs more than is free waits for the others.
+inline constexpr std::size_t PassMemoryBudget = std::size_t{192} << 20;
+
+// The most one picture may need, decoded alone: with the program's own share this keeps a whole run
+// under 1 GiB. A picture beyond it is refused like a broken file.
+inline constexpr std::size_t PictureMemoryCap = std::size_t{640} << 20;
+
+// No real GIF, BMP or icon is larger than this; a header that claims more is refused before anything
+// is allocated.
+inline constexpr std::int64_t MaxRasterPixels = std::int64_t{64} << 20;
 
 // Metafiles are read whole; a file beyond this size is not a picture we draw.
 inline constexpr std::int64_t MaxMetafileBytes = std::int64_t{256} << 20;

@@ -3,31 +3,46 @@
 #include "imaging/areascale.h"
 #include "imaging/filebytes.h"
 #include "imaging/jpegcodec.h"
+#include "imaging/memorybudget.h"
 #include "imaging/metafile.h"
 #include "imaging/picturelimits.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include <unistd.h>
 
 namespace pictora {
 namespace {
 
-// The largest JPEG file we read whole: beyond anything a camera or scanner writes.
-constexpr std::int64_t MaxJpegFileBytes = std::int64_t{1} << 30;
+// Metafiles are drawn at this many times their thumbnail's size and then averaged down, which
+// smooths their edges and text as drawing at natural size did.
+constexpr int MetafileOversampling = 4;
 
-bool WithinPixelLimit(QSize size) {
-    return static_cast<std::int64_t>(size.width()) * size.height() <= MaxDecodedPixels;
+bool WithinPixelLimit(QSize size, std::int64_t limit = MaxDecodedPixels) {
+    return static_cast<std::int64_t>(size.width()) * size.height() <= limit;
 }
 
-ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box) {
+std::size_t PixelBytes(QSize size, int bytesPerPixel) {
+    return static_cast<std::size_t>(std::max(size.width(), 0)) *
+           static_cast<std::size_t>(std::max(size.height(), 0)) * static_cast<std::size_t>(bytesPerPixel);
+}
+
+// The share of the budget a picture needs; a lease on nothing without a budget. Nothing when the
+// picture needs more than one picture may.
+std::optional<MemoryBudget::Lease> Reserve(MemoryBudget* budget, std::size_t bytes) {
+    if (bytes > PictureMemoryCap) return std::nullopt;
+    return budget ? budget->acquire(bytes) : MemoryBudget::Lease();
+}
+
+ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size) {
     ThumbnailPicture out;
     if (picture.isNull() || !WithinPixelLimit(picture.size())) return out;
-    const ThumbSize size = ThumbnailSize(picture.width(), picture.height(), box);
     if (size.isEmpty()) {
         out.status = ThumbnailStatus::TooSmall;
         return out;
@@ -41,25 +56,54 @@ ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box) {
     return out;
 }
 
+ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box) {
+    return ScaleOntoWhiteTo(picture, ThumbnailSize(picture.width(), picture.height(), box));
+}
+
 // BMP, ICO and GIF through Qt's reader for the file's kind (never guessed from the content): the size
 // the header claims is checked before anything is allocated, and Qt's own allocation limit backs it.
-QImage ReadWithQt(const QString& path, const char* format) {
+// No real picture of these formats is larger than MaxRasterPixels, so a larger claim is refused. The
+// memory is taken from the budget before the reader allocates: the picture as 32-bit pixels, twice
+// for GIF (Qt keeps the logical screen beside the frame), and rows for the scaling.
+QImage ReadWithQt(const QString& path, const char* format, MemoryBudget* budget,
+                  std::optional<MemoryBudget::Lease>& lease) {
+    // Qt's allocation limit is process-wide only; it backs up the checks below.
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(DecoderMemoryLimitMiB); });
-    const int fd = OpenPictureFile(path);
-    if (fd < 0) return {};
+    FileDescriptor fd = OpenPictureFile(path);
+    if (!fd.isOpen()) return {};
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+    fd.release(); // the QFile closes it now
     QImageReader reader(&file, format);
     reader.setDecideFormatFromContent(false);
     const QSize claimed = reader.size();
-    if (claimed.isValid() && !WithinPixelLimit(claimed)) return {};
+    if (!claimed.isValid() || !WithinPixelLimit(claimed, MaxRasterPixels)) return {};
+    const int copies = qstrcmp(format, "gif") == 0 ? 2 : 1;
+    lease = Reserve(budget, PixelBytes(claimed, 4 * copies) + static_cast<std::size_t>(claimed.width()) * 64 +
+                                (std::size_t{4} << 20));
+    if (!lease) return {};
     QImage image = reader.read(); // the first image of an icon, the first frame of a GIF
-    if (image.isNull() || !WithinPixelLimit(image.size())) return {};
+    if (image.isNull() || !WithinPixelLimit(image.size(), MaxRasterPixels)) return {};
     return image;
+}
+
+// A metafile is drawn at a few times its thumbnail's size; what it needs is its file, what its
+// embedded bitmaps may unpack to, and the canvas.
+ThumbnailPicture RenderMetafileThumbnail(const QString& path, int box, MemoryBudget* budget) {
+    const std::int64_t fileBytes = QFileInfo(path).size();
+    if (fileBytes > MaxMetafileBytes) return {};
+    const std::size_t side = static_cast<std::size_t>(box) * MetafileOversampling;
+    const auto lease = Reserve(budget, static_cast<std::size_t>(std::max<std::int64_t>(fileBytes, 0)) * 9 +
+                                           side * side * 4 * 2 + (std::size_t{8} << 20));
+    if (!lease) return {};
+    const std::optional<QByteArray> data = ReadPictureFile(path, MaxMetafileBytes);
+    if (!data) return {};
+    const MetafileDrawing drawing = RenderMetafileForThumbnail(*data, box, MetafileOversampling);
+    if (drawing.natural.isEmpty()) return {};
+    const ThumbSize size = ThumbnailSize(drawing.natural.width(), drawing.natural.height(), box);
+    if (size.isEmpty()) return {ThumbnailStatus::TooSmall, {}};
+    return ScaleOntoWhiteTo(drawing.picture, size);
 }
 
 const char* QtFormat(int kind) {
@@ -84,27 +128,24 @@ ThumbSize ThumbnailSize(int w, int h, int box) {
     return {static_cast<int>(w / ratio), static_cast<int>(h / ratio)};
 }
 
-ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box) {
+ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget) {
     box = std::max(box, 1);
     try {
-        if (kind == KindJpg || kind == KindJpeg) {
-            const std::optional<QByteArray> data = ReadPictureFile(path, MaxJpegFileBytes);
-            return data ? DecodeJpegThumbnail(*data, box) : ThumbnailPicture{};
-        }
-        if (kind == KindEmf || kind == KindWmf) {
-            const std::optional<QByteArray> data = ReadPictureFile(path, MaxMetafileBytes);
-            return data ? ScaleOntoWhite(RenderMetafile(*data), box) : ThumbnailPicture{};
-        }
+        if (kind == KindJpg || kind == KindJpeg)
+            return DecodeJpegThumbnail(OpenPictureFile(path), box, budget);
+        if (kind == KindEmf || kind == KindWmf) return RenderMetafileThumbnail(path, box, budget);
         if (const char* format = QtFormat(kind)) {
-            return ScaleOntoWhite(ReadWithQt(path, format), box);
+            std::optional<MemoryBudget::Lease> lease;
+            const QImage image = ReadWithQt(path, format, budget, lease);
+            return ScaleOntoWhite(image, box);
         }
     } catch (const std::bad_alloc&) {
     }
     return {};
 }
 
-Thumbnail MakeThumbnail(const QString& path, int kind, int box) {
-    const ThumbnailPicture picture = RenderThumbnail(path, kind, box);
+Thumbnail MakeThumbnail(const QString& path, int kind, int box, MemoryBudget* budget) {
+    const ThumbnailPicture picture = RenderThumbnail(path, kind, box, budget);
     Thumbnail t;
     t.status = picture.status;
     if (picture.status != ThumbnailStatus::Made) return t;

@@ -7,6 +7,12 @@
 
 namespace pictora {
 
+class MemoryBudget;
+
+// Bumped whenever a change to the readers, the resampling or the encoder changes the thumbnails made,
+// so thumbnails kept from an earlier run are made again.
+inline constexpr int ThumbnailMakerVersion = 2;
+
 // Picture kinds, the position of the file's pattern in the thumbnail pass.
 enum PictureKind { KindJpg = 1, KindJpeg, KindBmp, KindIco, KindGif, KindEmf, KindWmf };
 
@@ -43,12 +49,14 @@ struct Thumbnail {
 
 // Reads the picture file of the given kind and scales it for box: JPEG through libjpeg with DCT scaling
 // and its EXIF orientation applied, BMP, ICO (first image) and GIF (first frame) through Qt's readers,
-// EMF and WMF through the metafile player. Transparent parts come out white. Safe to call from
-// several threads at once.
-ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box);
+// EMF and WMF through the metafile player at a few times the thumbnail's size. Transparent parts come
+// out white. Safe to call from several threads at once. With a budget, the memory the picture needs
+// is taken from it first (waiting while others hold it); a picture that needs more than one picture
+// may (PictureMemoryCap), or a GIF, BMP or icon beyond MaxRasterPixels, fails to decode.
+ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget = nullptr);
 
 // RenderThumbnail, then the JPEG encoding of the result.
-Thumbnail MakeThumbnail(const QString& path, int kind, int box);
+Thumbnail MakeThumbnail(const QString& path, int kind, int box, MemoryBudget* budget = nullptr);
 
 // Encodes a picture as JPEG through libjpeg: quality 90, baseline, 24-bit colour, nothing else set.
 // Empty when encoding failed.

@@ -52,6 +52,7 @@ void ThumbnailCache::insert(const ThumbnailKey& key, const Thumbnail& thumbnail)
     order_.push_back(key);
     map_.emplace(key, Entry{thumbnail, std::prev(order_.end())});
     bytes_ += c;
+    changed_ = true;
 }
 
 void ThumbnailCache::clear() {

@@ -11,6 +11,7 @@
 #include <list>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pictora {
 
@@ -30,7 +31,8 @@ std::optional<ThumbnailKey> KeyForFile(const QString& path, int box);
 // Used from one thread at a time.
 class ThumbnailCache {
 public:
-    explicit ThumbnailCache(std::size_t budgetBytes = std::size_t{256} << 20) : budget_(budgetBytes) {}
+    // The budget counts towards the pass's memory; 64 MiB hold some 6000 thumbnails of 150 pixels.
+    explicit ThumbnailCache(std::size_t budgetBytes = std::size_t{64} << 20) : budget_(budgetBytes) {}
 
     std::optional<Thumbnail> find(const ThumbnailKey& key) const;
     void insert(const ThumbnailKey& key, const Thumbnail& thumbnail);
@@ -38,6 +40,20 @@ public:
     std::size_t size() const { return map_.size(); }
     std::size_t bytes() const { return bytes_; }
     void clear();
+
+    // Every entry, oldest first.
+    template <typename F> void forEach(F&& f) const {
+        for (const ThumbnailKey& key : order_)
+            f(key, map_.at(key).thumbnail);
+    }
+
+    // Whether entries were added since the last markSaved (the store on disk is then behind).
+    bool changed() const { return changed_; }
+    void markChanged() { changed_ = true; }
+    void markSaved() { changed_ = false; }
+
+    // True the first time it is asked for folder: the thumbnails kept there are then loaded once a run.
+    bool firstVisit(const QString& folder) { return visited_.insert(folder).second; }
 
 private:
     struct Hash {
@@ -54,6 +70,8 @@ private:
     std::size_t bytes_ = 0;
     Order order_; // oldest first
     std::unordered_map<ThumbnailKey, Entry, Hash> map_;
+    bool changed_ = false;
+    std::unordered_set<QString> visited_;
 };
 
 } // namespace pictora

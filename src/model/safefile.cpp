@@ -4,15 +4,20 @@
 
 namespace pictora {
 
-bool WriteFileSafely(const QString& path, const QByteArray& bytes) {
+bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* reason) {
     QSaveFile file(path);
-    // Unbuffered, so a short write (disk full, file too large) shows in the count written.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    auto fail = [&] {
+        if (reason) *reason = file.errorString();
         return false;
+    };
+    // Unbuffered, so a short write (disk full, file too large) shows in the count written.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail();
+    if (file.write(bytes) != bytes.size()) {
+        const bool result = fail();
+        file.cancelWriting();
+        return result;
     }
-    return file.commit();
+    return file.commit() || fail();
 }
 
 } // namespace pictora

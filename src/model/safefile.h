@@ -8,7 +8,7 @@
 namespace pictora {
 
 // Writes bytes to path. Returns false (and leaves any existing file untouched) when the file cannot
-// be created, written or put in place.
-bool WriteFileSafely(const QString& path, const QByteArray& bytes);
+// be created, written or put in place; reason, when given, then receives the system's reason.
+bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
 } // namespace pictora

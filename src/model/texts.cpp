@@ -36,8 +36,8 @@ constexpr const char16_t* kLicenceRu =
     u"КАКИХ-ЛИБО ГАРАНТИЙ; АВТОРЫ НЕ НЕСУТ ОТВЕТСТВЕННОСТИ ЗА ЛЮБОЙ УЩЕРБ, СВЯЗАННЫЙ С НЕЙ ИЛИ ЕЁ "
     u"ИСПОЛЬЗОВАНИЕМ.";
 
-const std::array<QString, 2 * MessageCount>& table() {
-    static const std::array<QString, 2 * MessageCount> t = {
+const std::array<QString, 2 * TextCount>& table() {
+    static const std::array<QString, 2 * TextCount> t = {
         /* 0 */ QString::fromUtf16(u"Язык"),
         QString::fromUtf16(u"Language"),
         /* 1 */ QString::fromUtf16(u"Английский"),
@@ -290,6 +290,11 @@ const std::array<QString, 2 * MessageCount>& table() {
         QString::fromUtf16(u"Нет библиотеки Skylift.dll. Вы можете скачать ее с сайта: ") + site(),
         QString::fromUtf16(u"Can't find Skylift.dll library. Download it from ") + site() +
             QStringLiteral("vuvudaz.htm ."),
+        // The program's own texts.
+        /* 113 */ QString::fromUtf16(u"Имя файла слишком длинное, картинка пропущена: "),
+        QString::fromUtf16(u"File name too long, picture skipped: "),
+        /* 114 */ QString::fromUtf16(u"Имя файла не в кодировке UTF-8, картинка пропущена: "),
+        QString::fromUtf16(u"File name is not valid UTF-8, picture skipped: "),
     };
     return t;
 }

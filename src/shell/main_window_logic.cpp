@@ -1,6 +1,7 @@
 #include "shell/main_window_logic.h"
 
 #include "albumfiles/commands.h"
+#include "creation/folder_dialog.h"
 #include "creation/start_sequence.h"
 #include "model/error.h"
 #include "model/texts.h"
@@ -16,7 +17,7 @@ void FormCreate(Album& a, AlbumDialogs& d, const QStringList& languages) {
     a.Lang = ChooseLanguage(languages);
     a.Pages.clear();
     a.PagesScratch.clear();
-    N16Click(a, d, [&] { Button1Click(a, d); });
+    NewConfiguration(a, d);
 }
 
 void Button2Click(Album& a, AlbumDialogs& d) {
@@ -53,6 +54,23 @@ bool FormClose(Album& a, AlbumDialogs& d) {
 
 void Save(Album& a, AlbumDialogs& d) {
     N8Click(a, d, [&] { Button1Click(a, d); });
+}
+
+void SaveAs(Album& a, AlbumDialogs& d) {
+    N15Click(a, d, [&] { Button1Click(a, d); });
+}
+
+void OpenTemplate(Album& a, AlbumDialogs& d) {
+    Template2Click(a, d, [&] { Button1Click(a, d); });
+}
+
+void NewConfiguration(Album& a, AlbumDialogs& d) {
+    N16Click(a, d, [&] { Button1Click(a, d); });
+}
+
+void DirSelect1Click(Album& a, AlbumDialogs& d) {
+    FolderDialog dialog(a, d);
+    d.runFolderDialog(dialog);
 }
 
 void N21Click(Album& a) {

@@ -20,6 +20,13 @@ bool FormClose(Album& album, AlbumDialogs& dialogs);
 
 // Save with Start as its regeneration step.
 void Save(Album& album, AlbumDialogs& dialogs);
+// Save as, Open template and New configuration, with Start as the regeneration step of their saves.
+void SaveAs(Album& album, AlbumDialogs& dialogs);
+void OpenTemplate(Album& album, AlbumDialogs& dialogs);
+void NewConfiguration(Album& album, AlbumDialogs& dialogs);
+
+// Options, folder: the picture folder dialog on its own; its effects are the dialog's.
+void DirSelect1Click(Album& album, AlbumDialogs& dialogs);
 
 // Language menu: Russian, English; the language button toggles.
 void N21Click(Album& album);

@@ -1,15 +1,142 @@
 #include "information_box.h"
 
-#include <QMessageBox>
+#include "model/texts.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace pictora::ui {
 
+namespace {
+
+QFont BoxFont(bool bold) {
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(11);
+    f.setBold(bold);
+    return f;
+}
+
+QDialogButtonBox* OkButton(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setText(QStringLiteral("OK"));
+    ok->setDefault(true);
+    buttons->setCenterButtons(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    return buttons;
+}
+
+} // namespace
+
+QString SiteAddress() {
+    return MakerSiteAddress() + QStringLiteral("vuvudaz.htm");
+}
+
+TForm12::TForm12(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("Form12"));
+    setWindowTitle(QString());
+
+    label1_ = new QLabel(this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setFont(BoxFont(true));
+    label1_->setAlignment(Qt::AlignCenter);
+    label1_->setWordWrap(true);
+    label1_->setMinimumSize(420, 160);
+    label1_->setMargin(12);
+    label1_->setAutoFillBackground(true);
+    QPalette pal = label1_->palette();
+    pal.setColor(QPalette::Window, QColor(0xf4, 0xf7, 0xfc));
+    pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    label1_->setPalette(pal);
+    label1_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* label2 = new QLabel(QStringLiteral("Program URL:"), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+
+    // The address as a link: clickable, and reachable with Tab and Enter.
+    auto* staticText1 = new QLabel(this);
+    staticText1->setObjectName(QStringLiteral("StaticText1"));
+    staticText1->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(SiteAddress().toHtmlEscaped()));
+    staticText1->setTextFormat(Qt::RichText);
+    staticText1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    staticText1->setCursor(Qt::PointingHandCursor);
+    connect(staticText1, &QLabel::linkActivated, this, &TForm12::StaticText1Click);
+
+    auto* address = new QHBoxLayout;
+    address->addWidget(label2);
+    address->addWidget(staticText1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label1_, 1);
+    layout->addLayout(address);
+    layout->addWidget(OkButton(this));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TForm12::setText(const QString& text) {
+    label1_->setText(text);
+}
+
+QString TForm12::text() const {
+    return label1_->text();
+}
+
+void TForm12::StaticText1Click() {
+    QDesktopServices::openUrl(QUrl(SiteAddress()));
+}
+
+TForm14::TForm14(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form14"));
+    setWindowTitle(QStringLiteral("Help"));
+    memo1_ = new QPlainTextEdit(this);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setReadOnly(true);
+    memo1_->setFont(BoxFont(false));
+    memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo1_->setMinimumSize(460, 300);
+    QPalette pal = memo1_->palette();
+    pal.setColor(QPalette::Base, palette().color(QPalette::Button));
+    pal.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+    memo1_->setPalette(pal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(memo1_, 1);
+    QDialogButtonBox* buttons = OkButton(this);
+    layout->addWidget(buttons);
+    // Reading the help starts with the text, which the keyboard can scroll; Enter still means OK.
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
+}
+
+void TForm14::setLines(const QStringList& lines) {
+    memo1_->clear();
+    for (const QString& line : lines)
+        memo1_->appendPlainText(line);
+    memo1_->moveCursor(QTextCursor::Start);
+}
+
+QStringList TForm14::lines() const {
+    return memo1_->toPlainText().split(QLatin1Char('\n'));
+}
+
 void ShowInformationBox(QWidget* parent, const QString& text) {
-    QMessageBox::information(parent, QString(), text);
+    TForm12 box(parent);
+    box.setText(text);
+    box.exec();
 }
 
 void ShowHelpBox(QWidget* parent, const QStringList& lines) {
-    QMessageBox::information(parent, QStringLiteral("Help"), lines.join(QLatin1Char('\n')));
+    TForm14 box(parent);
+    box.setLines(lines);
+    box.exec();
 }
 
 } // namespace pictora::ui

@@ -14,7 +14,8 @@ namespace pictora::ui {
 
 class UiDialogs : public AlbumDialogs {
 public:
-    // parent: the main window (dialogs are centred on it; closeMainWindow closes it).
+    // parent: the main window (dialogs are centred on it; closeMainWindow closes it). The album file
+    // dialogs start in the folder that is current now, when the program starts.
     UiDialogs(Album& album, QWidget* parent);
     ~UiDialogs() override;
 
@@ -49,10 +50,19 @@ public:
 
     void openWait() override;
     void closeWait() override;
+    void runThumbnailPass(const ThumbnailPass& pass, Album& album, Dialogs& dialogs) override;
+    const std::atomic<bool>* cancelToken() const override;
     void runLayoutEditor(LayoutEditor& editor) override;
 
+    // Where the album file dialogs start.
+    QString startFolder() const { return startFolder_; }
+
 private:
+    // A question or notice about the dialog that is open shows that dialog's current values behind it.
+    void showOpenDialog();
+
     Album& album_;
+    QString startFolder_;
     QPointer<QWidget> parent_;
     ConfirmAtOnce confirm_;
     GenerationWindows* generation_ = nullptr;

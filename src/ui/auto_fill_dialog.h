@@ -1,0 +1,26 @@
+// TAddAuto: the auto-fill dialog — fill the pages with the pictures in order, file names as comments.
+#pragma once
+
+#include "creation/auto_fill_dialog.h"
+#include "dialog_view.h"
+
+class QCheckBox;
+
+namespace pictora::ui {
+
+class TAddAuto : public DialogView {
+public:
+    TAddAuto(AutoFillDialog& logic, QWidget* parent);
+    void refresh() override;
+
+private:
+    void BitBtn1Click(); // Ok
+    void BitBtn2Click(); // Cancel
+    void escape() override { BitBtn2Click(); }
+
+    AutoFillDialog& logic_;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+};
+
+} // namespace pictora::ui

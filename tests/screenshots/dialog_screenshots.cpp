@@ -1,0 +1,132 @@
+// Pictures of every settings dialog in one interface language, for looking at them: each window is
+// opened over a sample album and saved as <folder>/<lang>-<dialog>.png. Run under a display (Xvfb).
+#include "appearance/header_dialog.h"
+#include "creation/folder_dialog.h"
+#include "ui/auto_fill_dialog.h"
+#include "ui/folder_dialog.h"
+#include "ui/font_dialog.h"
+#include "ui/header_dialog.h"
+#include "ui/index_design_dialog.h"
+#include "ui/insert_text_dialog.h"
+#include "ui/move_pages_dialog.h"
+#include "ui/page_count_dialog.h"
+#include "ui/picture_design_dialog.h"
+#include "ui/table_size_dialog.h"
+#include "ui/ui_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <cstdio>
+
+using namespace pictora;
+using namespace pictora::ui;
+
+namespace {
+
+QString outFolder;
+QString langName;
+
+void Save(QWidget& w, const char* name) {
+    w.show();
+    w.adjustSize();
+    QApplication::processEvents();
+    const QString path = QDir(outFolder).filePath(langName + QLatin1Char('-') + QLatin1String(name) + ".png");
+    if (!w.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    w.hide();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: dialog_screenshots ru|en FOLDER\n");
+        return 2;
+    }
+    langName = QString::fromLocal8Bit(argv[1]);
+    outFolder = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(outFolder);
+    const int lang = langName == QLatin1String("ru") ? 0 : 1;
+    // The toolkit's own buttons and dialogs in the same language, as the program has them.
+    QTranslator qt;
+    if (lang == 0 && qt.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt);
+
+    Album a;
+    a.Lang = static_cast<uint8_t>(lang);
+    a.PageCount = 3;
+    a.Pages.resize(4);
+    a.PageFiles.resize(4);
+    for (int p = 1; p <= 3; ++p) {
+        TPg& page = a.Pages[static_cast<std::size_t>(p)];
+        page.TableWidth = 600;
+        page.Cols = 6;
+        page.Rows = 4;
+        page.HeadText =
+            (lang == 0 ? QStringLiteral("Лето, страница %1") : QStringLiteral("Summer, page %1")).arg(p);
+    }
+    a.CurPage = 1;
+    UiDialogs ui(a, nullptr);
+
+    {
+        FolderDialog logic(a, ui);
+        logic.edit1 = QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Pictures/Summer"));
+        TForm3 w(logic, nullptr);
+        Save(w, "folder");
+    }
+    {
+        PageCountDialog logic(a, ui);
+        TForm6 w(logic, nullptr);
+        Save(w, "page-count");
+    }
+    {
+        AutoFillDialog logic(a);
+        TAddAuto w(logic, nullptr);
+        Save(w, "auto-fill");
+    }
+    {
+        TableSizeDialog logic(a, ui);
+        TForm2 w(logic, lang, nullptr);
+        Save(w, "table-size-width");
+        logic.Ok(); // on to the counts stage
+        w.refresh();
+        Save(w, "table-size-counts");
+    }
+    {
+        HeaderDialog logic(a, ui, ui.screenDpi());
+        logic.edit1 = a.Pages[1].HeadText;
+        TForm9 w(logic, nullptr);
+        Save(w, "header");
+    }
+    {
+        IndexDesignDialog logic(a, ui);
+        TForm10 w(logic, a, ui, nullptr);
+        Save(w, "index-design");
+        BorderDialog border(a, ui);
+        TBorderForm b(border, nullptr);
+        Save(b, "border");
+    }
+    {
+        PictureDesignDialog logic(a, ui);
+        TForm13 w(logic, lang, nullptr);
+        Save(w, "picture-design");
+    }
+    {
+        InsertTextDialog logic(a);
+        TForm11 w(logic, lang, 2026, nullptr);
+        Save(w, "inserted-texts");
+    }
+    {
+        MovePagesDialog logic(a, ui);
+        TForm15 w(logic, nullptr);
+        Save(w, "move-pages");
+    }
+    {
+        PixelFontDialog w(FontChoice{QStringLiteral("DejaVu Sans"), 23, 0x000080}, nullptr);
+        Save(w, "font");
+    }
+    return 0;
+}
