@@ -7,12 +7,17 @@ set -euo pipefail
 # fonts-dejavu-core: metafile text needs at least one scalable font.
 # qt6-translations-l10n: Qt's own dialogs and buttons in Russian while the program speaks Russian.
 # qt6-wayland: the desktop program on a Wayland session without X.
+# libcurl4-openssl-dev: the uploader (FTP, FTPS, SFTP); qtkeychain-qt6-dev: the upload dialog keeps
+# passwords in the desktop's secret store.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev fonts-dejavu-core
-          qt6-translations-l10n qt6-wayland)
+          qt6-translations-l10n qt6-wayland libcurl4-openssl-dev qtkeychain-qt6-dev)
 for option in "$@"; do
   case "$option" in
     # desktop-file-utils, appstream: the installed desktop entry and AppStream data are validated.
-    --tests) packages+=(libgtest-dev chromium libemf-dev desktop-file-utils appstream) ;;
+    # vsftpd, libpam-pwdfile, openssh-*, openssl: the upload tests run their own FTP/FTPS (logins checked
+    # by pam_pwdfile) and SFTP servers on 127.0.0.1, with certificates and keys they make.
+    --tests) packages+=(libgtest-dev chromium libemf-dev desktop-file-utils appstream
+                        vsftpd libpam-pwdfile openssh-server openssh-client openssl) ;;
     --screenshots) packages+=(xvfb xauth xdotool imagemagick) ;;
     *) echo "usage: $0 [--tests] [--screenshots]" >&2; exit 2 ;;
   esac

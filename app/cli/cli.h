@@ -12,6 +12,7 @@ namespace pictora::cli {
 int RunShow(const QStringList& args);
 int RunNew(const QStringList& args);
 int RunRegen(const QStringList& args);
+int RunPublish(const QStringList& args);
 
 QString ShowConfiguration(const ConfigFile& file);
 QString ShowTemplate(const TemplateFile& file);

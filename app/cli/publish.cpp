@@ -1,0 +1,187 @@
+// pictora-cli publish: sends an album to an FTP, FTPS or SFTP server, only what changed since the last time.
+#include "cli.h"
+
+#include "model/error.h"
+#include "publish/publish_texts.h"
+#include "publish/publisher.h"
+#include "shell/language.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pictora::cli {
+namespace {
+
+using namespace pictora::publish;
+
+// Progress on a terminal: one line rewritten in place; elsewhere one line per file.
+class TerminalProgress : public PublishObserver {
+public:
+    TerminalProgress(int lang) : lang_(lang), tty_(isatty(fileno(stderr))) {}
+    void fileStarted(const AlbumFile& file, int index, int count) override {
+        name_ = file.name;
+        index_ = index;
+        count_ = count;
+        if (!tty_) Err(QStringLiteral("[%1/%2] %3\n").arg(index).arg(count).arg(file.name));
+    }
+    void progress(qint64 fileSent, qint64 fileSize, qint64 allSent, qint64 allSize) override {
+        if (!tty_) return;
+        const int filePct = fileSize > 0 ? static_cast<int>(100 * fileSent / fileSize) : 100;
+        const int allPct = allSize > 0 ? static_cast<int>(100 * allSent / allSize) : 100;
+        Err(QStringLiteral("\r\033[K[%1/%2] %3%  (%4%)  %5")
+                .arg(index_)
+                .arg(count_)
+                .arg(allPct)
+                .arg(filePct)
+                .arg(name_));
+    }
+    void fileFailed(const AlbumFile& file, const QString& reason) override {
+        Err((tty_ ? QStringLiteral("\r\033[K") : QString()) + file.name + QStringLiteral(": ") + reason +
+            QLatin1Char('\n'));
+    }
+    void retrying(const AlbumFile& file, int attempt, const QString& reason) override {
+        Err((tty_ ? QStringLiteral("\r\033[K") : QString()) +
+            QStringLiteral("%1 (%2): %3\n").arg(file.name).arg(attempt).arg(reason));
+    }
+    void finish() {
+        if (tty_) Err(QStringLiteral("\r\033[K"));
+    }
+
+private:
+    int lang_;
+    bool tty_;
+    QString name_;
+    int index_ = 0;
+    int count_ = 0;
+};
+
+// Asks for the password on the terminal without echoing it.
+QString AskPassword() {
+    if (!isatty(fileno(stdin))) return {};
+    Err(QStringLiteral("Password: "));
+    termios old{};
+    tcgetattr(fileno(stdin), &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(fileno(stdin), TCSANOW, &quiet);
+    char buf[1024] = {};
+    const bool ok = std::fgets(buf, sizeof buf, stdin) != nullptr;
+    tcsetattr(fileno(stdin), TCSANOW, &old);
+    Err(QStringLiteral("\n"));
+    QByteArray line = ok ? QByteArray(buf) : QByteArray();
+    std::fill(std::begin(buf), std::end(buf), '\0');
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace
+
+int RunPublish(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Sends an album (its pages, thumbnails, pictures and background pictures) to a server: ftp://, "
+        "ftps:// (FTP with explicit TLS) or sftp://. Only files that changed since the last upload go; "
+        "the password comes from --password-file, the PICTORA_PASSWORD environment variable or the "
+        "terminal."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("ALBUM"),
+                                 QStringLiteral("the album folder or its album file (.alb)"));
+    parser.addPositionalArgument(QStringLiteral("URL"),
+                                 QStringLiteral("where to: ftp://host/folder, ftps://..., sftp://..."));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("the user name"),
+                                  QStringLiteral("U"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("read the password from the first line of F"),
+                                          QStringLiteral("F"));
+    const QCommandLineOption deleteOld(
+        QStringLiteral("delete"), QStringLiteral("remove files sent earlier that the album no longer has"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("show what would be sent, send nothing"));
+    const QCommandLineOption withAlbum(QStringLiteral("with-album-file"),
+                                       QStringLiteral("send the album file (.alb) too"));
+    const QCommandLineOption caFile(QStringLiteral("cacert"),
+                                    QStringLiteral("FTPS: trust the certificates in F (PEM)"),
+                                    QStringLiteral("F"));
+    const QCommandLineOption knownHosts(
+        QStringLiteral("known-hosts"),
+        QStringLiteral("SFTP: host keys to trust (default ~/.ssh/known_hosts)"), QStringLiteral("F"));
+    const QCommandLineOption key(
+        QStringLiteral("key"), QStringLiteral("SFTP: log in with the private key in F"), QStringLiteral("F"));
+    parser.addOptions({user, passwordFile, deleteOld, dryRun, withAlbum, caFile, knownHosts, key});
+    parser.process(QStringList{QStringLiteral("pictora-cli publish")} + args);
+    if (parser.positionalArguments().size() != 2) {
+        Err(QStringLiteral(
+            "pictora-cli publish: name the album and the URL (see pictora-cli publish --help)\n"));
+        return 2;
+    }
+    const int lang = ChooseLanguage(InstalledLanguageNames());
+    const QString album = parser.positionalArguments().at(0);
+    const QString address = parser.positionalArguments().at(1);
+
+    PublishOptions options;
+    options.lang = lang;
+    std::optional<Target> target = ParseTarget(address);
+    if (!target) {
+        // The address as typed could hold a password: show only what precedes its user part.
+        QString shown = address;
+        const qsizetype at = shown.indexOf(QLatin1Char('@'));
+        const qsizetype scheme = shown.indexOf(QLatin1String("://"));
+        if (at >= 0 && scheme >= 0 && at > scheme) shown = shown.left(scheme + 3) + shown.mid(at + 1);
+        Err(Text(Say::BadAddress, lang) + shown + QLatin1Char('\n'));
+        return 2;
+    }
+    options.target = *target;
+    if (parser.isSet(user)) options.target.user = parser.value(user);
+    if (parser.isSet(passwordFile)) {
+        const std::optional<QString> pw = ReadPasswordFile(parser.value(passwordFile));
+        if (!pw) {
+            Err(Text(Say::PasswordFileUnreadable, lang) +
+                QDir::toNativeSeparators(parser.value(passwordFile)) + QLatin1Char('\n'));
+            return 2;
+        }
+        options.target.password = *pw;
+    } else if (qEnvironmentVariableIsSet("PICTORA_PASSWORD")) {
+        options.target.password = qEnvironmentVariable("PICTORA_PASSWORD");
+    } else if (options.target.password.isEmpty() && !options.target.user.isEmpty() && !parser.isSet(key)) {
+        options.target.password = AskPassword();
+    }
+    options.connection.caFile = parser.value(caFile);
+    options.connection.knownHosts = parser.value(knownHosts);
+    options.connection.privateKey = parser.value(key);
+    options.deleteOld = parser.isSet(deleteOld);
+
+    try {
+        Publisher publisher(CollectAlbumFiles(album, parser.isSet(withAlbum), lang), options);
+        const UploadPlan& plan = publisher.prepare();
+        if (!publisher.hadManifest()) Err(Text(Say::NoManifest, lang) + QLatin1Char('\n'));
+        Out(Text(Say::WillSend, lang) + QString::number(plan.send.size()) + QStringLiteral(" (") +
+            Bytes(plan.bytesToSend, lang) + QStringLiteral(")\n"));
+        if (options.deleteOld && !plan.remove.isEmpty())
+            Out(Text(Say::WillDelete, lang) + QString::number(plan.remove.size()) + QLatin1Char('\n'));
+        if (parser.isSet(dryRun)) {
+            for (std::size_t i : plan.send)
+                Out(QStringLiteral("  + ") + publisher.album().files[i].name + QLatin1Char('\n'));
+            for (const QString& name : plan.remove)
+                Out(QStringLiteral("  - ") + name + QLatin1Char('\n'));
+            for (const QString& name : publisher.album().missing)
+                Err(Text(Say::MissingFile, lang) + name + QLatin1Char('\n'));
+            Out(Text(Say::DryRun, lang) + QLatin1Char('\n'));
+            return 0;
+        }
+        TerminalProgress progress(lang);
+        const PublishSummary summary = publisher.send(progress);
+        progress.finish();
+        Out(summary.report(lang).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        return summary.complete() ? 0 : 1;
+    } catch (const Error& e) {
+        Err(e.text() + QLatin1Char('\n'));
+        return 1;
+    }
+}
+
+} // namespace pictora::cli

@@ -1,0 +1,127 @@
+// Publishing bench: a 200-photo album sent to a local FTP server (vsftpd on 127.0.0.1, started here),
+// first to an empty folder, then again unchanged, then after two pictures changed. Prints the median
+// wall time of each over RUNS runs and the transfer rate of the first.
+//
+//   bench_publish [PHOTO-FOLDER] [RUNS]
+//
+// PHOTO-FOLDER: the 200 large photographs of the thumbnail corpus (bench/corpus/big); without it, 200
+// photographs of 1600 x 1200 (noise over gradients, about 1 MB each as JPEG) are generated.
+#include "publish/album_contents.h"
+#include "publish/publisher.h"
+#include "support/album_builder.h"
+#include "support/test_servers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace pictora::publish;
+
+namespace {
+
+void MakePhotos(const QString& folder) {
+    QRandomGenerator rng(2026);
+    for (int i = 1; i <= 200; ++i) {
+        QImage img(1600, 1200, QImage::Format_RGB32);
+        const int hue = (i * 37) % 360;
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c =
+                    QColor::fromHsv(hue, 80 + (x * 120) / img.width(), 60 + (y * 150) / img.height());
+                const int n = static_cast<int>(rng.bounded(24)) - 12;
+                line[x] = qRgb(std::clamp(c.red() + n, 0, 255), std::clamp(c.green() + n, 0, 255),
+                               std::clamp(c.blue() + n, 0, 255));
+            }
+        }
+        img.save(QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i, 3, 10, QLatin1Char('0')), "jpg", 90);
+    }
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int runs = args.size() > 1 ? args[1].toInt() : 3;
+    QTemporaryDir work;
+    const QString album = work.path() + QStringLiteral("/album");
+    QDir().mkpath(album);
+    if (!args.isEmpty() && !args[0].isEmpty() && QDir(args[0]).exists()) {
+        for (const QString& f :
+             QDir(args[0]).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files))
+            QFile::copy(args[0] + QLatin1Char('/') + f, album + QLatin1Char('/') + f);
+        std::printf("photos: %s\n", qPrintable(args[0]));
+    } else {
+        MakePhotos(album);
+        std::printf("photos: 200 generated, 1600 x 1200\n");
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(PICTORA_CLI),
+              {QStringLiteral("new"), album, QStringLiteral("--lang"), QStringLiteral("en")});
+    if (!cli.waitForFinished(-1) || cli.exitCode() != 0) {
+        std::fprintf(stderr, "pictora-cli new failed: %s\n", cli.readAllStandardError().constData());
+        return 1;
+    }
+    pictora::test::FtpServer server;
+    if (!server.unavailable().isEmpty()) {
+        std::fprintf(stderr, "no FTP server: %s\n", qPrintable(server.unavailable()));
+        return 1;
+    }
+    const AlbumContents contents = CollectAlbumFiles(album, false, 1);
+    qint64 total = 0;
+    for (const AlbumFile& f : contents.files)
+        total += f.size;
+    std::printf("album: %zu files, %.1f MB\n", contents.files.size(), total / 1048576.0);
+
+    PublishObserver quiet;
+    std::vector<double> first, second, changed, rates;
+    for (int r = 0; r < runs; ++r) {
+        PublishOptions o;
+        o.target = *ParseTarget(server.url(QStringLiteral("run%1").arg(r)));
+        o.target.user = QLatin1String(pictora::test::FtpServer::User);
+        o.target.password = QLatin1String(pictora::test::FtpServer::Password);
+        auto timed = [&](std::vector<double>& into) {
+            QElapsedTimer t;
+            t.start();
+            Publisher p(CollectAlbumFiles(album, false, 1), o);
+            p.prepare();
+            const PublishSummary s = p.send(quiet);
+            into.push_back(t.elapsed() / 1000.0);
+            if (!s.complete())
+                std::fprintf(stderr, "upload incomplete: %s\n",
+                             qPrintable(s.report(1).join(QLatin1Char('\n'))));
+            return s;
+        };
+        const PublishSummary s1 = timed(first);
+        rates.push_back(s1.bytesSent / 1048576.0 / first.back());
+        timed(second);
+        // Two pictures change (as an editor would save them): exactly those go.
+        const QStringList photos = QDir(album).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")},
+                                                         QDir::Files, QDir::Name);
+        for (int k : {9, 149}) {
+            const QString path = album + QLatin1Char('/') + photos.value(k);
+            QImage img(path);
+            img.invertPixels();
+            img.save(path, "jpg", 90);
+        }
+        timed(changed);
+    }
+    std::printf("first upload:   median %.2f s, %.1f MB/s\n", Median(first), Median(rates));
+    std::printf("second upload:  median %.3f s (nothing changed, nothing sent)\n", Median(second));
+    std::printf("two changed:    median %.3f s\n", Median(changed));
+    std::printf("second / first: %.3f\n", Median(second) / Median(first));
+    return 0;
+}

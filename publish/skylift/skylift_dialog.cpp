@@ -1,0 +1,322 @@
+#include "skylift_dialog.h"
+
+#include "model/error.h"
+#include "publish/publish_texts.h"
+#include "skylift_texts.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <qt6keychain/keychain.h>
+
+namespace skylift {
+namespace {
+
+using namespace pictora::publish;
+
+const char* kKeychainService = "Pictora Skylift";
+
+QSettings Settings() {
+    // Only the server, folder and user name: never the password.
+    return QSettings(QStringLiteral("Pictora"), QStringLiteral("Skylift"));
+}
+
+// Reports the engine's progress to the dialog through its event queue, a few times a second at most.
+class DialogObserver : public PublishObserver {
+public:
+    DialogObserver(SkyliftDialog* dialog, std::atomic<bool>& cancel) : dialog_(dialog), cancel_(cancel) {}
+    void fileStarted(const AlbumFile& file, int index, int count) override {
+        const QString text = QStringLiteral("%1/%2  %3").arg(index).arg(count).arg(file.name);
+        QMetaObject::invokeMethod(
+            dialog_, [d = dialog_, text] { d->fileLabel->setText(text); }, Qt::QueuedConnection);
+    }
+    void progress(qint64 fileSent, qint64 fileSize, qint64 allSent, qint64 allSize) override {
+        const int file = fileSize > 0 ? static_cast<int>(1000 * fileSent / fileSize) : 1000;
+        const int all = allSize > 0 ? static_cast<int>(1000 * allSent / allSize) : 1000;
+        if (file == lastFile_ && all == lastAll_) return;
+        lastFile_ = file;
+        lastAll_ = all;
+        QMetaObject::invokeMethod(
+            dialog_,
+            [d = dialog_, file, all] {
+                d->fileBar->setValue(file);
+                d->totalBar->setValue(all);
+            },
+            Qt::QueuedConnection);
+    }
+    void fileFailed(const AlbumFile& file, const QString& reason) override {
+        const QString text = file.name + QStringLiteral(": ") + reason;
+        QMetaObject::invokeMethod(
+            dialog_, [d = dialog_, text] { d->reportView->appendPlainText(text); }, Qt::QueuedConnection);
+    }
+    bool cancelRequested() override { return cancel_; }
+
+private:
+    SkyliftDialog* dialog_;
+    std::atomic<bool>& cancel_;
+    int lastFile_ = -1;
+    int lastAll_ = -1;
+};
+
+} // namespace
+
+SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* parent)
+    : QDialog(parent), folder_(albumFolder), lang_(lang == 0 ? 0 : 1) {
+    setWindowTitle(Tr(T::Title, lang_));
+    setModal(true);
+    serverEdit = new QLineEdit(this);
+    serverEdit->setPlaceholderText(Tr(T::ServerHint, lang_));
+    folderEdit = new QLineEdit(this);
+    userEdit = new QLineEdit(this);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    rememberBox = new QCheckBox(Tr(T::Remember, lang_), this);
+    deleteBox = new QCheckBox(Tr(T::DeleteOld, lang_), this);
+    planLabel = new QLabel(this);
+    planLabel->setWordWrap(true);
+    fileLabel = new QLabel(this);
+    fileBar = new QProgressBar(this);
+    totalBar = new QProgressBar(this);
+    for (QProgressBar* bar : {fileBar, totalBar}) {
+        bar->setRange(0, 1000);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+    }
+    reportView = new QPlainTextEdit(this);
+    reportView->setReadOnly(true);
+    checkButton = new QPushButton(Tr(T::Check, lang_), this);
+    sendButton = new QPushButton(Tr(T::Send, lang_), this);
+    cancelButton = new QPushButton(Tr(T::Cancel, lang_), this);
+    sendButton->setDefault(true);
+
+    auto* albumLabel = new QLabel(QDir::toNativeSeparators(folder_), this);
+    albumLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* form = new QFormLayout;
+    form->addRow(Tr(T::Album, lang_), albumLabel);
+    form->addRow(Tr(T::Server, lang_), serverEdit);
+    form->addRow(Tr(T::Folder, lang_), folderEdit);
+    form->addRow(Tr(T::User, lang_), userEdit);
+    form->addRow(Tr(T::Password, lang_), passwordEdit);
+    form->addRow(QString(), rememberBox);
+    form->addRow(QString(), deleteBox);
+    form->addRow(QString(), planLabel);
+    form->addRow(Tr(T::FileProgress, lang_), fileBar);
+    form->addRow(QString(), fileLabel);
+    form->addRow(Tr(T::TotalProgress, lang_), totalBar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(checkButton);
+    buttons->addWidget(sendButton);
+    buttons->addWidget(cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(reportView);
+    layout->addLayout(buttons);
+    resize(560, 480);
+
+    QSettings s = Settings();
+    serverEdit->setText(s.value(QStringLiteral("server")).toString());
+    folderEdit->setText(s.value(QStringLiteral("folder")).toString());
+    userEdit->setText(s.value(QStringLiteral("user")).toString());
+    rememberBox->setChecked(s.value(QStringLiteral("remember"), false).toBool());
+    if (rememberBox->isChecked()) loadRememberedPassword();
+
+    connect(checkButton, &QPushButton::clicked, this, &SkyliftDialog::check);
+    connect(sendButton, &QPushButton::clicked, this, &SkyliftDialog::send);
+    connect(cancelButton, &QPushButton::clicked, this, &SkyliftDialog::reject);
+    // A plan made for other fields no longer holds.
+    for (QLineEdit* e : {serverEdit, folderEdit, userEdit, passwordEdit})
+        connect(e, &QLineEdit::textEdited, this, [this] { planned_ = false; });
+    connect(deleteBox, &QCheckBox::toggled, this, [this] { planned_ = false; });
+}
+
+SkyliftDialog::~SkyliftDialog() {
+    cancel_ = true;
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+    }
+}
+
+QString SkyliftDialog::targetAddress() const {
+    QString address = serverEdit->text().trimmed();
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    for (const QString& part :
+         folderEdit->text().split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts))
+        address += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(part, "~"));
+    return address;
+}
+
+bool SkyliftDialog::preparePublisher() {
+    std::optional<Target> target = ParseTarget(targetAddress());
+    if (!target) {
+        reportView->setPlainText(Text(Say::BadAddress, lang_) + serverEdit->text());
+        return false;
+    }
+    if (!userEdit->text().isEmpty()) target->user = userEdit->text();
+    if (!passwordEdit->text().isEmpty()) target->password = passwordEdit->text();
+    PublishOptions options;
+    options.target = *target;
+    options.connection = connection_;
+    options.deleteOld = deleteBox->isChecked();
+    options.lang = lang_;
+    try {
+        publisher_ = std::make_unique<Publisher>(CollectAlbumFiles(folder_, false, lang_), options);
+    } catch (const pictora::Error& e) {
+        reportView->setPlainText(e.text());
+        return false;
+    }
+    return true;
+}
+
+void SkyliftDialog::check() {
+    if (busy() || !preparePublisher()) return;
+    rememberSettings();
+    runInWorker(false);
+}
+
+void SkyliftDialog::send() {
+    if (busy()) return;
+    if (!planned_ && !preparePublisher()) return;
+    rememberSettings();
+    runInWorker(true);
+}
+
+void SkyliftDialog::runInWorker(bool sendToo) {
+    const bool needPlan = !planned_;
+    failure_.clear();
+    sent_ = false;
+    cancel_ = false;
+    reportView->clear();
+    if (needPlan) planLabel->setText(Tr(T::Checking, lang_));
+    fileBar->setValue(0);
+    totalBar->setValue(0);
+    setBusy(true);
+    Publisher* publisher = publisher_.get();
+    worker_ = QThread::create([this, publisher, needPlan, sendToo] {
+        try {
+            if (needPlan) {
+                publisher->prepare();
+                QMetaObject::invokeMethod(
+                    this, [this] { showPlan(); }, Qt::QueuedConnection);
+            }
+            if (sendToo) { // a cancel that came first still gets its report
+                DialogObserver observer(this, cancel_);
+                summary_ = publisher->send(observer);
+                sent_ = true;
+            }
+        } catch (const pictora::Error& e) {
+            failure_ = e.text();
+        }
+    });
+    connect(worker_, &QThread::finished, this, &SkyliftDialog::finishStep);
+    worker_->start();
+}
+
+void SkyliftDialog::showPlan() {
+    planned_ = true;
+    const UploadPlan& plan = publisher_->plan();
+    QString text = plan.send.empty() ? Tr(T::Nothing, lang_)
+                                     : Tr(T::WillSend, lang_)
+                                           .arg(plan.send.size())
+                                           .arg(Bytes(plan.bytesToSend, lang_))
+                                           .arg(plan.unchanged.size());
+    if (deleteBox->isChecked() && !plan.remove.isEmpty())
+        text += QLatin1Char('\n') + Text(Say::WillDelete, lang_) + QString::number(plan.remove.size());
+    planLabel->setText(text);
+    for (const QString& m : publisher_->album().missing)
+        reportView->appendPlainText(Text(Say::MissingFile, lang_) + m);
+}
+
+void SkyliftDialog::finishStep() {
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    setBusy(false);
+    if (!failure_.isEmpty()) {
+        planned_ = false;
+        planLabel->clear();
+        reportView->setPlainText(failure_);
+    } else if (sent_) {
+        // A second upload must look at the server again.
+        planned_ = false;
+        reportView->appendPlainText(summary_.report(lang_).join(QLatin1Char('\n')));
+        if (summary_.complete()) {
+            fileBar->setValue(1000);
+            totalBar->setValue(1000);
+        }
+        cancelButton->setText(Tr(T::Close, lang_));
+    }
+    emit stepFinished();
+}
+
+void SkyliftDialog::setBusy(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{serverEdit, folderEdit, userEdit, passwordEdit,
+                                                      rememberBox, deleteBox, checkButton, sendButton})
+        w->setEnabled(!on);
+    cancelButton->setText(Tr(T::Cancel, lang_));
+}
+
+void SkyliftDialog::reject() {
+    if (busy()) {
+        // The upload ends at the next progress step; the dialog stays until the report is shown.
+        cancel_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+QString SkyliftDialog::keychainKey() const {
+    return userEdit->text() + QLatin1Char('@') + serverEdit->text().trimmed();
+}
+
+void SkyliftDialog::rememberSettings() {
+    QSettings s = Settings();
+    s.setValue(QStringLiteral("server"), serverEdit->text().trimmed());
+    s.setValue(QStringLiteral("folder"), folderEdit->text());
+    s.setValue(QStringLiteral("user"), userEdit->text());
+    s.setValue(QStringLiteral("remember"), rememberBox->isChecked());
+    if (rememberBox->isChecked() && !passwordEdit->text().isEmpty()) {
+        auto* job = new QKeychain::WritePasswordJob(QLatin1String(kKeychainService), this);
+        job->setInsecureFallback(false); // the desktop's store or nothing
+        job->setKey(keychainKey());
+        job->setTextData(passwordEdit->text());
+        connect(job, &QKeychain::Job::finished, this, [this](QKeychain::Job* j) {
+            if (j->error() != QKeychain::NoError)
+                reportView->appendPlainText(Tr(T::NotStored, lang_) + j->errorString());
+        });
+        job->start();
+    } else if (!rememberBox->isChecked()) {
+        auto* job = new QKeychain::DeletePasswordJob(QLatin1String(kKeychainService), this);
+        job->setInsecureFallback(false);
+        job->setKey(keychainKey());
+        job->start();
+    }
+}
+
+void SkyliftDialog::loadRememberedPassword() {
+    auto* job = new QKeychain::ReadPasswordJob(QLatin1String(kKeychainService), this);
+    job->setInsecureFallback(false);
+    job->setKey(keychainKey());
+    connect(job, &QKeychain::Job::finished, this, [this](QKeychain::Job* j) {
+        const auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
+        if (read->error() == QKeychain::NoError && passwordEdit->text().isEmpty())
+            passwordEdit->setText(read->textData());
+    });
+    job->start();
+}
+
+} // namespace skylift

@@ -1,0 +1,80 @@
+// The upload dialog of libSkylift: where to, who, what will go, and the upload itself with its
+// progress and report. The upload runs on a thread of its own so that the dialog stays alive.
+#pragma once
+
+#include "publish/publisher.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+
+namespace skylift {
+
+class SkyliftDialog : public QDialog {
+    Q_OBJECT
+public:
+    SkyliftDialog(const QString& albumFolder, int lang, QWidget* parent = nullptr);
+    ~SkyliftDialog() override;
+
+    // What the engine needs beyond the dialog's fields (certificates, known hosts, a key).
+    void setConnection(const pictora::publish::Connection& connection) { connection_ = connection; }
+    bool busy() const { return worker_ != nullptr; }
+    // The address the fields make: the server, then the folder's parts, each percent-encoded.
+    QString targetAddress() const;
+
+    QLineEdit* serverEdit;
+    QLineEdit* folderEdit;
+    QLineEdit* userEdit;
+    QLineEdit* passwordEdit;
+    QCheckBox* rememberBox;
+    QCheckBox* deleteBox;
+    QLabel* planLabel;
+    QLabel* fileLabel;
+    QProgressBar* fileBar;
+    QProgressBar* totalBar;
+    QPlainTextEdit* reportView;
+    QPushButton* checkButton;
+    QPushButton* sendButton;
+    QPushButton* cancelButton;
+
+signals:
+    // A check or an upload has ended (the plan or the report is shown).
+    void stepFinished();
+
+public slots:
+    void reject() override; // Cancel: stops a running upload first
+
+private:
+    void check();
+    void send();
+    bool preparePublisher(); // from the fields; false (with the reason shown) when they will not do
+    void runInWorker(bool sendToo);
+    void finishStep();
+    void showPlan();
+    void setBusy(bool busy);
+    void rememberSettings();
+    void loadRememberedPassword();
+    QString keychainKey() const;
+
+    QString folder_;
+    int lang_;
+    pictora::publish::Connection connection_;
+    std::unique_ptr<pictora::publish::Publisher> publisher_;
+    bool planned_ = false;
+    std::atomic<bool> cancel_{false};
+    QThread* worker_ = nullptr;
+    QString failure_; // what the worker could not do
+    pictora::publish::PublishSummary summary_;
+    bool sent_ = false;
+};
+
+} // namespace skylift

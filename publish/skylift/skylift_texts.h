@@ -1,0 +1,34 @@
+// The upload dialog's own texts, Russian and English.
+#pragma once
+
+#include <QString>
+
+namespace skylift {
+
+enum class T {
+    Title,
+    Album,
+    Server,
+    ServerHint,
+    Folder,
+    User,
+    Password,
+    Remember,
+    Check,
+    Send,
+    Cancel,
+    Close,
+    Checking,
+    WillSend,
+    Nothing,
+    DeleteOld,
+    FileProgress,
+    TotalProgress,
+    Done,
+    NotStored,
+    Count_
+};
+
+QString Tr(T text, int lang);
+
+} // namespace skylift

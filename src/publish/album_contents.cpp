@@ -1,0 +1,188 @@
+#include "publish/album_contents.h"
+
+#include "albumfiles/configfile.h"
+#include "model/error.h"
+#include "model/textcodec.h"
+#include "model/texts.h"
+#include "publish/publish_texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+#include <deque>
+
+namespace pictora::publish {
+namespace {
+
+bool IsPage(const QString& name) {
+    return name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+}
+
+// Character references inside an attribute value, as a browser reads them.
+QString DecodeEntities(const QString& s) {
+    if (!s.contains(QLatin1Char('&'))) return s;
+    static const QRegularExpression re(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|amp|lt|gt|quot|apos);"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = re.globalMatch(s); it.hasNext();) {
+        const auto m = it.next();
+        out += s.mid(last, m.capturedStart() - last);
+        const QString e = m.captured(1);
+        char32_t c = 0;
+        if (e == QLatin1String("amp"))
+            c = '&';
+        else if (e == QLatin1String("lt"))
+            c = '<';
+        else if (e == QLatin1String("gt"))
+            c = '>';
+        else if (e == QLatin1String("quot"))
+            c = '"';
+        else if (e == QLatin1String("apos"))
+            c = '\'';
+        else if (e.size() > 1 && (e[1] == QLatin1Char('x') || e[1] == QLatin1Char('X')))
+            c = e.mid(2).toUInt(nullptr, 16);
+        else
+            c = e.mid(1).toUInt();
+        out += QString::fromUcs4(&c, 1);
+        last = m.capturedEnd();
+    }
+    return out + s.mid(last);
+}
+
+QString ReadPageText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return DecodeText(f.readAll());
+}
+
+} // namespace
+
+QStringList PageAddresses(const QString& text) {
+    // Attribute values in either quote or none; the picture argument of docopen("...", ...).
+    static const QRegularExpression attr(
+        QStringLiteral("\\b(?:href|src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"'\\\\]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression docopen(QStringLiteral("docopen\\(\\s*\"([^\"]*)\""));
+    QStringList out;
+    for (auto it = attr.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        for (int g = 1; g <= 3; ++g)
+            if (m.capturedStart(g) >= 0) out << DecodeEntities(m.captured(g));
+    }
+    for (auto it = docopen.globalMatch(text); it.hasNext();)
+        out << DecodeEntities(it.next().captured(1));
+    return out;
+}
+
+QString LocalNameOfAddress(const QString& address, const QString& pageFolder) {
+    QString a = address.trimmed();
+    // A fragment, a path from the site's root, and a script's "+name+" are no file of the folder.
+    if (a.isEmpty() || a.startsWith(QLatin1Char('#')) || a.startsWith(QLatin1Char('/')) ||
+        a.contains(QLatin1Char('\\')) || a.startsWith(QLatin1Char('+')) || a.endsWith(QLatin1Char('+')))
+        return {};
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (scheme.match(a).hasMatch()) return {}; // another site, javascript:, mailto:
+    // What follows "?" or "#" is not part of a file name (the pages write those as %3F and %23).
+    const qsizetype cut = a.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0) a.truncate(cut);
+    const QString name = QUrl::fromPercentEncoding(a.toUtf8());
+    const QString joined =
+        QDir::cleanPath(pageFolder.isEmpty() ? name : pageFolder + QLatin1Char('/') + name);
+    if (joined.isEmpty() || joined == QLatin1String(".") || joined == QLatin1String("..") ||
+        joined.startsWith(QLatin1String("../")) || joined.startsWith(QLatin1Char('/')))
+        return {};
+    return joined;
+}
+
+AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbumFile, int lang) {
+    AlbumContents c;
+    QStringList startPages;
+    QStringList extras; // background pictures named by the album file
+    QString albumFile;
+    const QFileInfo given(folderOrAlbumFile);
+    if (given.isFile()) {
+        QFile f(folderOrAlbumFile);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Error(Text(Say::AlbumFileRefused, lang) + QDir::toNativeSeparators(folderOrAlbumFile));
+        ConfigFile config;
+        try {
+            config = ReadConfiguration(f.readAll());
+        } catch (const RefusedFile& e) {
+            throw Error(Msg(e.message(), lang) + QDir::toNativeSeparators(folderOrAlbumFile));
+        }
+        // An album moved together with its file: the folder beside it holds the pages.
+        c.folder = QFileInfo(config.imageDir).isDir() ? config.imageDir : given.absolutePath();
+        for (const ConfigPage& p : config.pages) {
+            startPages << p.pageFile;
+            if (p.page.IndexBackImageSet) extras << p.page.IndexBackImage;
+            if (p.page.ImageBackImageSet) extras << p.page.ImageBackImage;
+        }
+        albumFile = given.absoluteFilePath();
+    } else if (given.isDir()) {
+        c.folder = given.absoluteFilePath();
+        for (const char* first : {"index.htm", "index.html", "photo.htm"})
+            if (QFileInfo(c.folder + QLatin1Char('/') + QLatin1String(first)).isFile())
+                startPages << QLatin1String(first);
+        if (startPages.isEmpty())
+            throw Error(Text(Say::NoAlbumPages, lang) + QDir::toNativeSeparators(c.folder));
+    } else {
+        throw Error(Text(Say::NoFolder, lang) + QDir::toNativeSeparators(folderOrAlbumFile));
+    }
+    c.folder = QDir::cleanPath(QFileInfo(c.folder).absoluteFilePath());
+
+    QSet<QString> seen;
+    QStringList pages;  // in the order found
+    QStringList others; // pictures, thumbnails, backgrounds, in the order found
+    std::deque<QString> queue;
+    auto consider = [&](const QString& name) {
+        if (name.isEmpty() || seen.contains(name)) return;
+        seen.insert(name);
+        if (!QFileInfo(c.folder + QLatin1Char('/') + name).isFile()) {
+            c.missing << name;
+            return;
+        }
+        if (IsPage(name)) {
+            pages << name;
+            queue.push_back(name);
+        } else {
+            others << name;
+        }
+    };
+    for (const QString& p : startPages)
+        consider(LocalNameOfAddress(QString::fromUtf8(QUrl::toPercentEncoding(p, "/")), {}));
+    for (const QString& e : extras)
+        consider(LocalNameOfAddress(QString::fromUtf8(QUrl::toPercentEncoding(e, "/")), {}));
+    while (!queue.empty()) {
+        const QString page = queue.front();
+        queue.pop_front();
+        const QString pageFolder =
+            QFileInfo(page).path() == QLatin1String(".") ? QString() : QFileInfo(page).path();
+        for (const QString& address : PageAddresses(ReadPageText(c.folder + QLatin1Char('/') + page)))
+            consider(LocalNameOfAddress(address, pageFolder));
+    }
+    // Pages last and the first index page at the very end, so that a page never arrives before what
+    // it shows.
+    std::reverse(pages.begin(), pages.end());
+    QStringList ordered = others + pages;
+    if (withAlbumFile && !albumFile.isEmpty()) {
+        const QString rel = QDir(c.folder).relativeFilePath(albumFile);
+        ordered.prepend(rel.startsWith(QLatin1String("..")) ? QFileInfo(albumFile).fileName() : rel);
+    }
+    for (const QString& name : ordered) {
+        AlbumFile f;
+        f.name = name;
+        f.path = (withAlbumFile && name == ordered.first() && !albumFile.isEmpty())
+                     ? albumFile
+                     : c.folder + QLatin1Char('/') + name;
+        f.size = QFileInfo(f.path).size();
+        c.files.push_back(f);
+    }
+    return c;
+}
+
+} // namespace pictora::publish

@@ -1,0 +1,38 @@
+// Which files make up a published album: the pages the album writes and everything they refer to.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace pictora::publish {
+
+struct AlbumFile {
+    QString name; // relative to the album folder, "/"-separated (the name on the server)
+    QString path; // on this machine
+    qint64 size = 0;
+};
+
+struct AlbumContents {
+    QString folder;
+    std::vector<AlbumFile> files; // pictures and thumbnails first, index page 1 last
+    QStringList missing;          // names the pages refer to that the folder lacks
+};
+
+// The album in a folder, or the album of an album file (.alb). The files are found by reading the
+// pages the album wrote, starting at its first index page (the album file names every index page),
+// and following every local address in them: index and picture pages, thumbnails, pictures and
+// background pictures. Unrelated files of the folder are not part of it; the album file only when
+// withAlbumFile is set. Throws Error with a text in language lang.
+AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbumFile, int lang);
+
+// The local addresses (href, src, background, the picture of a script-built page) in a page's
+// text, as written (still percent-encoded).
+QStringList PageAddresses(const QString& pageText);
+
+// A page's address turned into a file name relative to the album folder, or an empty text for an
+// address that leaves the folder or names no local file (another site, a script, a fragment).
+QString LocalNameOfAddress(const QString& address, const QString& pageFolder);
+
+} // namespace pictora::publish

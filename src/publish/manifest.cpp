@@ -1,0 +1,94 @@
+#include "publish/manifest.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <set>
+
+namespace pictora::publish {
+namespace {
+const char* kFormat = "pictora-publish-manifest";
+}
+
+QByteArray WriteManifest(const Manifest& manifest) {
+    QJsonObject files;
+    for (auto it = manifest.begin(); it != manifest.end(); ++it)
+        files.insert(it.key(), QJsonObject{{QStringLiteral("size"), static_cast<double>(it->size)},
+                                           {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)}});
+    QJsonObject root{{QStringLiteral("format"), QLatin1String(kFormat)},
+                     {QStringLiteral("version"), 1},
+                     {QStringLiteral("files"), files}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<Manifest> ReadManifest(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject root = doc.object();
+    if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat) ||
+        root.value(QStringLiteral("version")).toInt() != 1 || !root.value(QStringLiteral("files")).isObject())
+        return std::nullopt;
+    Manifest m;
+    const QJsonObject files = root.value(QStringLiteral("files")).toObject();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        const QByteArray hash = o.value(QStringLiteral("sha256")).toString().toLatin1();
+        const double size = o.value(QStringLiteral("size")).toDouble(-1);
+        if (hash.size() != 64 || size < 0) continue; // an entry we cannot trust is as good as none
+        m.insert(it.key(), FileStamp{static_cast<qint64>(size), hash});
+    }
+    return m;
+}
+
+QByteArray HashFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f)) return {};
+    return h.result().toHex();
+}
+
+UploadPlan PlanUpload(const std::vector<AlbumFile>& files, const std::vector<FileStamp>& stamps,
+                      const std::optional<Manifest>& manifest, const Listing& listing, bool deleteOld) {
+    UploadPlan plan;
+    std::set<QString> ours;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ours.insert(files[i].name);
+        bool same = false;
+        if (manifest) {
+            const auto known = manifest->constFind(files[i].name);
+            const auto there = listing.constFind(files[i].name);
+            same = known != manifest->constEnd() && there != listing.constEnd() &&
+                   !stamps[i].sha256.isEmpty() && *known == stamps[i] && *there == stamps[i].size;
+        }
+        if (same) {
+            plan.unchanged.push_back(i);
+        } else {
+            plan.send.push_back(i);
+            plan.bytesToSend += files[i].size;
+        }
+    }
+    if (deleteOld && manifest)
+        for (auto it = manifest->begin(); it != manifest->end(); ++it)
+            if (!ours.count(it.key()) && listing.contains(it.key())) plan.remove << it.key();
+    plan.remove.sort();
+    for (auto it = listing.begin(); it != listing.end(); ++it)
+        if (it.key().endsWith(QLatin1String(PartSuffix))) plan.leftovers << it.key();
+    plan.leftovers.sort();
+    return plan;
+}
+
+QStringList FoldersOf(const std::vector<AlbumFile>& files) {
+    QStringList out{QString()};
+    for (const AlbumFile& f : files) {
+        const qsizetype slash = f.name.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QString() : f.name.left(slash);
+        if (!out.contains(folder)) out << folder;
+    }
+    return out;
+}
+
+} // namespace pictora::publish

@@ -1,0 +1,47 @@
+// The texts the uploader shows, in Russian and English; shared by pictora-cli publish and the
+// Skylift upload dialog.
+#pragma once
+
+#include <QString>
+
+namespace pictora::publish {
+
+enum class Say {
+    BadAddress,       // the address is not ftp://, ftps:// or sftp://
+    NoAlbumPages,     // the folder holds no first index page
+    NoFolder,         // the album folder does not exist
+    AlbumFileRefused, // the album file cannot be read
+    MissingFile,      // a page refers to a file that is not in the folder
+    LoginRefused,
+    CannotConnect,
+    ConnectionLost,
+    SecureFailed,
+    HostKeyRejected,
+    FileFailed,
+    Cancelled,
+    SummarySent,
+    SummaryUnchanged,
+    SummaryFailed,
+    SummaryNotSent,
+    SummaryDeleted,
+    SummaryMissing,
+    SummaryRate,
+    AllArrived,
+    NotAllArrived,
+    NothingToSend,
+    WillSend,
+    WillDelete,
+    DryRun,
+    NoManifest,
+    Sending,
+    PasswordFileUnreadable,
+    Count_
+};
+
+// The text in language lang (0 Russian, 1 English).
+QString Text(Say what, int lang);
+
+// A byte count for people: "734 B", "12.5 KB", "3.2 MB" (Russian: "Б", "КБ", "МБ").
+QString Bytes(qint64 n, int lang);
+
+} // namespace pictora::publish

@@ -1,0 +1,87 @@
+// An upload of an album: what is on the server already, what to send, and the sending itself.
+#pragma once
+
+#include "publish/album_contents.h"
+#include "publish/manifest.h"
+#include "publish/remote.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace pictora::publish {
+
+struct PublishOptions {
+    Target target;
+    Connection connection;
+    bool deleteOld = false; // remove files of ours the album no longer has
+    int attempts = 3;       // tries per file before it counts as failed
+    int retryPauseMs = 500; // grows with each try
+    int lang = 1;           // 0 Russian, 1 English
+};
+
+// Told about the upload as it goes; called on the thread that runs send().
+class PublishObserver {
+public:
+    virtual ~PublishObserver() = default;
+    virtual void fileStarted(const AlbumFile& /*file*/, int /*index*/, int /*count*/) {}
+    // Bytes of the current file and of the whole upload that have gone out.
+    virtual void progress(qint64 /*fileSent*/, qint64 /*fileSize*/, qint64 /*allSent*/, qint64 /*allSize*/) {}
+    virtual void fileSent(const AlbumFile& /*file*/) {}
+    virtual void fileFailed(const AlbumFile& /*file*/, const QString& /*reason*/) {}
+    virtual void retrying(const AlbumFile& /*file*/, int /*attempt*/, const QString& /*reason*/) {}
+    // Asked often; true ends the upload after (or in the middle of) the current file.
+    virtual bool cancelRequested() { return false; }
+};
+
+struct PublishSummary {
+    QStringList sent;      // arrived whole under their names
+    QStringList unchanged; // already there
+    QStringList failed;    // "name: reason"
+    QStringList notSent;   // not tried (cancelled, or the upload stopped)
+    QStringList deleted;
+    QStringList missing; // referred to by the pages but not in the folder
+    qint64 bytesSent = 0;
+    double seconds = 0;
+    bool cancelled = false;
+    QString stopReason; // why the upload stopped before its end
+    bool complete() const {
+        return failed.isEmpty() && notSent.isEmpty() && !cancelled && stopReason.isEmpty();
+    }
+    // The summary as lines of text.
+    QStringList report(int lang) const;
+};
+
+class Publisher {
+public:
+    Publisher(AlbumContents album, PublishOptions options);
+    ~Publisher();
+
+    // Logs in, reads the manifest and the remote folders, hashes the album's files and decides what
+    // to send. Throws Error (credentials refused, no connection, ...) with a text in options.lang.
+    const UploadPlan& prepare();
+    bool hadManifest() const { return manifest_.has_value(); }
+
+    // Sends what prepare() decided, then the new manifest. Failures end up in the summary.
+    PublishSummary send(PublishObserver& observer);
+
+    const AlbumContents& album() const { return album_; }
+    const UploadPlan& plan() const { return plan_; }
+
+private:
+    QString explain(const TransferError& e) const;
+
+    AlbumContents album_;
+    PublishOptions options_;
+    std::unique_ptr<RemoteFolder> remote_;
+    std::vector<FileStamp> stamps_;
+    std::optional<Manifest> manifest_;
+    Listing listing_;
+    UploadPlan plan_;
+};
+
+// Reads the first line of a password file (without its line end).
+std::optional<QString> ReadPasswordFile(const QString& path);
+
+} // namespace pictora::publish

@@ -1,0 +1,202 @@
+#include "publish/publish_texts.h"
+#include "skylift_dialog.h"
+#include "skylift_texts.h"
+#include "support/album_builder.h"
+#include "support/test_servers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace skylift;
+using namespace pictora;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "skylift_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QString MakeAlbum(const QTemporaryDir& dir) {
+    const QString folder = dir.path() + QStringLiteral("/album");
+    QDir().mkpath(folder);
+    int i = 0;
+    for (const char* n : {"sea.jpg", "hill.jpg", "lake.jpg", "dot.bmp"})
+        test::SavePicture(folder + QLatin1Char('/') + QLatin1String(n), 100 + 10 * i++, 80);
+    QProcess p;
+    p.start(QStringLiteral(PICTORA_CLI),
+            {QStringLiteral("new"), folder, QStringLiteral("--lang"), QStringLiteral("en")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    return folder;
+}
+
+bool WaitForStep(SkyliftDialog& d) {
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(&d, &SkyliftDialog::stepFinished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done;
+}
+
+QStringList FilesUnder(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+class SkyliftTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        // Settings of the dialog go to a folder of this test.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    }
+    QTemporaryDir settings;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(SkyliftTest, SpeaksTheLanguageOfItsByte) {
+    for (int lang : {0, 1}) {
+        SkyliftDialog d(dir.path(), lang);
+        EXPECT_EQ(d.windowTitle(), Tr(T::Title, lang));
+        EXPECT_EQ(d.sendButton->text(), Tr(T::Send, lang));
+        EXPECT_EQ(d.cancelButton->text(), Tr(T::Cancel, lang));
+    }
+    // A folder without an album is reported in the dialog, nothing else happens.
+    SkyliftDialog d(dir.path(), 0);
+    d.serverEdit->setText(QStringLiteral("ftp://127.0.0.1:1"));
+    d.sendButton->click();
+    EXPECT_FALSE(d.busy());
+    EXPECT_TRUE(d.reportView->toPlainText().startsWith(publish::Text(publish::Say::NoAlbumPages, 0)));
+}
+
+TEST_F(SkyliftTest, FieldsMakeTheAddress) {
+    SkyliftDialog d(dir.path(), 1);
+    d.serverEdit->setText(QStringLiteral("sftp://host:2222/"));
+    d.folderEdit->setText(QString::fromUtf8("~/www/Фото #1"));
+    EXPECT_EQ(d.targetAddress(), QStringLiteral("sftp://host:2222/~/www/%D0%A4%D0%BE%D1%82%D0%BE%20%231"));
+}
+
+TEST_F(SkyliftTest, ChecksSendsAndReportsWithoutStoringThePassword) {
+    test::FtpServer server;
+    if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    const QString album = MakeAlbum(dir);
+    SkyliftDialog d(album, 1);
+    publish::Connection c;
+    c.caFile = server.certificate();
+    d.setConnection(c);
+    d.serverEdit->setText(QStringLiteral("ftps://127.0.0.1:%1").arg(server.port()));
+    d.folderEdit->setText(QStringLiteral("my album"));
+    d.userEdit->setText(QLatin1String(test::FtpServer::User));
+    d.passwordEdit->setText(QLatin1String(test::FtpServer::Password));
+    d.rememberBox->setChecked(true);
+    d.show();
+
+    d.checkButton->click();
+    ASSERT_TRUE(WaitForStep(d));
+    const publish::AlbumContents contents = publish::CollectAlbumFiles(album, false, 1);
+    qint64 bytes = 0;
+    for (const publish::AlbumFile& f : contents.files)
+        bytes += f.size;
+    EXPECT_EQ(d.planLabel->text(),
+              Tr(T::WillSend, 1).arg(contents.files.size()).arg(publish::Bytes(bytes, 1)).arg(0));
+    EXPECT_TRUE(FilesUnder(server.root()).isEmpty()); // a check sends nothing
+
+    d.sendButton->click();
+    EXPECT_TRUE(d.busy());
+    EXPECT_FALSE(d.sendButton->isEnabled());
+    ASSERT_TRUE(WaitForStep(d));
+    EXPECT_TRUE(d.reportView->toPlainText().contains(publish::Text(publish::Say::AllArrived, 1)))
+        << d.reportView->toPlainText().toStdString();
+    EXPECT_EQ(d.cancelButton->text(), Tr(T::Close, 1));
+    EXPECT_EQ(FilesUnder(server.root() + QStringLiteral("/my album")).size(),
+              static_cast<qsizetype>(contents.files.size()) + 1); // with the manifest
+
+    // The second time nothing goes.
+    d.checkButton->click();
+    ASSERT_TRUE(WaitForStep(d));
+    EXPECT_EQ(d.planLabel->text(), Tr(T::Nothing, 1));
+
+    // Remembered settings, but the password in no file (without a desktop store it is not kept at all).
+    QApplication::processEvents();
+    for (const QString& f : FilesUnder(settings.path())) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(test::FtpServer::Password)) << f.toStdString();
+        EXPECT_TRUE(bytes.contains("my album")) << f.toStdString();
+    }
+    SkyliftDialog again(album, 1);
+    EXPECT_EQ(again.userEdit->text(), QLatin1String(test::FtpServer::User));
+}
+
+TEST_F(SkyliftTest, CancelWhileBusyKeepsTheDialogUntilTheReport) {
+    test::FtpServer server;
+    if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    const QString album = MakeAlbum(dir);
+    SkyliftDialog d(album, 0);
+    d.serverEdit->setText(QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()));
+    d.userEdit->setText(QLatin1String(test::FtpServer::User));
+    d.passwordEdit->setText(QLatin1String(test::FtpServer::Password));
+    d.show();
+    d.sendButton->click();
+    d.cancelButton->click();
+    EXPECT_TRUE(d.isVisible()); // not closed under a running upload
+    ASSERT_TRUE(WaitForStep(d));
+    EXPECT_TRUE(d.reportView->toPlainText().contains(publish::Text(publish::Say::Cancelled, 0)))
+        << d.reportView->toPlainText().toStdString();
+    EXPECT_TRUE(d.reportView->toPlainText().contains(publish::Text(publish::Say::NotAllArrived, 0)));
+    d.cancelButton->click();
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(SkyliftTest, LibraryExportsU1AndReturnsWhenTheDialogCloses) {
+    App();
+    QLibrary library(QStringLiteral(SKYLIFT_LIBRARY));
+    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+    using EntryPoint = void (*)(const unsigned char*, const char*);
+    const auto u1 = reinterpret_cast<EntryPoint>(library.resolve("U1"));
+    ASSERT_NE(u1, nullptr);
+    // Only U1 is exported: the engine inside stays private.
+    EXPECT_EQ(library.resolve("_ZN7pictora3MsgEii"), nullptr);
+
+    QString title;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isModal()) {
+                title = w->windowTitle();
+                w->close();
+            }
+    });
+    const unsigned char lang = 0;
+    const QByteArray folder = dir.path().toUtf8();
+    u1(&lang, folder.constData());
+    EXPECT_EQ(title, Tr(T::Title, 0));
+    library.unload();
+}
