@@ -7,6 +7,7 @@
 #include "ui/ui_dialogs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,6 +19,16 @@ int main(int argc, char** argv) {
     pictora::ui::UiDialogs dialogs(album, nullptr);
     pictora::ui::TForm1 window(album, dialogs);
     dialogs.setParentWindow(&window);
+    // The upload library built or installed with this program comes first (beside the program in a
+    // build folder, in ../lib when installed); otherwise the system's library search finds it.
+    for (const QString& candidate :
+         {QStringLiteral("/libSkylift.so"), QStringLiteral("/../lib/libSkylift.so")}) {
+        const QString path = QCoreApplication::applicationDirPath() + candidate;
+        if (QFileInfo::exists(path)) {
+            window.setUploadLibrary(QFileInfo(path).canonicalFilePath());
+            break;
+        }
+    }
     // The wait window and the layout editor of every generation run.
     pictora::ui::UiGenerationWindows generation(album, dialogs, &window);
     dialogs.setGenerationWindows(&generation);
