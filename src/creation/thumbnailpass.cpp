@@ -178,10 +178,10 @@ void CarryOver(Album& a, int n) {
 // True when path is a regular file (not a link) holding exactly bytes: writing it again would change
 // nothing but its time.
 bool AlreadyHolds(const QString& path, const QByteArray& bytes) {
-    const FileDescriptor fd(
+    const UniqueFd fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
         return false;
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly)) return false;

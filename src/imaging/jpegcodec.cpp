@@ -259,8 +259,8 @@ ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box) {
     return Decode(st, box);
 }
 
-ThumbnailPicture DecodeJpegThumbnail(FileDescriptor file, int box, MemoryBudget* budget) {
-    if (!file.isOpen()) return {};
+ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budget) {
+    if (!file.valid()) return {};
     DecodeState st;
     st.file.reset(::fdopen(file.get(), "rb"));
     if (!st.file) return {};

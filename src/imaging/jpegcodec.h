@@ -19,6 +19,6 @@ ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box);
 
 // The same from an open JPEG file, read as decoding goes (the file is never held whole). With a
 // budget, the memory the picture needs (known from its header) is taken from it before decoding.
-ThumbnailPicture DecodeJpegThumbnail(FileDescriptor file, int box, MemoryBudget* budget);
+ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budget);
 
 } // namespace pictora

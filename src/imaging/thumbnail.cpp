@@ -86,8 +86,8 @@ QImage ReadWithQt(const QString& path, const char* format, MemoryBudget* budget,
     static std::once_flag limitSet;
     std::call_once(limitSet,
                    [] { QImageReader::setAllocationLimit(static_cast<int>(MaxRasterPixels * 4 >> 20) + 1); });
-    FileDescriptor fd = OpenPictureFile(path);
-    if (!fd.isOpen()) return {};
+    UniqueFd fd = OpenPictureFile(path);
+    if (!fd.valid()) return {};
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
     fd.release(); // the QFile closes it now
