@@ -4,7 +4,6 @@
 #include "model/names.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
-#include "support/widget_application.h"
 #include "ui/layout_editor.h"
 
 #include <gtest/gtest.h>

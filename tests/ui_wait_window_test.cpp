@@ -9,7 +9,6 @@
 #include "model/texts.h"
 #include "support/album_builder.h"
 #include "support/scripted_dialogs.h"
-#include "support/widget_application.h"
 #include "ui/generation_windows.h"
 #include "ui/layout_editor.h"
 #include "ui/wait_window.h"
