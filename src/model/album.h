@@ -91,6 +91,23 @@ struct WindowState {
     bool operator==(const WindowState&) const = default;
 };
 
+// The program's own album options, beyond what the album file's documented fields hold. All are off in
+// a new album, and an album with all of them off is written exactly as before they existed.
+struct AlbumOptions {
+    // Picture pages show a JPEG copy at most this many pixels on its long side, linked to the original;
+    // 0 shows the original.
+    int32_t WebSize = 0;
+    // Thumbnail files hold twice the pixels of their box; pages show them at the box's size.
+    bool HiDpi = false;
+    // Pages shrink their tables and pictures to the width of a phone's screen.
+    bool FitPhones = false;
+    // Auto-fill takes comments from the photo: its description, otherwise the date it was taken.
+    bool CameraCaptions = false;
+
+    bool anyOn() const { return WebSize > 0 || HiDpi || FitPhones || CameraCaptions; }
+    bool operator==(const AlbumOptions&) const = default;
+};
+
 inline constexpr const char* CaptionPrefix = "Pictora v.3.2.  ";
 inline constexpr const char* ApplicationTitle = "Pictora  Builder";
 
@@ -141,6 +158,7 @@ public:
     QString CopyrightHtml;
     bool AutoFill = false;
     bool NamesAsComments = false;
+    AlbumOptions Options;
 
     // --- Current settings: one page's appearance on its way between dialogs, records and writers ---
     int32_t CurHeadFontSize = 0;
