@@ -10,7 +10,7 @@
 //                                           threads: drawn at natural size and averaged down (as
 //                                           before), or drawn at thumbnail scale; run under
 //                                           /usr/bin/time for the peak memory of each
-#include "imaging/areascale.h"
+#include "imaging/resampler.h"
 #include "imaging/metafile.h"
 #include "imaging/thumbnail.h"
 
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
                     if (!f.open(QIODevice::ReadOnly)) continue;
                     const QImage img = pictora::RenderMetafile(f.readAll());
                     const pictora::ThumbSize t = pictora::ThumbnailSize(img.width(), img.height(), box);
-                    pictora::AreaScaler scaler(img.width(), img.height(), t.width, t.height);
+                    pictora::Resampler scaler(img.width(), img.height(), t.width, t.height);
                     pictora::ForEachRowOnWhite(img, scaler);
                     made += scaler.isComplete();
                 } else {

@@ -3,19 +3,26 @@
 //
 //   bench_thumbs pass  FOLDER [--cell 160] [--threads N] [--thumbs DIR]
 //   bench_thumbs floor FOLDER [--threads N]
+//   bench_thumbs resample W H DW DH [TIMES]  (the resampler alone on a W x H noise picture)
+//   bench_thumbs thumb BOX OUTDIR FILE...   (each file's thumbnail written as OUTDIR/<its name>)
 #include "creation/folderlisting.h"
 #include "creation/thumbnailpass.h"
 #include "imaging/filebytes.h"
+#include "imaging/resampler.h"
+#include "imaging/thumbnail.h"
 #include "imaging/thumbnailcache.h"
 #include "model/album.h"
 #include "model/names.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -110,9 +117,52 @@ int RunFloor(const QString& folder, int threads) {
     return 0;
 }
 
+// The thumbnails the pass would write, one file per picture, for comparing them with other tools'.
+int RunThumb(int box, const QString& outDir, const std::vector<QString>& files) {
+    int failed = 0;
+    for (const QString& path : files) {
+        const Thumbnail t = MakeThumbnail(path, KindJpg, box);
+        QFile out(QDir(outDir).filePath(QFileInfo(path).fileName()));
+        if (t.status != ThumbnailStatus::Made || !out.open(QIODevice::WriteOnly) ||
+            out.write(t.jpeg) != t.jpeg.size()) {
+            std::fprintf(stderr, "no thumbnail: %s\n", qPrintable(path));
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+int RunResample(int w, int h, int dw, int dh, int times) {
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * 3 * 64);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& v : rows)
+        v = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    QElapsedTimer timer;
+    timer.start();
+    int checksum = 0;
+    for (int i = 0; i < times; ++i) {
+        Resampler r(w, h, dw, dh);
+        for (int y = 0; y < h; ++y)
+            r.pushRow(&rows[static_cast<std::size_t>(y % 64) * static_cast<std::size_t>(w) * 3]);
+        checksum += r.result().constScanLine(dh / 2)[dw / 2];
+    }
+    std::printf("resample %dx%d -> %dx%d: %.3f ms each (%d)\n", w, h, dw, dh,
+                static_cast<double>(timer.nsecsElapsed()) / 1e6 / times, checksum);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 6 && qstrcmp(argv[1], "resample") == 0)
+        return RunResample(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                           argc > 6 ? std::atoi(argv[6]) : 500);
+    if (argc >= 4 && qstrcmp(argv[1], "thumb") == 0) {
+        std::vector<QString> files;
+        for (int i = 4; i < argc; ++i)
+            files.push_back(QString::fromLocal8Bit(argv[i]));
+        return RunThumb(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), files);
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s pass|floor FOLDER [--cell N] [--threads N] [--thumbs DIR]\n",
                      argv[0]);

@@ -1,8 +1,8 @@
 // The picture readers, the scaler and the thumbnail encoder.
-#include "imaging/areascale.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/memorybudget.h"
 #include "imaging/orientation.h"
+#include "imaging/resampler.h"
 #include "imaging/thumbnail.h"
 #include "imaging/thumbnailcache.h"
 #include "support/picturefixtures.h"
@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include <sys/resource.h>
@@ -70,7 +72,7 @@ QImage HalfTransparent(int w, int h, QColor colour, bool rightHalfOpaque) {
     return image;
 }
 
-// A one-pixel checkerboard: area averaging gives mid grey, point sampling black or white.
+// A one-pixel checkerboard: filtering gives mid grey, point sampling black or white.
 QImage Checkerboard(int w, int h) {
     QImage board(w, h, QImage::Format_RGB888);
     for (int y = 0; y < h; ++y)
@@ -161,7 +163,7 @@ TEST(JpegReader, CmykInksGiveTheirColours) {
     ExpectQuadrants(t.image, QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0), White, 16);
 }
 
-TEST(JpegReader, LargePictureScalesByAreaNotBySampling) {
+TEST(JpegReader, LargePictureIsFilteredNotSampled) {
     const QImage board = Checkerboard(1600, 1200);
     const ThumbnailPicture t = DecodeJpegThumbnail(WriteJpeg(board, {.quality = 100}), 150);
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
@@ -385,20 +387,122 @@ TEST(JpegEncoder, SameInputSameBytes) {
 // ---------------------------------------------------------------------------------------------------
 // The scaler and the cache
 
-TEST(AreaScaler, KeepsSizeAndAveragesExactly) {
-    // 3 x 1 -> 2 x 1: each output pixel covers one and a half input pixels.
-    AreaScaler s(3, 1, 2, 1);
-    const std::uint8_t row[] = {0, 0, 0, 90, 90, 90, 180, 180, 180};
-    s.pushRow(row);
-    ASSERT_TRUE(s.isComplete());
-    EXPECT_EQ(s.result().pixelColor(0, 0), QColor(30, 30, 30));    // (0 + 90 / 2) / 1.5
-    EXPECT_EQ(s.result().pixelColor(1, 0), QColor(150, 150, 150)); // (90 / 2 + 180) / 1.5
+// Runs rows of one grey value per source column through the resampler; the destination's grey values.
+std::vector<int> ResampleGreyRow(const std::vector<int>& source, int dstWidth, int rows = 1) {
+    Resampler r(static_cast<int>(source.size()), rows, dstWidth, rows);
+    std::vector<std::uint8_t> rgb;
+    for (int v : source)
+        rgb.insert(rgb.end(), 3, static_cast<std::uint8_t>(v));
+    for (int y = 0; y < rows; ++y)
+        r.pushRow(rgb.data());
+    EXPECT_TRUE(r.isComplete());
+    std::vector<int> out;
+    for (int x = 0; x < dstWidth; ++x)
+        out.push_back(r.result().pixelColor(x, rows / 2).red());
+    return out;
+}
 
-    AreaScaler same(2, 2, 2, 2);
+TEST(Resampler, KeptSizeIsAnExactCopy) {
+    Resampler same(2, 2, 2, 2);
     const std::uint8_t a[] = {1, 2, 3, 4, 5, 6}, b[] = {7, 8, 9, 10, 11, 12};
     same.pushRow(a);
     same.pushRow(b);
+    ASSERT_TRUE(same.isComplete());
+    EXPECT_EQ(same.result().pixelColor(0, 0), QColor(1, 2, 3));
     EXPECT_EQ(same.result().pixelColor(1, 1), QColor(10, 11, 12));
+}
+
+// Flat areas keep their colour exactly at every ratio, including odd ones, and at the borders.
+TEST(Resampler, FlatColourStaysExact) {
+    const QColor colours[] = {QColor(255, 0, 0), QColor(254, 1, 0), QColor(17, 200, 99), White, Black};
+    const QSize cases[][2] = {{{500, 375}, {150, 112}},
+                              {{1000, 667}, {150, 100}},
+                              {{151, 3}, {150, 2}},
+                              {{7, 4000}, {1, 150}},
+                              {{3000, 2000}, {149, 99}}};
+    for (const QColor& c : colours)
+        for (const auto& [src, dst] : cases) {
+            Resampler r(src.width(), src.height(), dst.width(), dst.height());
+            std::vector<std::uint8_t> row;
+            for (int x = 0; x < src.width(); ++x)
+                row.insert(row.end(),
+                           {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                            static_cast<std::uint8_t>(c.blue())});
+            for (int y = 0; y < src.height(); ++y)
+                r.pushRow(row.data());
+            ASSERT_TRUE(r.isComplete());
+            const QImage out = r.result();
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x)
+                    ASSERT_EQ(out.pixelColor(x, y), c)
+                        << src.width() << "x" << src.height() << " at " << x << "," << y;
+        }
+}
+
+// Fine detail keeps its contrast (an area average loses a tenth of it at a quarter of the sampling rate),
+// while detail finer than the thumbnail can show is smoothed away instead of aliasing.
+TEST(Resampler, KeepsDetailAndDropsWhatCannotBeShown) {
+    // The amplitude of the wave of the given period (in destination pixels) that the row holds, away from
+    // the borders: whatever phase the samples happen to meet it at.
+    const auto amplitude = [](const std::vector<int>& v, double period) {
+        double s = 0, c = 0;
+        const int from = 8, to = 8 + static_cast<int>(period * 20);
+        for (int x = from; x < to; ++x) {
+            s += v[static_cast<std::size_t>(x)] * std::sin(2 * M_PI * (x + 0.5) / period);
+            c += v[static_cast<std::size_t>(x)] * std::cos(2 * M_PI * (x + 0.5) / period);
+        }
+        return 2 * std::hypot(s, c) / (to - from);
+    };
+    // A wave four destination pixels long, eight source pixels to each destination pixel: an area
+    // average keeps 90 % of it.
+    std::vector<int> wave;
+    for (int x = 0; x < 800; ++x)
+        wave.push_back(static_cast<int>(std::lround(128 + 100 * std::sin(2 * M_PI * (x + 0.5) / 32))));
+    EXPECT_GT(amplitude(ResampleGreyRow(wave, 100), 4), 95.0);
+    // Stripes of one source pixel: nothing of them may survive as a pattern.
+    std::vector<int> fine;
+    for (int x = 0; x < 800; ++x)
+        fine.push_back(x % 2 ? 228 : 28);
+    const std::vector<int> out = ResampleGreyRow(fine, 100);
+    const auto [lo, hi] = std::minmax_element(out.begin() + 8, out.end() - 8);
+    EXPECT_LE(*hi - *lo, 1);
+}
+
+// Next to an edge the filter's undershoot and overshoot stay within a few levels: no halo a person
+// would see, whether the bright side is white or mid-grey.
+TEST(Resampler, EdgesGetNoVisibleHalo) {
+    struct EdgeCase {
+        int dark, bright, srcWidth, dstWidth;
+    };
+    const EdgeCase cases[] = {{128, 255, 800, 150},
+                              {0, 128, 800, 150},
+                              {64, 192, 500, 150},
+                              {128, 255, 151, 150},
+                              {128, 255, 300, 150}};
+    for (const EdgeCase& c : cases) {
+        std::vector<int> edge;
+        for (int x = 0; x < c.srcWidth; ++x)
+            edge.push_back(x < c.srcWidth / 2 ? c.dark : c.bright);
+        const std::vector<int> out = ResampleGreyRow(edge, c.dstWidth);
+        for (std::size_t x = 0; x < out.size(); ++x) {
+            EXPECT_GE(out[x], c.dark - 5) << c.srcWidth << " -> " << c.dstWidth << " at " << x;
+            EXPECT_LE(out[x], c.bright + 5) << c.srcWidth << " -> " << c.dstWidth << " at " << x;
+        }
+        EXPECT_EQ(out.front(), c.dark);
+        EXPECT_EQ(out.back(), c.bright);
+    }
+}
+
+TEST(JpegReader, PureColourStaysPure) {
+    const QByteArray jpeg = WriteJpeg(Filled(3000, 2000, Red));
+    const QColor decoded = DecodeBytes(jpeg).pixelColor(1500, 1000); // what the full picture decodes to
+    ASSERT_PRED3(Near, decoded, Red, 2);
+    const ThumbnailPicture t = DecodeJpegThumbnail(jpeg, 150);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    ASSERT_EQ(t.image.size(), QSize(150, 100));
+    for (int y = 0; y < t.image.height(); ++y)
+        for (int x = 0; x < t.image.width(); ++x)
+            ASSERT_EQ(t.image.pixelColor(x, y), decoded) << x << "," << y;
 }
 
 // A picture that needs more than is free waits for the others; one that needs more than the whole

@@ -1,7 +1,7 @@
 // The metafile reader draws EMF files written by libEMF and WMF files written by a small writer
 // below; the checks look at pixels of the result.
 #include "creation/thumbnailpass.h"
-#include "imaging/areascale.h"
+#include "imaging/resampler.h"
 #include "imaging/metafile.h"
 #include "imaging/metafile/limits.h"
 #include "imaging/thumbnail.h"
@@ -1611,7 +1611,7 @@ TEST(MetafilePass, ThumbnailsOfEmfAndWmfPictures) {
 QImage NaturalSizeThumbnail(const QByteArray& data, int box) {
     const QImage natural = RenderMetafile(data);
     const ThumbSize t = ThumbnailSize(natural.width(), natural.height(), box);
-    AreaScaler scaler(natural.width(), natural.height(), t.width, t.height);
+    Resampler scaler(natural.width(), natural.height(), t.width, t.height);
     ForEachRowOnWhite(natural, scaler);
     return scaler.result();
 }

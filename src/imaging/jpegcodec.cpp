@@ -1,9 +1,9 @@
 #include "imaging/jpegcodec.h"
 
-#include "imaging/areascale.h"
 #include "imaging/memorybudget.h"
 #include "imaging/orientation.h"
 #include "imaging/picturelimits.h"
+#include "imaging/resampler.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -77,9 +77,9 @@ struct DecodeState {
     int box = 1;
     int orientation = 1;
     bool tooSmall = false;
-    ThumbSize thumb;                    // upright
-    std::unique_ptr<AreaScaler> scaler; // in stored orientation
-    std::vector<JSAMPLE> rows;          // the scanlines of one read
+    ThumbSize thumb;                   // upright
+    std::unique_ptr<Resampler> scaler; // in stored orientation
+    std::vector<JSAMPLE> rows;         // the scanlines of one read
     std::vector<JSAMPROW> rowPointers;
     std::vector<std::uint8_t> rgb; // one row converted from CMYK
 };
@@ -114,7 +114,7 @@ void CmykRowToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, int width, bool invert
 // What decoding the picture whose header cinfo holds will allocate, generously: the whole-image
 // coefficient buffers of a progressive or multi-scan file (kept at full size whatever the scaling),
 // and the row buffers of libjpeg's stages and ours, all as wide as the picture.
-std::size_t DecodeBytes(j_decompress_ptr cinfo) {
+std::size_t DecodeBytes(j_decompress_ptr cinfo, int targetHeight) {
     std::size_t bytes = std::size_t{4} << 20;
     if (jpeg_has_multiple_scans(cinfo)) {
         for (int i = 0; i < cinfo->num_components; ++i) {
@@ -125,7 +125,9 @@ std::size_t DecodeBytes(j_decompress_ptr cinfo) {
         }
     }
     bytes += std::size_t{cinfo->image_width} * static_cast<std::size_t>(cinfo->num_components) * 64;
-    bytes += std::size_t{cinfo->output_width} * 4 * 64;
+    bytes += std::size_t{cinfo->output_width} * 4 * 16 +
+             Resampler::WorkingBytes(static_cast<int>(cinfo->output_width),
+                                     static_cast<int>(cinfo->output_height), targetHeight);
     return bytes;
 }
 
@@ -167,7 +169,7 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
     }
     if (static_cast<std::int64_t>(cinfo->output_width) * cinfo->output_height > MaxDecodedPixels)
         return false;
-    const std::size_t need = DecodeBytes(cinfo);
+    const std::size_t need = DecodeBytes(cinfo, targetH);
     if (need > PictureMemoryCap) return false;
     if (st->budget) st->lease = st->budget->acquire(need);
 
@@ -177,7 +179,7 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
     const int batch = std::max(1, cinfo->rec_outbuf_height);
     const std::size_t stride =
         static_cast<std::size_t>(outW) * static_cast<std::size_t>(cinfo->output_components);
-    st->scaler = std::make_unique<AreaScaler>(outW, outH, std::min(targetW, outW), std::min(targetH, outH));
+    st->scaler = std::make_unique<Resampler>(outW, outH, std::min(targetW, outW), std::min(targetH, outH));
     if (!st->scaler->isValid()) return false;
     st->rows.resize(stride * static_cast<std::size_t>(batch));
     st->rowPointers.resize(static_cast<std::size_t>(batch));

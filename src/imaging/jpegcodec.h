@@ -12,7 +12,7 @@ namespace pictora {
 class MemoryBudget;
 
 // Decodes the JPEG data straight into its upright thumbnail for box (at least 1): DCT scaling to the
-// smallest size that still covers the thumbnail, then area averaging. Baseline, progressive and
+// smallest size that still covers the thumbnail, then the resampler. Baseline, progressive and
 // arithmetic-coded data, grayscale, RGB, YCbCr, CMYK and YCCK. Truncated or damaged data fails.
 // A picture that would need more memory than PictureMemoryCap is refused.
 ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box);

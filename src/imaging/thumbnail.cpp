@@ -1,12 +1,12 @@
 #include "imaging/thumbnail.h"
 
-#include "imaging/areascale.h"
 #include "imaging/filebytes.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/memorybudget.h"
 #include "imaging/metafile.h"
 #include "imaging/metafile/limits.h"
 #include "imaging/picturelimits.h"
+#include "imaging/resampler.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +21,7 @@
 namespace pictora {
 namespace {
 
-// Metafiles are drawn at this many times their thumbnail's size and then averaged down: their
+// Metafiles are drawn at this many times their thumbnail's size and then resampled down: their
 // thumbnails then match those drawn at natural size (4 leaves hinted text visibly apart), at a
 // fraction of the memory and time for large drawings.
 constexpr int MetafileOversampling = 8;
@@ -49,7 +49,7 @@ ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size) {
         out.status = ThumbnailStatus::TooSmall;
         return out;
     }
-    AreaScaler scaler(picture.width(), picture.height(), size.width, size.height);
+    Resampler scaler(picture.width(), picture.height(), size.width, size.height);
     if (!scaler.isValid()) return out;
     ForEachRowOnWhite(picture, scaler);
     if (!scaler.isComplete()) return out;
@@ -77,8 +77,8 @@ QSize GifScreen(QFile& file) {
 
 // No real picture of these formats is larger than MaxRasterPixels, so a larger claim is refused. The
 // memory is taken from the budget before the reader allocates: the picture as 32-bit pixels (for a
-// GIF, its logical screen and the frame), and rows for the scaling.
-QImage ReadWithQt(const QString& path, const char* format, MemoryBudget* budget,
+// GIF, its logical screen and the frame), and the resampler's rows (a few source-wide rows of floats).
+QImage ReadWithQt(const QString& path, const char* format, int box, MemoryBudget* budget,
                   std::optional<MemoryBudget::Lease>& lease) {
     // Qt's allocation limit is process-wide only (no per-reader limit): set once, at the largest
     // picture these readers may make, it backs up the checks below for what a header does not tell
@@ -100,8 +100,11 @@ QImage ReadWithQt(const QString& path, const char* format, MemoryBudget* budget,
         !WithinPixelLimit(screen, MaxRasterPixels))
         return {};
     const QSize widest(std::max(claimed.width(), screen.width()), 1);
-    lease = Reserve(budget, PixelBytes(claimed, 4) + PixelBytes(screen, 4) + PixelBytes(widest, 64) +
-                                (std::size_t{4} << 20));
+    lease = Reserve(
+        budget, PixelBytes(claimed, 4) + PixelBytes(screen, 4) +
+                    Resampler::WorkingBytes(widest.width(), claimed.height(),
+                                            ThumbnailSize(claimed.width(), claimed.height(), box).height) +
+                    (std::size_t{4} << 20));
     if (!lease) return {};
     QImage image = reader.read(); // the first image of an icon, the first frame of a GIF
     if (image.isNull() || !WithinPixelLimit(image.size(), MaxRasterPixels)) return {};
@@ -157,7 +160,7 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
         if (kind == KindEmf || kind == KindWmf) return RenderMetafileThumbnail(path, box, budget);
         if (const char* format = QtFormat(kind)) {
             std::optional<MemoryBudget::Lease> lease;
-            const QImage image = ReadWithQt(path, format, budget, lease);
+            const QImage image = ReadWithQt(path, format, box, budget, lease);
             return ScaleOntoWhite(image, box);
         }
     } catch (const std::bad_alloc&) {

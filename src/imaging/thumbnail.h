@@ -11,7 +11,7 @@ class MemoryBudget;
 
 // Bumped whenever a change to the readers, the resampling or the encoder changes the thumbnails made,
 // so thumbnails kept from an earlier run are made again.
-inline constexpr int ThumbnailMakerVersion = 2;
+inline constexpr int ThumbnailMakerVersion = 3;
 
 // Picture kinds, the position of the file's pattern in the thumbnail pass.
 enum PictureKind { KindJpg = 1, KindJpeg, KindBmp, KindIco, KindGif, KindEmf, KindWmf };
