@@ -24,12 +24,13 @@ double Lanczos(double x) {
 
 } // namespace
 
-Resampler::Taps Resampler::AxisTaps(int src, int dst) {
+Resampler::Taps Resampler::AxisTaps(int src, int dst, double extent) {
     Taps t;
     t.first.reserve(static_cast<std::size_t>(dst));
     t.offset.reserve(static_cast<std::size_t>(dst) + 1);
     t.offset.push_back(0);
-    if (src == dst) {
+    if (extent <= 0) extent = src;
+    if (src == dst && extent == src) {
         for (int i = 0; i < dst; ++i) {
             t.first.push_back(i);
             t.lobeFirst.push_back(i);
@@ -39,7 +40,7 @@ Resampler::Taps Resampler::AxisTaps(int src, int dst) {
         }
         return t;
     }
-    const double scale = static_cast<double>(src) / dst;
+    const double scale = extent / dst;
     const double stretch = std::max(scale, 1.0); // the kernel widens with the reduction
     const double reach = Lobes * stretch;
     std::vector<double> w;
@@ -116,41 +117,60 @@ std::size_t RowFloats(int srcWidth) {
 
 // The taps of the last few reductions each thread made: the pictures of one folder mostly share their
 // size, and the kernel's sines cost more than a small picture's resampling.
-Resampler::Taps CachedTaps(int src, int dst) {
+Resampler::Taps CachedTaps(int src, int dst, double extent) {
     struct Entry {
         int src, dst;
+        double extent;
         Resampler::Taps taps;
     };
     thread_local std::vector<Entry> recent;
     for (const Entry& e : recent)
-        if (e.src == src && e.dst == dst) return e.taps;
-    Resampler::Taps taps = Resampler::AxisTaps(src, dst);
+        if (e.src == src && e.dst == dst && e.extent == extent) return e.taps;
+    Resampler::Taps taps = Resampler::AxisTaps(src, dst, extent);
     if (recent.size() >= 4) recent.erase(recent.begin());
-    recent.push_back({src, dst, taps});
+    recent.push_back({src, dst, extent, taps});
     return taps;
+}
+
+// Reductions by more than twice this are first box-averaged by a whole factor down to at most this
+// ratio: what is lost is far finer than the thumbnail shows, and the filter's cost stays bounded
+// whatever the picture's size (a JPEG decoded with DCT scaling arrives already reduced like this).
+constexpr int BoxRatio = 3;
+
+int BoxFactor(int src, int dst) {
+    return dst > 0 ? std::max(1, src / dst / BoxRatio) : 1;
 }
 
 } // namespace
 
 std::size_t Resampler::WorkingBytes(int srcWidth, int srcHeight, int dstHeight) {
     if (srcWidth <= 0 || srcHeight <= 0 || dstHeight <= 0) return 0;
-    const double ratio = std::max(1.0, static_cast<double>(srcHeight) / dstHeight);
+    const int f = BoxFactor(srcHeight, dstHeight);
+    const double ratio = std::max(1.0, static_cast<double>(srcHeight) / f / dstHeight);
     const auto rows = static_cast<std::size_t>(std::ceil(2 * Lobes * ratio)) + 3;
-    return (rows + 1) * RowFloats(srcWidth) * sizeof(float);
+    // the ring, the destination row summed down, and the box sums (as wide as the source)
+    return (rows + 1) * RowFloats(srcWidth) * sizeof(float) +
+           static_cast<std::size_t>(srcWidth) * 3 * sizeof(std::uint32_t);
 }
 
 Resampler::Resampler(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
     : srcW_(srcWidth), srcH_(srcHeight), dstW_(dstWidth), dstH_(dstHeight),
       result_(dstWidth, dstHeight, QImage::Format_RGB888) {
     if (result_.isNull()) return;
-    across_ = CachedTaps(srcW_, dstW_);
-    down_ = CachedTaps(srcH_, dstH_);
-    rowFloats_ = RowFloats(srcW_);
+    boxW_ = BoxFactor(srcW_, dstW_);
+    boxH_ = BoxFactor(srcH_, dstH_);
+    rowsW_ = (srcW_ + boxW_ - 1) / boxW_;
+    rowsH_ = (srcH_ + boxH_ - 1) / boxH_;
+    // A last box that is cut short covers less of the picture: the filter places pixels by what they cover.
+    across_ = CachedTaps(rowsW_, dstW_, static_cast<double>(srcW_) / boxW_);
+    down_ = CachedTaps(rowsH_, dstH_, static_cast<double>(srcH_) / boxH_);
+    rowFloats_ = RowFloats(rowsW_);
     for (int j = 0; j < dstH_; ++j)
         ringRows_ = std::max(ringRows_, taps(down_, j));
     ring_ = Stock.take(static_cast<std::size_t>(ringRows_) * rowFloats_);
     column_ = Stock.take(rowFloats_);
     rowAt_.resize(static_cast<std::size_t>(ringRows_));
+    if (boxW_ > 1 || boxH_ > 1) boxSums_.assign(static_cast<std::size_t>(rowsW_) * 3, 0);
 }
 
 Resampler::~Resampler() {
@@ -160,11 +180,42 @@ Resampler::~Resampler() {
 
 void Resampler::pushRow(const std::uint8_t* rgb) {
     if (!isValid() || nextSrcRow_ >= srcH_) return;
-    const int y = nextSrcRow_++;
-    float* __restrict row = ringRow(y);
-    const std::size_t n = static_cast<std::size_t>(srcW_) * 3;
-    for (std::size_t i = 0; i < n; ++i)
-        row[i] = rgb[i];
+    ++nextSrcRow_;
+    if (boxSums_.empty()) {
+        float* __restrict row = ringRow(nextRow_);
+        const std::size_t n = static_cast<std::size_t>(srcW_) * 3;
+        for (std::size_t i = 0; i < n; ++i)
+            row[i] = rgb[i];
+    } else {
+        std::uint32_t* sums = boxSums_.data();
+        for (int x = 0; x < srcW_; x += boxW_, sums += 3) {
+            std::uint32_t r = 0, g = 0, b = 0;
+            for (const std::uint8_t* end = rgb + 3 * std::min(boxW_, srcW_ - x); rgb < end; rgb += 3) {
+                r += rgb[0];
+                g += rgb[1];
+                b += rgb[2];
+            }
+            sums[0] += r;
+            sums[1] += g;
+            sums[2] += b;
+        }
+        sums = boxSums_.data();
+        ++rowsInBox_;
+        if (rowsInBox_ < boxH_ && nextSrcRow_ < srcH_) return;
+        // The box row is complete: its means, each over the pixels its box really covers.
+        float* row = ringRow(nextRow_);
+        for (int x = 0; x < rowsW_; ++x) {
+            const int wide = std::min(boxW_, srcW_ - x * boxW_);
+            const float scale = 1.0f / static_cast<float>(wide * rowsInBox_);
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c);
+                row[i] = static_cast<float>(sums[i]) * scale;
+                sums[i] = 0;
+            }
+        }
+        rowsInBox_ = 0;
+    }
+    const int y = nextRow_++;
     // Destination rows whose last tap was this row are final.
     while (nextDstRow_ < dstH_ &&
            (down_.first[static_cast<std::size_t>(nextDstRow_)] + taps(down_, nextDstRow_) - 1 <= y ||

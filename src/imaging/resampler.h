@@ -44,7 +44,9 @@ public:
         std::vector<float> weights;
         std::vector<int> lobeFirst, lobeLast; // per destination pixel: the source pixels under the main lobe
     };
-    static Taps AxisTaps(int src, int dst);
+    // extent: how many source pixels the source's length stands for (the last may cover only part of
+    // one); 0 for src.
+    static Taps AxisTaps(int src, int dst, double extent = 0);
 
 private:
     int taps(const Taps& t, int i) const {
@@ -56,6 +58,11 @@ private:
     void emitRow(int dstRow);
 
     int srcW_, srcH_, dstW_, dstH_;
+    int boxW_ = 1, boxH_ = 1;            // the whole factors a large reduction is first box-averaged by
+    int rowsW_ = 0, rowsH_ = 0;          // the source's size after that: what the filter reads
+    std::vector<std::uint32_t> boxSums_; // the box row being summed, when there are boxes
+    int rowsInBox_ = 0;
+    int nextRow_ = 0; // the next row the filter reads
     Taps across_, down_;
     std::size_t rowFloats_ = 0;       // floats in one working row: the source's, padded
     int ringRows_ = 1;                // the source rows kept: as many as one destination row reads
