@@ -5,18 +5,12 @@
 #include "creation/layout_editor.h"
 #include "model/names.h"
 #include "support/album_builder.h"
+#include "support/exif_fixtures.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <libexif/exif-data.h>
-
-#include <cstdlib>
-#include <cstring>
 
 using namespace pictora;
 using namespace pictora::test;
@@ -25,18 +19,6 @@ namespace {
 
 QString U(const char* s) {
     return QString::fromUtf8(s);
-}
-
-// One EXIF field as the test writes it.
-struct Field {
-    ExifIfd ifd;
-    ExifTag tag;
-    ExifFormat format;
-    QByteArray value;
-};
-
-QByteArray Ascii(const char* text) {
-    return QByteArray(text) + '\0';
 }
 
 QByteArray UserComment(const char code[8], const QByteArray& text) {
@@ -52,57 +34,20 @@ QByteArray Utf16(const QString& text, bool bigEndian) {
     return out;
 }
 
-// A small JPEG whose APP1 segment holds the fields, in the given byte order; no fields, no APP1.
-QByteArray JpegWithExif(const std::vector<Field>& fields, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL) {
-    QImage img(16, 12, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(img.save(&buffer, "jpg"));
-    if (fields.empty()) return jpeg;
-
-    ExifData* d = exif_data_new();
-    exif_data_unset_option(d, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_set_byte_order(d, order);
-    for (const Field& f : fields) {
-        ExifEntry* e = exif_entry_new();
-        exif_content_add_entry(d->ifd[f.ifd], e);
-        e->tag = f.tag;
-        e->format = f.format;
-        e->components = static_cast<unsigned long>(f.value.size());
-        e->size = static_cast<unsigned int>(f.value.size());
-        e->data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(f.value.size())));
-        std::memcpy(e->data, f.value.constData(), static_cast<std::size_t>(f.value.size()));
-        exif_entry_unref(e);
-    }
-    unsigned char* exif = nullptr;
-    unsigned int size = 0;
-    exif_data_save_data(d, &exif, &size);
-    exif_data_unref(d);
-    EXPECT_GT(size, 6u);
-    QByteArray app1("\xFF\xE1", 2);
-    app1 += static_cast<char>((size + 2) >> 8);
-    app1 += static_cast<char>((size + 2) & 0xFF);
-    app1 += QByteArray(reinterpret_cast<const char*>(exif), static_cast<qsizetype>(size));
-    std::free(exif);
-    return jpeg.left(2) + app1 + jpeg.mid(2); // right after the start of image
-}
-
-Field Description(const QByteArray& v) {
+ExifField Description(const QByteArray& v) {
     return {EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, EXIF_FORMAT_ASCII, v};
 }
-Field Comment(const QByteArray& v) {
+ExifField Comment(const QByteArray& v) {
     return {EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT, EXIF_FORMAT_UNDEFINED, v};
 }
-Field Make(const char* v) {
-    return {EXIF_IFD_0, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII, Ascii(v)};
+ExifField Make(const char* v) {
+    return {EXIF_IFD_0, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII, AsciiValue(v)};
 }
-Field Taken(const char* v) {
-    return {EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_FORMAT_ASCII, Ascii(v)};
+ExifField Taken(const char* v) {
+    return {EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_FORMAT_ASCII, AsciiValue(v)};
 }
-Field Changed(const char* v) {
-    return {EXIF_IFD_0, EXIF_TAG_DATE_TIME, EXIF_FORMAT_ASCII, Ascii(v)};
+ExifField Changed(const char* v) {
+    return {EXIF_IFD_0, EXIF_TAG_DATE_TIME, EXIF_FORMAT_ASCII, AsciiValue(v)};
 }
 
 } // namespace
@@ -110,17 +55,17 @@ Field Changed(const char* v) {
 TEST(CameraCaption, DescriptionCommentOrDateTaken) {
     const struct {
         const char* what;
-        std::vector<Field> fields;
+        std::vector<ExifField> fields;
         ExifByteOrder order;
         const char* english;
     } cases[] = {
         {"description first",
-         {Description(Ascii("Sunset at Yalta")), Comment(UserComment("ASCII\0\0\0", "x")),
+         {Description(AsciiValue("Sunset at Yalta")), Comment(UserComment("ASCII\0\0\0", "x")),
           Taken("2003:07:14 21:04:00")},
          EXIF_BYTE_ORDER_INTEL,
          "Sunset at Yalta"},
         {"blank description, ASCII comment",
-         {Description(Ascii("   ")), Comment(UserComment("ASCII\0\0\0", "Beach\0\0"))},
+         {Description(AsciiValue("   ")), Comment(UserComment("ASCII\0\0\0", "Beach\0\0"))},
          EXIF_BYTE_ORDER_INTEL,
          "Beach"},
         {"Unicode comment, Intel order",
@@ -148,29 +93,29 @@ TEST(CameraCaption, DescriptionCommentOrDateTaken) {
          EXIF_BYTE_ORDER_INTEL,
          "14 July 2003"},
         {"UTF-8 description",
-         {Description(Ascii("Caf\xC3\xA9 \xD0\xB2 \xD0\x9F\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB6\xD0\xB5"))},
+         {Description(AsciiValue("Caf\xC3\xA9 \xD0\xB2 \xD0\x9F\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB6\xD0\xB5"))},
          EXIF_BYTE_ORDER_INTEL,
          "Café в Париже"},
-        {"other bytes one by one", {Description(Ascii("Caf\xE9"))}, EXIF_BYTE_ORDER_INTEL, "Café"},
+        {"other bytes one by one", {Description(AsciiValue("Caf\xE9"))}, EXIF_BYTE_ORDER_INTEL, "Café"},
         {"line breaks and tabs become blanks",
-         {Description(Ascii("  Two\r\nlines\tand a tab "))},
+         {Description(AsciiValue("  Two\r\nlines\tand a tab "))},
          EXIF_BYTE_ORDER_INTEL,
          "Two lines and a tab"},
         {"the camera's own name is no caption",
-         {Make("OLYMPUS IMAGING CORP."), Description(Ascii("OLYMPUS DIGITAL CAMERA         ")),
+         {Make("OLYMPUS IMAGING CORP."), Description(AsciiValue("OLYMPUS DIGITAL CAMERA         ")),
           Taken("2003:07:14 21:04:00")},
          EXIF_BYTE_ORDER_INTEL,
          "14 July 2003"},
         {"SONY DSC neither",
-         {Make("SONY"), Description(Ascii("SONY DSC")), Comment(UserComment("ASCII\0\0\0", "Party"))},
+         {Make("SONY"), Description(AsciiValue("SONY DSC")), Comment(UserComment("ASCII\0\0\0", "Party"))},
          EXIF_BYTE_ORDER_INTEL,
          "Party"},
         {"a caption naming the maker is the photographer's",
-         {Make("SONY"), Description(Ascii("Sony office, Tokyo"))},
+         {Make("SONY"), Description(AsciiValue("Sony office, Tokyo"))},
          EXIF_BYTE_ORDER_INTEL,
          "Sony office, Tokyo"},
         {"capitals without the maker's name stay",
-         {Make("Canon"), Description(Ascii("NEW YEAR"))},
+         {Make("Canon"), Description(AsciiValue("NEW YEAR"))},
          EXIF_BYTE_ORDER_INTEL,
          "NEW YEAR"},
         {"date taken",
@@ -205,7 +150,7 @@ TEST(CameraCaption, DateInTheAlbumsLanguage) {
 
 // Whatever the bytes, reading gives a caption or none: cut EXIF, damaged offsets, other files.
 TEST(CameraCaption, DamagedDataGivesNoGarbage) {
-    const QByteArray whole = JpegWithExif({Description(Ascii("Sunset")), Taken("2003:07:14 21:04:00")});
+    const QByteArray whole = JpegWithExif({Description(AsciiValue("Sunset")), Taken("2003:07:14 21:04:00")});
     for (qsizetype n = 0; n < whole.size(); ++n) {
         const PhotoCaption c = ReadPhotoCaption(whole.left(n));
         ASSERT_TRUE(c.description.isEmpty() || c.description == U("Sunset")) << n;
@@ -228,10 +173,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         StartAlbum(a, dir.path(), 1, {MakePage(2, 2, 200, "Page")});
-        const std::vector<std::vector<Field>> exif = {{Description(Ascii("<b>Sea</b> & sky"))},
-                                                      {Taken("2003:07:14 21:04:00")},
-                                                      {},
-                                                      {Description(Ascii("Not me"))}};
+        const std::vector<std::vector<ExifField>> exif = {{Description(AsciiValue("<b>Sea</b> & sky"))},
+                                                          {Taken("2003:07:14 21:04:00")},
+                                                          {},
+                                                          {Description(AsciiValue("Not me"))}};
         a.ImageCount = 4;
         for (int k = 1; k <= 4; ++k) {
             const QString name = QStringLiteral("p%1.jpg").arg(k);
