@@ -137,6 +137,31 @@ TEST(CameraCaption, DescriptionCommentOrDateTaken) {
     }
 }
 
+TEST(CameraCaption, XmpDescriptionComesFirst) {
+    const QByteArray exif =
+        JpegWithExif({Description(AsciiValue("From EXIF")), Taken("2003:07:14 21:04:00")});
+    const struct {
+        const char* what;
+        QByteArray jpeg;
+        const char* english;
+    } cases[] = {
+        {"default language entry",
+         WithXmp(exif,
+                 XmpWithDescription({{"de", "Hafen"}, {"x-default", "Гавань на рассвете &amp; туман"}})),
+         "Гавань на рассвете & туман"},
+        {"else the first entry", WithXmp(exif, XmpWithDescription({{"de", "Hafen"}, {"fr", "Port"}})),
+         "Hafen"},
+        {"blank XMP leaves EXIF", WithXmp(exif, XmpWithDescription({{"x-default", "  "}})), "From EXIF"},
+        {"XMP without EXIF", WithXmp(JpegWithExif({}), XmpWithDescription({{"x-default", "Only XMP"}})),
+         "Only XMP"},
+        {"broken XML leaves EXIF", WithXmp(exif, "<x:xmpmeta><dc:description><rdf:li>"), "From EXIF"},
+        {"segment longer than the data", WithXmp(exif, XmpWithDescription({{"x-default", "Cut"}})).left(120),
+         ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CameraCaption(ReadPhotoCaption(c.jpeg), 1), U(c.english)) << c.what;
+}
+
 TEST(CameraCaption, DateInTheAlbumsLanguage) {
     const char* russian[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
                              "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
@@ -150,14 +175,16 @@ TEST(CameraCaption, DateInTheAlbumsLanguage) {
 
 // Whatever the bytes, reading gives a caption or none: cut EXIF, damaged offsets, other files.
 TEST(CameraCaption, DamagedDataGivesNoGarbage) {
-    const QByteArray whole = JpegWithExif({Description(AsciiValue("Sunset")), Taken("2003:07:14 21:04:00")});
+    const QByteArray whole =
+        WithXmp(JpegWithExif({Description(AsciiValue("Sunset")), Taken("2003:07:14 21:04:00")}),
+                XmpWithDescription({{"x-default", "Sunset"}}));
     for (qsizetype n = 0; n < whole.size(); ++n) {
         const PhotoCaption c = ReadPhotoCaption(whole.left(n));
         ASSERT_TRUE(c.description.isEmpty() || c.description == U("Sunset")) << n;
         ASSERT_TRUE(!c.taken.isValid() || c.taken == QDate(2003, 7, 14)) << n;
     }
     QByteArray flipped = whole;
-    for (qsizetype i = 20; i < 120 && i < flipped.size(); i += 7) {
+    for (qsizetype i = 4; i < 700 && i < flipped.size(); i += 7) {
         flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
         (void)ReadPhotoCaption(flipped); // must neither crash nor read past the data
     }

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <libexif/exif-data.h>
 
@@ -89,6 +90,55 @@ QDate ExifDay(const QByteArray& bytes) {
     return QDate(y, m, d); // invalid for a month or day out of range
 }
 
+// The XMP packet of a JPEG: the APP1 segment named by the XMP namespace, among the segments before the
+// picture data. Nothing when the data is no JPEG or the segment is cut.
+QByteArray XmpPacket(const QByteArray& jpeg) {
+    static const QByteArray name("http://ns.adobe.com/xap/1.0/", 29); // with its terminating zero
+    if (!jpeg.startsWith("\xFF\xD8")) return {};
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        if (static_cast<uchar>(jpeg[at]) != 0xFF) return {};
+        const uchar marker = static_cast<uchar>(jpeg[at + 1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return {}; // picture data or its end: no XMP before it
+        const qsizetype length = (static_cast<uchar>(jpeg[at + 2]) << 8) | static_cast<uchar>(jpeg[at + 3]);
+        if (length < 2 || at + 2 + length > jpeg.size()) return {};
+        const QByteArray body = jpeg.mid(at + 4, length - 2);
+        if (marker == 0xE1 && body.startsWith(name)) return body.mid(name.size());
+        at += 2 + length;
+    }
+    return {};
+}
+
+// dc:description of an XMP packet: the default language's entry of its language alternatives, else
+// the first one.
+QString XmpDescription(const QByteArray& packet) {
+    static const QString dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
+    static const QString rdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+    QXmlStreamReader xml(packet);
+    bool inDescription = false;
+    QString first, byDefault;
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+        if (xml.isStartElement() && xml.namespaceUri() == dc && xml.name() == QLatin1String("description")) {
+            inDescription = true;
+        } else if (xml.isEndElement() && xml.namespaceUri() == dc &&
+                   xml.name() == QLatin1String("description")) {
+            break;
+        } else if (inDescription && xml.isStartElement() && xml.namespaceUri() == rdf &&
+                   xml.name() == QLatin1String("li")) {
+            const bool isDefault =
+                xml.attributes().value(QLatin1String("xml:lang")) == QLatin1String("x-default");
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (first.isEmpty()) first = text;
+            if (isDefault) byDefault = text;
+        }
+    }
+    return byDefault.isEmpty() ? first : byDefault;
+}
+
 } // namespace
 
 PhotoCaption ReadPhotoCaption(const QByteArray& fileStart) {
@@ -101,7 +151,9 @@ PhotoCaption ReadPhotoCaption(const QByteArray& fileStart) {
                         static_cast<unsigned int>(fileStart.size()));
     PhotoCaption c;
     const QString make = Cleaned(EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_MAKE)));
-    for (QString text : {EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION)),
+    // XMP first: it holds Unicode text and is what today's photo tools edit.
+    for (QString text : {XmpDescription(XmpPacket(fileStart)),
+                         EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION)),
                          UserCommentText(EntryBytes(d.get(), EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT),
                                          exif_data_get_byte_order(d.get()))}) {
         text = Cleaned(text);

@@ -1,5 +1,5 @@
-// Captions from the photo: what the camera (or a later tool) wrote into a JPEG's EXIF data, made into a
-// comment for the picture.
+// Captions from the photo: what the camera (or a later tool) wrote into a JPEG's EXIF and XMP data, made
+// into a comment for the picture.
 #pragma once
 
 #include <QByteArray>
@@ -10,12 +10,12 @@ namespace pictora {
 
 // What a photo says about itself.
 struct PhotoCaption {
-    QString description; // ImageDescription, else UserComment; empty when neither says anything
+    QString description; // XMP dc:description, else ImageDescription, else UserComment; may be empty
     QDate taken;         // DateTimeOriginal, else DateTime; invalid when neither holds a date
 };
 
-// Reads the EXIF data at the start of a JPEG file (the whole file or only its first bytes). Data without
-// EXIF, or damaged EXIF, gives an empty caption.
+// Reads the EXIF and XMP data at the start of a JPEG file (the whole file or only its first bytes).
+// Data without them, or damaged data, gives an empty caption.
 PhotoCaption ReadPhotoCaption(const QByteArray& fileStart);
 
 // The day in the interface language: "14 July 2003", "14 июля 2003".

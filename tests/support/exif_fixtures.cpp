@@ -52,4 +52,26 @@ QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder orde
     return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
+QByteArray WithXmp(const QByteArray& jpeg, const QByteArray& packet) {
+    const QByteArray body = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet;
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += static_cast<char>((body.size() + 2) >> 8);
+    app1 += static_cast<char>((body.size() + 2) & 0xFF);
+    return jpeg.left(2) + app1 + body + jpeg.mid(2);
+}
+
+QByteArray XmpWithDescription(const std::vector<std::pair<const char*, const char*>>& entries) {
+    QByteArray items;
+    for (const auto& [lang, text] : entries)
+        items += QByteArray("<rdf:li xml:lang=\"") + lang + "\">" + text + "</rdf:li>";
+    return QByteArray(
+               "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+               "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Not the description</rdf:li></rdf:Alt>"
+               "</dc:title><dc:description><rdf:Alt>") +
+           items + "</rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
 } // namespace pictora::test
