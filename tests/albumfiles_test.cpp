@@ -816,3 +816,164 @@ TEST_F(AlbumFiles, NewConfigurationAsksYesNoAndEmptiesTheAlbumWhateverHappens) {
     EXPECT_EQ(a.ImageDir, U("/home/user/Фото")); // folders and lists keep their values
     EXPECT_EQ(a.PageFiles[1], U("index.html"));
 }
+
+namespace {
+
+// One record of the options block, as the file holds it.
+QByteArray BlockRecord(const char* key, const QByteArray& value) {
+    FieldWriter w;
+    w.Raw(QByteArray(key, 4));
+    w.Int(static_cast<int32_t>(value.size()));
+    w.Raw(value);
+    return w.bytes();
+}
+
+QByteArray IntBytes(int32_t v) {
+    FieldWriter w;
+    w.Int(v);
+    return w.bytes();
+}
+
+QByteArray Block(const QByteArray& body) {
+    FieldWriter w;
+    w.Raw("PXOP");
+    w.Int(static_cast<int32_t>(body.size()));
+    w.Raw(body);
+    return w.bytes();
+}
+
+AlbumOptions SomeOptions() {
+    AlbumOptions o;
+    o.WebSize = 1600;
+    o.HiDpi = true;
+    o.FitPhones = false;
+    o.CameraCaptions = true;
+    return o;
+}
+
+} // namespace
+
+// The documented fields stay as they are; the options follow them in one block, and only when one is on.
+TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
+    Album plain = TwoPageAlbum();
+    Album with = plain;
+    with.Options = SomeOptions();
+    const QByteArray block = Block(BlockRecord("WEBS", IntBytes(1600)) + BlockRecord("HDPI", "\1") +
+                                   BlockRecord("FITP", QByteArray(1, '\0')) + BlockRecord("CCAP", "\1"));
+    EXPECT_EQ(WriteConfiguration(with), WriteConfiguration(plain) + block);
+    EXPECT_EQ(WriteTemplate(with), WriteTemplate(plain) + block);
+
+    // Each option alone is enough for the block; all off is no block at all.
+    for (AlbumOptions one : {AlbumOptions{.WebSize = 200}, AlbumOptions{.HiDpi = true},
+                             AlbumOptions{.FitPhones = true}, AlbumOptions{.CameraCaptions = true}}) {
+        with.Options = one;
+        EXPECT_TRUE(WriteConfiguration(with).startsWith(WriteConfiguration(plain) + "PXOP"));
+        EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, one);
+    }
+    with.Options = {};
+    EXPECT_EQ(WriteConfiguration(with), WriteConfiguration(plain));
+    EXPECT_EQ(WriteTemplate(with), WriteTemplate(plain));
+}
+
+TEST_F(AlbumFiles, OptionsRoundTripThroughAlbumFileAndTemplate) {
+    const AlbumOptions cases[] = {SomeOptions(), AlbumOptions{.WebSize = 10000, .FitPhones = true}, {}};
+    for (const AlbumOptions& o : cases) {
+        Album a = TwoPageAlbum();
+        a.Options = o;
+        dialogs.saveFiles.push_back(path("o.alb"));
+        N8Click(a, dialogs, {});
+        dialogs.saveFiles.push_back(path("o.ptm"));
+        Template1Click(a, dialogs);
+
+        // Opened over an album with other options: the file's options (or none) replace them.
+        Album b = TwoPageAlbum();
+        b.Options = AlbumOptions{.WebSize = 999, .HiDpi = true, .FitPhones = true, .CameraCaptions = true};
+        Open(b, path("o.alb"));
+        ExpectSameAlbumContent(b, a);
+        EXPECT_EQ(b.Options, o);
+
+        // A template is the design: opening one brings its options.
+        Album c = TwoPageAlbum();
+        c.Options = b.Options == AlbumOptions{} ? SomeOptions() : AlbumOptions{};
+        dialogs.openFiles.push_back(path("o.ptm"));
+        Template2Click(c, dialogs, {});
+        EXPECT_EQ(c.Options, o);
+    }
+}
+
+// A reader of the documented fields alone stops where they end: what follows is not its business. A
+// block that is not ours stands for such a reader here, since ours skips it just as a plain reader would.
+TEST_F(AlbumFiles, FileWithTheBlockReadsAsTheSameAlbumWithoutIt) {
+    Album a = TwoPageAlbum();
+    const QByteArray plain = WriteConfiguration(a);
+    a.Options = SomeOptions();
+    QByteArray withBlock = WriteConfiguration(a);
+    withBlock.replace(plain.size(), 4, "XXXX");
+    WriteAll(path("foreign.alb"), withBlock);
+    Album b;
+    Open(b, path("foreign.alb"));
+    a.Options = {};
+    ExpectSameAlbumContent(b, a);
+    EXPECT_EQ(b.Options, AlbumOptions{});
+    // The same for a template.
+    Album t = TwoPageAlbum();
+    t.Options = SomeOptions();
+    QByteArray ptm = WriteTemplate(t);
+    ptm.replace(ptm.indexOf("PXOP"), 4, "XXXX");
+    t.Options = {};
+    ASSERT_NO_THROW(ReadTemplate(ptm));
+    EXPECT_EQ(ReadTemplate(ptm).options, AlbumOptions{});
+    EXPECT_EQ(ReadTemplate(ptm).page.TableWidth, t.Pages[1].TableWidth);
+}
+
+TEST_F(AlbumFiles, DamagedOptionsBlockOpensTheAlbumWithoutOptions) {
+    Album a = TwoPageAlbum();
+    const QByteArray plain = WriteConfiguration(a);
+    a.Options = SomeOptions();
+    const QByteArray whole = WriteConfiguration(a);
+    // Every cut inside the block.
+    for (qsizetype n = plain.size(); n < whole.size(); ++n) {
+        const ConfigFile f = ReadConfiguration(whole.left(n));
+        ASSERT_EQ(f.options, AlbumOptions{}) << "cut at " << n;
+        ASSERT_EQ(f.pictures.size(), 3u);
+    }
+    const QByteArray webs = BlockRecord("WEBS", IntBytes(1600));
+    const struct {
+        const char* what;
+        QByteArray block;
+        AlbumOptions want;
+    } cases[] = {
+        {"negative length", Block(webs).replace(4, 4, IntBytes(-1)), {}},
+        {"length past the end", Block(webs).replace(4, 4, IntBytes(1 << 30)), {}},
+        {"record past the body", Block(webs.left(8) + QByteArray("\x40\x06", 2)), {}},
+        {"record length negative", Block(BlockRecord("HDPI", "\1").replace(4, 4, IntBytes(-4))), {}},
+        {"flag neither 0 nor 1", Block(webs + BlockRecord("HDPI", "\2")), {}},
+        {"flag of two bytes", Block(BlockRecord("FITP", "\1\1")), {}},
+        {"short web size", Block(BlockRecord("WEBS", "\x40\x06")), {}},
+        {"web size too small", Block(BlockRecord("WEBS", IntBytes(5))), {.WebSize = 200}},
+        {"web size too large", Block(BlockRecord("WEBS", IntBytes(1 << 30))), {.WebSize = 10000}},
+        {"web size negative", Block(BlockRecord("WEBS", IntBytes(-1600))), {}},
+        {"unknown keys are skipped",
+         Block(BlockRecord("ZZZZ", "later") + BlockRecord("CCAP", "\1") + BlockRecord("QQQQ", QByteArray())),
+         {.CameraCaptions = true}},
+        {"bytes after the block are left alone",
+         Block(BlockRecord("FITP", "\1")) + "more",
+         {.FitPhones = true}},
+        {"empty body", Block(QByteArray()), {}},
+    };
+    for (const auto& c : cases) {
+        WriteAll(path("d.alb"), plain + c.block);
+        Album b;
+        Open(b, path("d.alb"));
+        EXPECT_EQ(b.Options, c.want) << c.what;
+        EXPECT_EQ(b.ImageCount, 3) << c.what;
+        EXPECT_EQ(ReadTemplate(WriteTemplate(TwoPageAlbum()) + c.block).options, c.want) << c.what;
+    }
+}
+
+TEST_F(AlbumFiles, NewConfigurationTurnsTheOptionsOff) {
+    Album a = TwoPageAlbum();
+    a.Options = SomeOptions();
+    N16Click(a, dialogs, {});
+    EXPECT_EQ(a.Options, AlbumOptions{});
+}

@@ -97,13 +97,15 @@ protected:
         f.write(QJsonDocument(QJsonObject{{"root", albumDir()}, {"pages", pages}}).toJson());
         return path;
     }
-    void checkInBrowser() {
+    void checkInBrowser() { runChecks("check_album.js", writeManifest()); }
+    // Runs one of the checking scripts of tests/browser on a manifest; every check must pass.
+    void runChecks(const QString& script, const QString& manifest) {
         QProcess node;
         node.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PICTORA_CHROMIUM", chromium());
         node.setProcessEnvironment(env);
-        node.start("node", {BrowserDir + "/check_album.js", writeManifest()});
+        node.start("node", {BrowserDir + "/" + script, manifest});
         ASSERT_TRUE(node.waitForStarted()) << "node is missing";
         const bool finished = node.waitForFinished(100000);
         const QString out = QString::fromUtf8(node.readAll());
@@ -198,6 +200,56 @@ TEST_F(Browser, HostileNamesAndFontsRunNoScript) {
         shown[NameAsComment(name)] = name;
     generate();
     checkInBrowser();
+}
+
+// Pages that fit a phone, measured against the same album without the option: an index page with a
+// table wider than any phone, the picture page of a 4000 px picture, and the picture page that an
+// index page's script builds. PICTORA_LAYOUT_SHOTS=folder keeps screenshots of both screen sizes.
+TEST_F(Browser, PhoneFitPagesStayWithinThePhoneAndKeepTheDesktopLayout) {
+    const auto build = [this](const QString& folder, bool fit) {
+        QDir().mkpath(folder);
+        // Every picture is large, so that whichever the scan places first is the 4000 px one.
+        for (int i = 1; i <= 3; ++i)
+            SavePicture(QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i)), 4000, 2250,
+                        QColor::fromHsv(i * 60 % 360, 120, 210));
+        Album album;
+        TPg script = MakePage(1, 1, 300, "Script");
+        script.ScriptPages = true;
+        StartAlbum(album, folder, 1, {MakePage(2, 1, 1200, "A table wider than a phone"), script});
+        album.AutoFill = true;
+        album.Options.FitPhones = fit;
+        album.Comments[0] = QStringLiteral("A_comment_of_one_long_word_that_no_blank_breaks_anywhere.jpg");
+        RecordingDialogs dialogs;
+        RecordingDialogs editor;
+        ScriptedEditor w{editor};
+        HTMLFormer(album, dialogs, w, TestThumbnailPass);
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+        return album;
+    };
+    const QString plainDir = dir.filePath("plain"), fitDir = dir.filePath("fit");
+    const Album plain = build(plainDir, false);
+    const Album fit = build(fitDir, true);
+    // Both folders list their pictures alike, so both albums place them alike.
+    ASSERT_EQ(plain.ImageNames, fit.ImageNames);
+    const int first = fit.Pages[1].Cells(1, 1);
+    ASSERT_GT(first, 0);
+
+    const QString shots = qEnvironmentVariable("PICTORA_LAYOUT_SHOTS");
+    if (!shots.isEmpty()) QDir().mkpath(shots);
+    const QJsonObject manifest{
+        {"plain", plainDir},
+        {"fit", fitDir},
+        {"shots", shots.isEmpty() ? QJsonValue() : QJsonValue(QDir(shots).absolutePath())},
+        {"pages", QJsonArray{QJsonObject{{"label", "index"}, {"file", fit.PageFiles[1]}},
+                             QJsonObject{{"label", "picture"}, {"file", ImagePageFile(fit, 1, first)}},
+                             QJsonObject{{"label", "script"}, {"file", fit.PageFiles[2]}, {"click", true}}}},
+    };
+    const QString path = dir.filePath("layout.json");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(manifest).toJson());
+    f.close();
+    runChecks("check_layout.js", path);
 }
 
 } // namespace

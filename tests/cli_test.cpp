@@ -2,6 +2,7 @@
 #include "creation/folderlock.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
+#include "support/exif_fixtures.h"
 #include "support/picturefixtures.h"
 
 #include <QDir>
@@ -258,7 +259,8 @@ TEST(CliNew, HelpDocumentsEveryOption) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* o : {"--pages", "--width", "--cols", "--rows", "--thumbs-in-folder", "--no-auto-fill",
                           "--names-as-comments", "--header", "--first-page", "--script-pages",
-                          "--same-window", "--no-page-selector", "--template", "--lang", "--save"})
+                          "--same-window", "--no-page-selector", "--template", "--lang", "--save",
+                          "--web-size", "--hidpi", "--fit-phones", "--captions"})
         EXPECT_TRUE(help.out.contains(o)) << o;
     EXPECT_TRUE(Cli({QStringLiteral("regen"), QStringLiteral("--help")}).out.contains("--save"));
 }
@@ -570,4 +572,85 @@ TEST(CliSafety, TwoRunsOnOneFolder) {
         EXPECT_GT(thumbs, 0) << page.toStdString();
     }
     EXPECT_FALSE(QFile::exists(QDir(pics).filePath(QString::fromLatin1(FolderLockName))));
+}
+
+// The album options given on the command line reach the pages, the album file and show, and stay
+// through regen.
+TEST(CliNew, AlbumOptionsReachPagesAlbumFileAndShow) {
+    QTemporaryDir dir;
+    using pictora::test::AsciiValue;
+    WriteBytes(dir.filePath(QStringLiteral("a.jpg")),
+               pictora::test::JpegWithExif({{EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, EXIF_FORMAT_ASCII,
+                                             AsciiValue("Harbour at dawn")}}));
+    WriteBytes(dir.filePath(QStringLiteral("b.jpg")),
+               pictora::test::JpegWithExif({{EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_FORMAT_ASCII,
+                                             AsciiValue("2003:07:14 09:30:00")}}));
+    const QString alb = dir.filePath(QStringLiteral("o.alb"));
+    const CliRun made = Cli(QStringList{QStringLiteral("new"), dir.path()} +
+                            Args({"--lang", "en", "--web-size", "1600", "--hidpi", "--fit-phones",
+                                  "--captions", "camera", "--save"}) +
+                            QStringList{alb});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QByteArray index = ReadBytes(dir.filePath(QStringLiteral("index.htm")));
+    EXPECT_TRUE(index.contains("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
+    EXPECT_TRUE(index.contains("\r\nHarbour at dawn\r\n"));
+    EXPECT_TRUE(index.contains("\r\n14 July 2003\r\n"));
+
+    const auto options = [&] {
+        return QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out)
+            .object()
+            .value("Options")
+            .toObject();
+    };
+    const QJsonObject shown = options();
+    EXPECT_EQ(shown.value("WebSize").toInt(), 1600);
+    EXPECT_TRUE(shown.value("HiDpi").toBool());
+    EXPECT_TRUE(shown.value("FitPhones").toBool());
+    EXPECT_TRUE(shown.value("CameraCaptions").toBool());
+
+    const CliRun again = Cli({QStringLiteral("regen"), alb, QStringLiteral("--save")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(options(), shown);
+}
+
+TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
+    QTemporaryDir dir;
+    SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 60, 40);
+    const QString alb = dir.filePath(QStringLiteral("plain.alb"));
+    ASSERT_EQ(Cli({QStringLiteral("new"), dir.path(), QStringLiteral("--save"), alb}).exitCode, 0);
+    EXPECT_FALSE(ReadBytes(alb).contains("PXOP"));
+    const QJsonObject o =
+        QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out).object().value("Options").toObject();
+    EXPECT_EQ(o.value("WebSize").toInt(-1), 0);
+    for (const char* flag : {"HiDpi", "FitPhones", "CameraCaptions"}) {
+        ASSERT_TRUE(o.value(QLatin1String(flag)).isBool()) << flag;
+        EXPECT_FALSE(o.value(QLatin1String(flag)).toBool()) << flag;
+    }
+    const QJsonObject t = QJsonDocument::fromJson(Cli({QStringLiteral("show"), Example("sample.ptm")}).out)
+                              .object()
+                              .value("Options")
+                              .toObject();
+    EXPECT_EQ(t.value("WebSize").toInt(-1), 0);
+}
+
+TEST(CliNew, BadAlbumOptionsAreUsageErrors) {
+    QTemporaryDir dir;
+    SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 60, 40);
+    const struct {
+        QStringList args;
+        const char* says;
+        int exitCode = 2;
+    } cases[] = {
+        {Args({"--web-size", "150"}), "--web-size takes a whole number from 200 to 10000"},
+        {Args({"--web-size", "10001"}), "--web-size"},
+        {Args({"--web-size", "big"}), "--web-size"},
+        {Args({"--captions", "exif"}), "--captions takes camera"},
+        {Args({"--captions"}), "--captions", 1}, // the parser's own word: a value is missing
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Cli(QStringList{QStringLiteral("new"), dir.path()} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("index.htm"))));
 }

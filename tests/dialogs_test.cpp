@@ -4,6 +4,7 @@
 #include "model/names.h"
 #include "model/safefile.h"
 #include "model/texts.h"
+#include "shell/album_options_dialog.h"
 #include "support/scripted_dialogs.h"
 
 #include <QDir>
@@ -722,4 +723,85 @@ TEST(AutoFillDialog, TemplateTicksTheBoxesOtherwiseBothStartOff) {
     AutoFillDialog cancelled(a);
     cancelled.Cancel();
     EXPECT_TRUE(a.Cancelled);
+}
+
+// ---------------------------------------------------------------- album options
+
+TEST(AlbumOptionsDialog, StartsFromTheAlbumsOptionsWithTheUsualSizeReady) {
+    Album a = NewAlbum(1);
+    ScriptedDialogs d;
+    AlbumOptionsDialog off(a, d);
+    EXPECT_FALSE(off.webCopies.checked);
+    EXPECT_FALSE(off.webSizeEnabled());
+    EXPECT_EQ(off.webSize, U("1600"));
+    EXPECT_FALSE(off.hiDpi.checked || off.fitPhones.checked || off.cameraCaptions.checked);
+
+    a.Options = {.WebSize = 1024, .HiDpi = true, .FitPhones = false, .CameraCaptions = true};
+    AlbumOptionsDialog on(a, d);
+    EXPECT_TRUE(on.webCopies.checked);
+    EXPECT_TRUE(on.webSizeEnabled());
+    EXPECT_EQ(on.webSize, U("1024"));
+    EXPECT_TRUE(on.hiDpi.checked);
+    EXPECT_FALSE(on.fitPhones.checked);
+    EXPECT_TRUE(on.cameraCaptions.checked);
+    EXPECT_EQ(on.caption(), U("Album options"));
+}
+
+TEST(AlbumOptionsDialog, OkChecksTheSizeOnlyWhenCopiesAreOn) {
+    const QString range = U("The copy's size must be from 200 to 10000 pixels");
+    const struct {
+        bool copies;
+        const char* size;
+        bool closes;
+        int32_t stored; // WebSize after OK
+        QString error;
+    } cases[] = {
+        {true, "1600", true, 1600, {}},
+        {true, " 800 ", true, 800, {}},
+        {true, "200", true, 200, {}},
+        {true, "10000", true, 10000, {}},
+        {true, "199", false, 0, range},
+        {true, "10001", false, 0, range},
+        {true, "-1600", false, 0, range},
+        {true, "", false, 0, Msg(NotAnInteger, 1).arg(QString())},
+        {true, "16OO", false, 0, Msg(NotAnInteger, 1).arg(U("16OO"))},
+        {false, "nonsense", true, 0, {}}, // off: the size is not asked for
+    };
+    for (const auto& c : cases) {
+        Album a = NewAlbum(1);
+        ScriptedDialogs d;
+        AlbumOptionsDialog dialog(a, d);
+        dialog.webCopies.checked = c.copies;
+        dialog.webSize = U(c.size);
+        dialog.fitPhones.checked = true;
+        EXPECT_EQ(dialog.Ok(), c.closes) << c.size;
+        EXPECT_EQ(a.Options.WebSize, c.stored) << c.size;
+        // A refused size changes nothing at all.
+        EXPECT_EQ(a.Options.FitPhones, c.closes) << c.size;
+        EXPECT_EQ(a.Modified, c.closes) << c.size;
+        EXPECT_EQ(d.errors, c.error.isEmpty() ? QStringList{} : QStringList{c.error}) << c.size;
+    }
+}
+
+TEST(AlbumOptionsDialog, ModifiedOnlyWhenSomethingChanged) {
+    Album a = NewAlbum(1);
+    a.Options = {.WebSize = 1600, .HiDpi = true};
+    ScriptedDialogs d;
+    AlbumOptionsDialog same(a, d);
+    EXPECT_TRUE(same.Ok());
+    EXPECT_FALSE(a.Modified);
+    AlbumOptionsDialog sameSizeTyped(a, d);
+    sameSizeTyped.webSize = U("01600");
+    EXPECT_TRUE(sameSizeTyped.Ok());
+    EXPECT_FALSE(a.Modified);
+    AlbumOptionsDialog cancelled(a, d);
+    cancelled.hiDpi.checked = false;
+    cancelled.Cancel();
+    EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 1600, .HiDpi = true}));
+    EXPECT_FALSE(a.Modified);
+    AlbumOptionsDialog copiesOff(a, d);
+    copiesOff.webCopies.checked = false;
+    EXPECT_TRUE(copiesOff.Ok());
+    EXPECT_EQ(a.Options, (AlbumOptions{.HiDpi = true}));
+    EXPECT_TRUE(a.Modified);
 }

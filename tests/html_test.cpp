@@ -130,6 +130,31 @@ const QStringList DocopenBody = {
 
 const std::vector<IndexCase>& IndexCases() {
     static const std::vector<IndexCase> cases = {
+        {"FitsPhones",
+         [](Album& a) { a.Options.FitPhones = true; },
+         {{"<HEAD>", "<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+           "<style type=\"text/css\">", "@media (max-width: 1024px) {", "body {overflow-wrap: anywhere}",
+           "table, select {max-width: 100%}", "img {max-width: 100%; height: auto}", "}", "</style>",
+           "<TITLE>"},
+          {"<Table Width =300 Align = \"center\">"}},
+         {}},
+        {"ScriptPagesFitPhones",
+         [](Album& a) {
+             a.Options.FitPhones = true;
+             a.CurScriptPages = true;
+         },
+         {{Docopen("<HTML><HEAD>"),
+           Docopen("<meta name='viewport' content='width=device-width, initial-scale=1'>"),
+           Docopen("<style type='text/css'>"), Docopen("@media (max-width: 1024px) {"),
+           Docopen("body {overflow-wrap: anywhere}"), Docopen("table, select {max-width: 100%}"),
+           Docopen("img {max-width: 100%; height: auto}"), Docopen("}"), Docopen("</style>"),
+           "new_window.document.write(\"<TITLE>\");"}},
+         {}},
+        {"OtherOptionsLeaveTheHeadAlone",
+         [](Album& a) { a.Options = AlbumOptions{.WebSize = 1600, .HiDpi = true, .CameraCaptions = true}; },
+         {{"<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">", "<TITLE>"}},
+         {"viewport", "@media"}},
         {"SeparateWindowLinks",
          [](Album& a) { a.CurSeparateWindow = true; },
          {{"<a href=\"1_1_a.htm\" target=_blank>"}, {"<a href=\"1_3_b.htm\" target=_blank>"}},
@@ -409,6 +434,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"<img src=\"пляж.jpg\">"}},
                                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A picture page that fits a phone: the viewport line and the style in the head, the body unchanged.
+TEST_F(PageWriter, PicturePageFitsPhones) {
+    a.CurImage = 1;
+    PageMaker(a, QStringLiteral("a.jpg"));
+    const QStringList plain = ReadPageLines(dir.filePath("1_1_a.htm"));
+    a.Options.FitPhones = true;
+    PageMaker(a, QStringLiteral("a.jpg"));
+    const QStringList lines = ReadPageLines(dir.filePath("1_1_a.htm"));
+    const qsizetype title = plain.indexOf("<TITLE>");
+    EXPECT_EQ(lines, plain.mid(0, title) + PhoneFitLines(QLatin1Char('"')) + plain.mid(title));
+    ExpectBlocksInOrder(
+        lines, {{"<HEAD>", "<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+                 "<style type=\"text/css\">", "@media (max-width: 1024px) {"},
+                {"img {max-width: 100%; height: auto}", "}", "</style>", "<TITLE>", "Sea"}});
+}
 
 // (escaper, text, escaped text)
 TEST(Addresses, EscapeExactlyTheListedCharacters) {

@@ -315,6 +315,15 @@ TEST(SafeFile, ReadingTakesOnlyRegularFilesAndNeverWaitsOnAPipe) {
         EXPECT_EQ(error, c.error) << c.path.toStdString();
         EXPECT_EQ(bytes.has_value(), c.error == 0) << c.path.toStdString();
     }
+    // The start of a file: at most so many bytes, whatever the file's size; the same refusals.
+    for (const auto& c : cases) {
+        int error = -99;
+        const std::optional<QByteArray> start = ReadRegularFileStart(c.path, 4, error);
+        EXPECT_EQ(error, c.error == EFBIG ? 0 : c.error) << c.path.toStdString();
+        EXPECT_EQ(start.value_or("0123"), QByteArray("0123")) << c.path.toStdString();
+    }
+    int error = -99;
+    EXPECT_EQ(ReadRegularFileStart(file, 100, error), QByteArray("0123456789"));
 }
 
 TEST(SafeFile, ErrorTextNamesMessagePathAndReasonInTheInterfaceLanguage) {

@@ -5,6 +5,7 @@
 #include "model/texts.h"
 #include "support/album_builder.h"
 #include "support/scripted_dialogs.h"
+#include "ui/album_options_dialog.h"
 #include "ui/auto_fill_dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/folder_dialog.h"
@@ -61,7 +62,6 @@ namespace {
 QString U(const char* s) {
     return QString::fromUtf8(s);
 }
-
 
 template <class W> W* Child(QWidget* in, const char* name) {
     W* w = in->findChild<W*>(QLatin1String(name));
@@ -377,7 +377,10 @@ TEST_F(UiDialogsTest, AutoFillOkCancelAndEsc) {
         drive.on<TAddAuto>("auto-fill", [&](TAddAuto* f) {
             EXPECT_EQ(Child<QAbstractButton>(f, "CheckBox1")->text(), Msg(102, 1));
             EXPECT_FALSE(Child<QAbstractButton>(f, "CheckBox1")->isChecked());
+            EXPECT_EQ(Child<QAbstractButton>(f, "CheckBox3")->text(), Msg(CaptionsFromPhoto, 1));
+            EXPECT_FALSE(Child<QAbstractButton>(f, "CheckBox3")->isChecked());
             Click(f, "CheckBox1");
+            Click(f, "CheckBox3");
             Click(f, "BitBtn1");
         });
         AutoFillDialog logic(a);
@@ -385,6 +388,7 @@ TEST_F(UiDialogsTest, AutoFillOkCancelAndEsc) {
     }
     EXPECT_TRUE(a.AutoFill);
     EXPECT_FALSE(a.NamesAsComments);
+    EXPECT_TRUE(a.Options.CameraCaptions);
     EXPECT_FALSE(a.Cancelled);
     for (const bool esc : {false, true}) {
         a.Cancelled = false;
@@ -394,6 +398,100 @@ TEST_F(UiDialogsTest, AutoFillOkCancelAndEsc) {
         ui.runAutoFillDialog(logic);
         EXPECT_TRUE(a.Cancelled) << esc;
     }
+}
+
+// ---------------------------------------------------------------- album options
+
+TEST_F(UiDialogsTest, AlbumOptionsShowTheirTextsInBothLanguages) {
+    UiDialogs ui(a, nullptr);
+    for (const int lang : {0, 1}) {
+        a.Lang = static_cast<uint8_t>(lang);
+        AlbumOptionsDialog logic(a, ui);
+        TAlbumOptions w(logic, nullptr);
+        EXPECT_EQ(w.windowTitle(), Msg(AlbumOptionsTitle, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox1")->text(), Msg(WebSizedCopies, lang));
+        EXPECT_EQ(Child<QLabel>(&w, "Label1")->text(), Msg(WebSizePixels, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox2")->text(), Msg(HiDpiThumbnails, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox3")->text(), Msg(PagesFitPhones, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox4")->text(), Msg(CaptionsFromPhoto, lang));
+    }
+}
+
+TEST_F(UiDialogsTest, AlbumOptionsOkReachesTheAlbumCancelAndEscChangeNothing) {
+    UiDialogs ui(a, nullptr);
+    a.Options.CameraCaptions = true;
+    {
+        ModalDriver drive;
+        drive.on<TAlbumOptions>("album options", [&](TAlbumOptions* f) {
+            // Copies off: the usual size stands ready, but cannot be typed until the box is ticked.
+            EXPECT_FALSE(Child<QAbstractButton>(f, "CheckBox1")->isChecked());
+            EXPECT_EQ(Text(f, "Edit1"), U("1600"));
+            EXPECT_FALSE(Child<QLineEdit>(f, "Edit1")->isEnabled());
+            EXPECT_TRUE(Child<QAbstractButton>(f, "CheckBox4")->isChecked());
+            Click(f, "CheckBox1");
+            EXPECT_TRUE(Child<QLineEdit>(f, "Edit1")->isEnabled());
+            Type(f, "Edit1", U("2400"));
+            Click(f, "CheckBox3");
+            Click(f, "CheckBox4");
+            Click(f, "BitBtn1");
+        });
+        AlbumOptionsDialog logic(a, ui);
+        TAlbumOptions(logic, nullptr).run();
+        EXPECT_TRUE(drive.done());
+    }
+    EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true}));
+    EXPECT_TRUE(a.Modified);
+
+    a.Modified = false;
+    for (const bool esc : {false, true}) {
+        ModalDriver drive;
+        drive.on<TAlbumOptions>("album options", [&](TAlbumOptions* f) {
+            EXPECT_EQ(Text(f, "Edit1"), U("2400"));
+            Click(f, "CheckBox1");
+            Click(f, "CheckBox2");
+            esc ? Escape(f) : Click(f, "BitBtn2");
+        });
+        AlbumOptionsDialog logic(a, ui);
+        TAlbumOptions(logic, nullptr).run();
+        EXPECT_TRUE(drive.done());
+        EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true})) << esc;
+        EXPECT_FALSE(a.Modified) << esc;
+    }
+}
+
+TEST_F(UiDialogsTest, AlbumOptionsStayOpenOnABadSize) {
+    UiDialogs ui(a, nullptr);
+    const QString range = Msg(WebSizeOutOfRange, 1).arg(200).arg(10000);
+    ModalDriver drive;
+    drive
+        .on<TAlbumOptions>("album options",
+                           [&](TAlbumOptions* f) {
+                               Click(f, "CheckBox1");
+                               Type(f, "Edit1", U("150"));
+                               Click(f, "BitBtn1");
+                           })
+        .on<QMessageBox>("range",
+                         [&](QMessageBox* b) {
+                             EXPECT_EQ(b->text(), range);
+                             b->button(QMessageBox::Ok)->click();
+                         })
+        .on<TAlbumOptions>("album options again",
+                           [&](TAlbumOptions* f) {
+                               EXPECT_EQ(Text(f, "Edit1"), U("150")); // kept for correcting
+                               Type(f, "Edit1", U("x"));
+                               Click(f, "BitBtn1");
+                           })
+        .on<QMessageBox>("not a number",
+                         [&](QMessageBox* b) {
+                             EXPECT_EQ(b->text(), Msg(NotAnInteger, 1).arg(U("x")));
+                             b->button(QMessageBox::Ok)->click();
+                         })
+        .on<TAlbumOptions>("album options, Cancel", [&](TAlbumOptions* f) { Click(f, "BitBtn2"); });
+    AlbumOptionsDialog logic(a, ui);
+    TAlbumOptions(logic, nullptr).run();
+    EXPECT_TRUE(drive.done());
+    EXPECT_EQ(a.Options, AlbumOptions{});
+    EXPECT_FALSE(a.Modified);
 }
 
 // ---------------------------------------------------------------- table size

@@ -9,9 +9,11 @@
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -126,6 +128,7 @@ const Expected kTexts[] = {
     {"Template1", 'C', 19},
     {"Template2", 'C', 20},
     {"DirSelect1", 'C', 33},
+    {"AlbumOptions1", 'C', AlbumOptionsMenu},
     {"BitBtn1", 'C', 5},
     {"BitBtn1", 'H', 22},
     {"BitBtn3", 'C', 6},
@@ -164,7 +167,8 @@ const char* const kWithAlbum[] = {"N8",           "N15",
                                   "SaveButton",   "TableSizeButton",
                                   "InsertButton", "HeaderButton",
                                   "IconButton",   "PictButton",
-                                  "OtherButton",  "FTPButton"};
+                                  "OtherButton",  "FTPButton",
+                                  "AlbumOptions1"};
 const char* const kWithPages[] = {"N12", "N14", "ReplaceButton", "DeleteButton"};
 const char* const kWithView[] = {"N25"};
 
@@ -473,6 +477,29 @@ TEST_F(MainWindow, EachOptionsCommandOpensItsDialogsFromMenuAndToolButton) {
     }
     EXPECT_TRUE(d.errors.isEmpty());
     EXPECT_TRUE(w->isVisible());
+}
+
+// The album options open as their own window over the album; OK stores them and marks the album changed.
+TEST_F(MainWindow, AlbumOptionsCommandOpensItsDialog) {
+    Open();
+    StartAlbum(1);
+    album.Modified = false;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        shown = true;
+        EXPECT_EQ(dialog->windowTitle(), Msg(AlbumOptionsTitle, album.Lang));
+        auto* phones = dialog->findChild<QAbstractButton*>(QStringLiteral("CheckBox3"));
+        ASSERT_TRUE(phones);
+        phones->click();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
+    });
+    Trigger("AlbumOptions1");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(album.Options, AlbumOptions{.FitPhones = true});
+    EXPECT_TRUE(album.Modified);
+    EXPECT_TRUE(d.errors.isEmpty());
 }
 
 TEST_F(MainWindow, OpenTemplateLeavesTheAlbumCommandsOffUntilTheNextStart) {

@@ -130,8 +130,19 @@ int RunNew(const QStringList& args) {
                           "LANG");
     const auto save = Opt("save", "save the album file (.alb) afterwards", "FILE");
     const auto rebuild = RebuildOption();
-    p.addOptions({pages, width, cols, rows, inFolder, noAutoFill, names, header, firstPage, script,
-                  sameWindow, noSelector, templ, lang, save, rebuild});
+    const auto webSize = Opt("web-size",
+                             "picture pages show a copy at most PIXELS on its long side, 200..10000 "
+                             "(default: the original picture)",
+                             "PIXELS");
+    const auto hiDpi = Opt("hidpi", "thumbnails for 2x screens: twice the pixels, shown at the same size");
+    const auto fitPhones = Opt("fit-phones", "pages shrink their tables and pictures to a phone's screen");
+    const auto captions = Opt("captions",
+                              "camera: give every picture without a comment the photo's own caption, "
+                              "else the date it was taken",
+                              "SOURCE");
+    p.addOptions({pages,  width,     cols,    rows,       inFolder,   noAutoFill, names,
+                  header, firstPage, script,  sameWindow, noSelector, templ,      lang,
+                  save,   rebuild,   webSize, hiDpi,      fitPhones,  captions});
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -159,6 +170,12 @@ int RunNew(const QStringList& args) {
             bad = true;
         }
     }
+    const std::optional<int> copySize =
+        NumberOption(p, webSize, AlbumOptions::MinWebSize, AlbumOptions::MaxWebSize, bad);
+    if (p.isSet(captions) && p.value(captions) != QLatin1String("camera")) {
+        Err(QStringLiteral("pictora-cli: --captions takes camera\n"));
+        bad = true;
+    }
     const bool useTemplate = p.isSet(templ);
     if (!useTemplate) {
         // Without a template the table starts at 600 x 6 x 4 whatever the options leave out.
@@ -178,6 +195,11 @@ int RunNew(const QStringList& args) {
             dialogs.openFiles.push_back(Absolute(p.value(templ)));
             Template2Click(album, dialogs, {});
         }
+        // Over a template's options: those given here are switched on, the others stay the template's.
+        if (copySize) album.Options.WebSize = *copySize;
+        if (p.isSet(hiDpi)) album.Options.HiDpi = true;
+        if (p.isSet(fitPhones)) album.Options.FitPhones = true;
+        if (p.isSet(captions)) album.Options.CameraCaptions = true;
         return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {
         dialogs.showError(e.text());

@@ -37,6 +37,15 @@ void WriteDesignFields(JsonWriter& j, const TPg& p, bool withHeadText) {
         .value("ScriptPages", p.ScriptPages);
 }
 
+void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
+    j.beginObject("Options")
+        .value("WebSize", o.WebSize)
+        .value("HiDpi", o.HiDpi)
+        .value("FitPhones", o.FitPhones)
+        .value("CameraCaptions", o.CameraCaptions)
+        .endObject();
+}
+
 } // namespace
 
 QString ShowConfiguration(const ConfigFile& f) {
@@ -80,8 +89,9 @@ QString ShowConfiguration(const ConfigFile& f) {
         .value("InsertBottom", f.insertBottom)
         .value("CopyrightHtml", f.copyrightHtml)
         .value("TopInsertText", f.topInsertText)
-        .value("BottomInsertText", f.bottomInsertText)
-        .endObject();
+        .value("BottomInsertText", f.bottomInsertText);
+    WriteOptions(j, f.options);
+    j.endObject();
     return j.text();
 }
 
@@ -95,8 +105,9 @@ QString ShowTemplate(const TemplateFile& t) {
     j.endObject()
         .value("PageSelectForm", t.pageSelectForm)
         .value("AutoFill", t.autoFill)
-        .value("NamesAsComments", t.namesAsComments)
-        .endObject();
+        .value("NamesAsComments", t.namesAsComments);
+    WriteOptions(j, t.options);
+    j.endObject();
     return j.text();
 }
 

@@ -24,6 +24,13 @@ bool FieldReader::Flag() {
     return bytes_[pos_++] != 0;
 }
 
+QByteArray FieldReader::Raw(qsizetype n) {
+    need(n);
+    const QByteArray b = bytes_.mid(pos_, n);
+    pos_ += n;
+    return b;
+}
+
 void WriteText(FieldWriter& w, const QString& text) {
     const QByteArray encoded = EncodeText(text);
     w.Int(static_cast<int32_t>(encoded.size()));

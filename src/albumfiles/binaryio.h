@@ -21,6 +21,7 @@ public:
     void Int(int32_t v);
     void Flag(bool v) { bytes_.append(static_cast<char>(v ? 1 : 0)); }
     void Colour(int32_t v) { Int(v); }
+    void Raw(const QByteArray& b) { bytes_.append(b); }
     const QByteArray& bytes() const { return bytes_; }
 
     friend void WriteText(FieldWriter& w, const QString& text);
@@ -35,6 +36,8 @@ public:
     int32_t Int();
     bool Flag();
     int32_t Colour() { return Int(); }
+    // The next n bytes as they are.
+    QByteArray Raw(qsizetype n);
     qsizetype remaining() const { return bytes_.size() - pos_; }
 
     friend QString ReadText(FieldReader& r);

@@ -120,6 +120,7 @@ void Template2Click(Album& a, Dialogs& d, const StartSequence& start) {
     a.PageSelectForm = t.pageSelectForm;
     a.AutoFill = t.autoFill;
     a.NamesAsComments = t.namesAsComments;
+    a.Options = t.options;
 }
 
 void N16Click(Album& a, Dialogs& d, const StartSequence& start) {
@@ -135,6 +136,8 @@ void N16Click(Album& a, Dialogs& d, const StartSequence& start) {
     a.Pages.clear();
     a.PagesScratch.clear();
     a.LastPlacedImage = 0;
+    // The options belong to the album that was just emptied; a template brings its own.
+    a.Options = {};
 }
 
 } // namespace pictora

@@ -1,6 +1,7 @@
 #include "albumfiles/configfile.h"
 
 #include "albumfiles/binaryio.h"
+#include "albumfiles/optionsblock.h"
 #include "model/names.h"
 
 namespace pictora {
@@ -121,6 +122,7 @@ QByteArray WriteConfiguration(const Album& a) {
     WriteText(w, a.CopyrightHtml);
     WriteLines(w, a.TopInsertText);
     WriteLines(w, a.BottomInsertText);
+    WriteOptionsBlock(w, a.Options);
     return w.bytes();
 }
 
@@ -177,6 +179,8 @@ ConfigFile ReadConfiguration(const QByteArray& bytes) {
     } catch (const TruncatedFile&) {
         throw RefusedFile(106);
     }
+    // The documented fields end here; whatever follows never refuses the file.
+    f.options = ReadOptionsBlock(r);
     return f;
 }
 
@@ -217,6 +221,7 @@ void ApplyConfiguration(Album& a, const ConfigFile& f, const QString& albumFileF
     a.CopyrightHtml = f.copyrightHtml;
     a.TopInsertText = f.topInsertText;
     a.BottomInsertText = f.bottomInsertText;
+    a.Options = f.options;
 }
 
 QByteArray WriteTemplate(const Album& a) {
@@ -229,6 +234,7 @@ QByteArray WriteTemplate(const Album& a) {
     w.Flag(a.PageSelectForm);
     w.Flag(a.AutoFill);
     w.Flag(a.NamesAsComments);
+    WriteOptionsBlock(w, a.Options);
     return w.bytes();
 }
 
@@ -249,6 +255,7 @@ TemplateFile ReadTemplate(const QByteArray& bytes) {
     } catch (const TruncatedFile&) {
         throw RefusedFile(106);
     }
+    t.options = ReadOptionsBlock(r);
     return t;
 }
 

@@ -44,6 +44,7 @@ struct ConfigFile {
     QString copyrightHtml;
     QStringList topInsertText;
     QStringList bottomInsertText;
+    AlbumOptions options; // from the block after the documented fields; all off without one
 };
 
 // Everything a template holds.
@@ -54,6 +55,7 @@ struct TemplateFile {
     bool pageSelectForm = false;
     bool autoFill = false;
     bool namesAsComments = false;
+    AlbumOptions options; // the design includes the program's own options
 };
 
 // The reader's verdict on a file it refuses: which interface message reports it.
@@ -66,7 +68,7 @@ private:
     int message_;
 };
 
-// The album as a version-4 file.
+// The album as a version-4 file, with the options block when an option is on.
 QByteArray WriteConfiguration(const Album& album);
 // Reads and checks a whole album file; throws RefusedFile.
 ConfigFile ReadConfiguration(const QByteArray& bytes);
@@ -75,7 +77,7 @@ ConfigFile ReadConfiguration(const QByteArray& bytes);
 // and the page file names are the album's own whatever the file says.
 void ApplyConfiguration(Album& album, const ConfigFile& file, const QString& albumFileFolder);
 
-// The design of page 1 and three options as a template file.
+// The design of page 1, three options and the options block (when an option is on) as a template file.
 QByteArray WriteTemplate(const Album& album);
 // Reads and checks a whole template; throws RefusedFile.
 TemplateFile ReadTemplate(const QByteArray& bytes);

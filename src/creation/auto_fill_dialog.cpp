@@ -5,6 +5,8 @@
 namespace pictora {
 
 AutoFillDialog::AutoFillDialog(Album& album) : a_(album) {
+    // An album option like the others: set by a template, the options dialog or the command line.
+    checkBox3.checked = a_.Options.CameraCaptions;
     // Only a template's options are offered; otherwise both start off.
     if (a_.TemplateLoaded) {
         checkBox1.checked = a_.AutoFill;
@@ -24,10 +26,14 @@ QString AutoFillDialog::autoFillCaption() const {
 QString AutoFillDialog::namesCaption() const {
     return Msg(103, a_.Lang);
 }
+QString AutoFillDialog::cameraCaption() const {
+    return Msg(CaptionsFromPhoto, a_.Lang);
+}
 
 void AutoFillDialog::Ok() {
     a_.AutoFill = checkBox1.checked;
     a_.NamesAsComments = checkBox2.checked;
+    a_.Options.CameraCaptions = checkBox3.checked;
 }
 
 void AutoFillDialog::Cancel() {

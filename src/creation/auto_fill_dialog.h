@@ -1,4 +1,5 @@
-// TAddAuto: fill the pages with the pictures in order, and take file names as comments.
+// TAddAuto: fill the pages with the pictures in order, and take file names or the photos' own captions
+// as comments.
 #pragma once
 
 #include "appearance/check_box.h"
@@ -13,9 +14,11 @@ public:
     QString caption() const;
     QString autoFillCaption() const;
     QString namesCaption() const;
+    QString cameraCaption() const;
 
     CheckBoxState checkBox1; // AutoFill
     CheckBoxState checkBox2; // NamesAsComments
+    CheckBoxState checkBox3; // Options.CameraCaptions
 
     void Ok();
     void Cancel();

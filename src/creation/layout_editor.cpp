@@ -1,7 +1,9 @@
 #include "creation/layout_editor.h"
 
+#include "creation/camera_caption.h"
 #include "html/index_page.h"
 #include "html/pagetext.h"
+#include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/texts.h"
 
@@ -10,6 +12,21 @@
 #include <algorithm>
 
 namespace pictora {
+namespace {
+
+// The comment that fills an empty one: what the photo says about itself, else its file name, as each
+// option allows. Both come from outside the album, so neither may put markup into a page.
+QString FilledComment(const Album& a, int k) {
+    const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+    QString text;
+    const int kind = a.ImageKinds[static_cast<std::size_t>(k)];
+    if (a.Options.CameraCaptions && (kind == KindJpg || kind == KindJpeg))
+        text = CameraCaptionOfFile(JoinPath(a.ImageDir, name), a.Lang);
+    if (text.isEmpty() && a.NamesAsComments) text = name;
+    return NameAsComment(text);
+}
+
+} // namespace
 
 LayoutEditor::LayoutEditor(Album& a) : album_(a), page_(a.CurPage) {
     editorBusy_ = true;
@@ -37,10 +54,9 @@ LayoutEditor::LayoutEditor(Album& a) : album_(a), page_(a.CurPage) {
     a.LastPlacedImage += autoFill ? pg.Rows * pg.Cols : 1;
     if (a.LastPlacedImage >= a.ImageCount) a.LastPlacedImage = 0;
 
-    if (a.NamesAsComments)
+    if (a.NamesAsComments || a.Options.CameraCaptions)
         for (int k = 1; k <= a.ImageCount && k <= MaxImages; ++k)
-            if (comment(k).isEmpty())
-                comment(k) = NameAsComment(a.ImageNames[static_cast<std::size_t>(k - 1)]);
+            if (comment(k).isEmpty()) comment(k) = FilledComment(a, k);
 
     edit1_ = comment(a.CurImage);
     editorBusy_ = false;

@@ -30,6 +30,9 @@ void AddDocopenScript(const Album& a, QStringList& l) {
         l << Q("new_window = self;");
     l << Q("new_window.document.open(\"text/html\");");
     l << Writeln(Q("<HTML><HEAD>"));
+    if (a.Options.FitPhones)
+        for (const QString& line : PhoneFitLines(QLatin1Char('\'')))
+            l << Writeln(line);
     l << Q("new_window.document.write(\"<TITLE>\");");
     l << Q("new_window.document.write(imgtext);");
     l << Writeln(Q("</TITLE>"));
@@ -119,6 +122,7 @@ QStringList IndexPageLines(const Album& a) {
     l << Q("<HTML>");
     l << Q("<HEAD>");
     l << CharsetMetaLine();
+    if (a.Options.FitPhones) l << PhoneFitLines(QLatin1Char('"'));
     l << Q("<TITLE>");
     AddValue(l, a.CurHeadText);
     l << Q("</TITLE>");

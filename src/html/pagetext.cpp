@@ -98,6 +98,21 @@ QString CharsetMetaLine() {
     return QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">");
 }
 
+QStringList PhoneFitLines(QChar quote) {
+    const auto quoted = [quote](const char* s) {
+        return QString::fromLatin1(s).replace(QLatin1Char('"'), quote);
+    };
+    // The fixed widths of tables and pictures stay as designed on a desktop; a narrower screen caps them.
+    return {quoted("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
+            quoted("<style type=\"text/css\">"),
+            QStringLiteral("@media (max-width: 1024px) {"),
+            QStringLiteral("body {overflow-wrap: anywhere}"),
+            QStringLiteral("table, select {max-width: 100%}"),
+            QStringLiteral("img {max-width: 100%; height: auto}"),
+            QStringLiteral("}"),
+            QStringLiteral("</style>")};
+}
+
 QString FooterLine(int lang) {
     return QStringLiteral("Page created by <a href=\"") + MakerSiteAddress() + Msg(76, lang) +
            QStringLiteral("\"><b>Pictora</b></a>");

@@ -35,6 +35,11 @@ QString NameAsComment(const QString& fileName);
 // read as windows-1252 and its texts and Cyrillic links break.
 QString CharsetMetaLine();
 
+// The head lines of a page that fits a phone: the viewport line and a style that, below desktop widths
+// only, lets tables, pictures and long words shrink to the screen. Attribute values stand between quote
+// characters (an apostrophe inside a script string).
+QStringList PhoneFitLines(QChar quote);
+
 // The footer line that links to the maker's site.
 QString FooterLine(int lang);
 

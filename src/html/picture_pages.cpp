@@ -31,6 +31,7 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     l << Q("<HTML>");
     l << Q("<HEAD>");
     l << CharsetMetaLine();
+    if (a.Options.FitPhones) l << PhoneFitLines(QLatin1Char('"'));
     l << Q("<TITLE>");
     AddValue(l, a.Comments[static_cast<std::size_t>(k - 1)]);
     l << Q("</TITLE>");

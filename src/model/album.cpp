@@ -82,7 +82,7 @@ void Album::AllEnabled() {
         Window.setEnabled(Command::DeleteLastPage, true);
     }
     for (Command c : {Command::AddPage, Command::Headers, Command::IndexDesign, Command::PictureDesign,
-                      Command::InsertText})
+                      Command::InsertText, Command::AlbumOptions})
         Window.setEnabled(c, true);
 }
 

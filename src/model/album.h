@@ -78,6 +78,7 @@ enum class Command {
     PictureDesign,
     InsertText,
     View,
+    AlbumOptions,
     Count_
 };
 
@@ -106,6 +107,11 @@ struct AlbumOptions {
 
     bool anyOn() const { return WebSize > 0 || HiDpi || FitPhones || CameraCaptions; }
     bool operator==(const AlbumOptions&) const = default;
+
+    // A copy smaller than a phone's screen or larger than any screen serves nobody.
+    static constexpr int32_t MinWebSize = 200;
+    static constexpr int32_t MaxWebSize = 10000;
+    static constexpr int32_t DefaultWebSize = 1600;
 };
 
 inline constexpr const char* CaptionPrefix = "Pictora v.3.2.  ";

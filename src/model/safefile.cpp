@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -126,7 +127,12 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes) {
     return WriteFileReplacing(path, bytes) == 0;
 }
 
-std::optional<QByteArray> ReadRegularFile(const QString& path, std::int64_t maxBytes, int& error) {
+namespace {
+
+// Reads a regular file: the whole of it, refused when larger than maxBytes, or only its first
+// maxBytes when a start is enough.
+std::optional<QByteArray> ReadRegular(const QString& path, std::int64_t maxBytes, bool startOnly,
+                                      int& error) {
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that opening a pipe does not wait for a writer; the check below refuses it.
     UniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -143,14 +149,14 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, std::int64_t maxB
         error = EISDIR;
     else if (!S_ISREG(st.st_mode))
         error = FileNotRegular;
-    else if (st.st_size > maxBytes)
+    else if (st.st_size > maxBytes && !startOnly)
         error = EFBIG;
     else
         error = 0;
     if (error != 0) return std::nullopt;
 
     QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(st.st_size));
+    bytes.resize(static_cast<qsizetype>(std::min<std::int64_t>(st.st_size, maxBytes)));
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n =
@@ -165,6 +171,16 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, std::int64_t maxB
     }
     bytes.truncate(done);
     return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> ReadRegularFile(const QString& path, std::int64_t maxBytes, int& error) {
+    return ReadRegular(path, maxBytes, false, error);
+}
+
+std::optional<QByteArray> ReadRegularFileStart(const QString& path, std::int64_t count, int& error) {
+    return ReadRegular(path, count, true, error);
 }
 
 QString FileErrorReason(int error, int lang) {

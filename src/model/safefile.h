@@ -56,6 +56,10 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes);
 // anything but a regular file is refused (FileNotRegular, EISDIR); a larger file gives EFBIG.
 std::optional<QByteArray> ReadRegularFile(const QString& path, std::int64_t maxBytes, int& error);
 
+// Reads at most the first count bytes of a regular file, refusing what ReadRegularFile refuses (a size
+// beyond count excepted): enough for the metadata at the start of a picture.
+std::optional<QByteArray> ReadRegularFileStart(const QString& path, std::int64_t count, int& error);
+
 // The reason for an error number in the interface language (the system's own words for rare ones).
 QString FileErrorReason(int error, int lang);
 

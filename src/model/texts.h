@@ -28,6 +28,15 @@ enum OwnText : int {
     NotAPageOfAlbum,    // 128: "%1" is the typed page, "%2" the page count
     TextNameTooLong,    // 129: a picture whose thumbnail or page name would be too long (+ its name)
     TextNameNotUtf8,    // 130: a picture whose file name is not valid UTF-8 (+ its name)
+    FullSizeLink,       // 131: the link from a web-sized copy to the original picture
+    AlbumOptionsMenu,   // 132: the Options menu command of the album options dialog
+    AlbumOptionsTitle,  // 133: the album options dialog's caption
+    WebSizedCopies,     // 134: check box: picture pages show a copy of at most N pixels
+    WebSizePixels,      // 135: label of the copy's long side in pixels
+    HiDpiThumbnails,    // 136: check box: thumbnails for 2x screens
+    PagesFitPhones,     // 137: check box: pages that fit a phone
+    CaptionsFromPhoto,  // 138: check box: captions from the photo (options and auto-fill dialogs)
+    WebSizeOutOfRange,  // 139: "%1", "%2": the lowest and highest long side of a copy
     OwnTextEnd          // one past the last own text
 };
 

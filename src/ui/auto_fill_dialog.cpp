@@ -15,7 +15,9 @@ TAddAuto::TAddAuto(AutoFillDialog& logic, QWidget* parent) : DialogView(parent, 
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox2 = new QCheckBox(logic_.namesCaption(), this);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    for (QCheckBox* box : {CheckBox1, CheckBox2})
+    CheckBox3 = new QCheckBox(logic_.cameraCaption(), this);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3})
         box->setStyleSheet(QStringLiteral("color: #000080"));
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
@@ -26,6 +28,7 @@ TAddAuto::TAddAuto(AutoFillDialog& logic, QWidget* parent) : DialogView(parent, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CheckBox1);
     layout->addWidget(CheckBox2);
+    layout->addWidget(CheckBox3);
     layout->addSpacing(8);
     layout->addWidget(buttons);
 
@@ -38,11 +41,13 @@ TAddAuto::TAddAuto(AutoFillDialog& logic, QWidget* parent) : DialogView(parent, 
 void TAddAuto::refresh() {
     ShowCheckBox(CheckBox1, logic_.checkBox1);
     ShowCheckBox(CheckBox2, logic_.checkBox2);
+    ShowCheckBox(CheckBox3, logic_.checkBox3);
 }
 
 void TAddAuto::BitBtn1Click() {
     logic_.checkBox1.checked = CheckBox1->isChecked();
     logic_.checkBox2.checked = CheckBox2->isChecked();
+    logic_.checkBox3.checked = CheckBox3->isChecked();
     logic_.Ok();
     leave();
 }

@@ -1,4 +1,5 @@
-// TAddAuto: the auto-fill dialog — fill the pages with the pictures in order, file names as comments.
+// TAddAuto: the auto-fill dialog — fill the pages with the pictures in order, file names or the photos'
+// own captions as comments.
 #pragma once
 
 #include "creation/auto_fill_dialog.h"
@@ -21,6 +22,7 @@ private:
     AutoFillDialog& logic_;
     QCheckBox* CheckBox1;
     QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
 };
 
 } // namespace pictora::ui

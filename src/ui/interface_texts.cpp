@@ -37,6 +37,7 @@ const std::vector<ControlText>& MainWindowTexts() {
         {"Template1", P::Caption, 19},
         {"Template2", P::Caption, 20},
         {"DirSelect1", P::Caption, 33},
+        {"AlbumOptions1", P::Caption, AlbumOptionsMenu},
         {"BitBtn1", P::Caption, 5},
         {"BitBtn1", P::Hint, 22},
         {"BitBtn3", P::CaptionAndHint, 6},

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "album_options_dialog.h"
 #include "icons.h"
 #include "information_box.h"
 #include "interface_texts.h"
@@ -70,6 +71,7 @@ const std::pair<Command, std::vector<const char*>> kCommandItems[] = {
     {Command::PictureDesign, {"N19"}},
     {Command::InsertText, {"N23"}},
     {Command::View, {"N25"}},
+    {Command::AlbumOptions, {"AlbumOptions1"}},
 };
 
 QObject* FindControl(QMainWindow* window, const QString& name) {
@@ -156,6 +158,8 @@ void TForm1::buildMenus() {
     options->addAction(addCommand("N18", &TForm1::N18Click));
     options->addAction(addCommand("N19", &TForm1::N19Click));
     options->addAction(addCommand("N23", &TForm1::N23Click));
+    options->addSeparator();
+    options->addAction(addCommand("AlbumOptions1", &TForm1::AlbumOptions1Click));
 
     QMenu* language = menu("N20");
     language->addAction(addCommand("N21", &TForm1::N21Click));
@@ -363,6 +367,12 @@ void TForm1::N19Click() {
 }
 void TForm1::N23Click() {
     run([this] { OtherText(album_, dialogs_); });
+}
+void TForm1::AlbumOptions1Click() {
+    run([this] {
+        AlbumOptionsDialog logic(album_, dialogs_);
+        TAlbumOptions(logic, this).run();
+    });
 }
 void TForm1::N21Click() {
     setLanguage(&pictora::N21Click);

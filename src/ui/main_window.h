@@ -70,6 +70,7 @@ private:
     void N18Click();
     void N19Click();
     void N23Click();
+    void AlbumOptions1Click(); // the album's own options
     void N21Click();
     void N22Click();
     void BitBtn2Click();

@@ -2,6 +2,7 @@
 // opened over a sample album and saved as <folder>/<lang>-<dialog>.png. Run under a display (Xvfb).
 #include "appearance/header_dialog.h"
 #include "creation/folder_dialog.h"
+#include "ui/album_options_dialog.h"
 #include "ui/auto_fill_dialog.h"
 #include "ui/folder_dialog.h"
 #include "ui/font_dialog.h"
@@ -123,6 +124,14 @@ int main(int argc, char** argv) {
         MovePagesDialog logic(a, ui);
         TForm15 w(logic, nullptr);
         Save(w, "move-pages");
+    }
+    {
+        // As a user sets them for a phone-friendly album: copies on at the usual size, pages that fit.
+        a.Options = AlbumOptions{.WebSize = AlbumOptions::DefaultWebSize, .FitPhones = true};
+        AlbumOptionsDialog logic(a, ui);
+        TAlbumOptions w(logic, nullptr);
+        Save(w, "album-options");
+        a.Options = {};
     }
     {
         PixelFontDialog w(FontChoice{QStringLiteral("DejaVu Sans"), 23, 0x000080}, nullptr);

@@ -1,0 +1,189 @@
+#include "creation/camera_caption.h"
+
+#include "model/safefile.h"
+
+#include <QLocale>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <libexif/exif-data.h>
+
+#include <memory>
+
+namespace pictora {
+namespace {
+
+// EXIF lives in one APP1 segment (at most 64 KiB) near the start of the file, after SOI and perhaps a
+// JFIF segment: a picture's first bytes hold it, however large the picture.
+constexpr std::int64_t ExifReadBytes = 128 * 1024;
+
+struct ExifDataUnref {
+    void operator()(ExifData* d) const { exif_data_unref(d); }
+};
+using ExifPtr = std::unique_ptr<ExifData, ExifDataUnref>;
+
+QByteArray EntryBytes(ExifData* d, ExifIfd ifd, ExifTag tag) {
+    ExifEntry* e = exif_content_get_entry(d->ifd[ifd], tag);
+    if (!e || !e->data || e->size == 0) return {};
+    return QByteArray(reinterpret_cast<const char*>(e->data), static_cast<qsizetype>(e->size));
+}
+
+// Text fields are ASCII by the standard; tools write UTF-8 there, and anything else is read byte by byte.
+QString EightBitText(QByteArray bytes) {
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// UserComment: an 8-byte character code, then the text.
+QString UserCommentText(const QByteArray& bytes, ExifByteOrder order) {
+    if (bytes.size() < 8) return {};
+    const QByteArray code = bytes.left(8);
+    const QByteArray body = bytes.mid(8);
+    if (code == QByteArray("ASCII\0\0\0", 8) || code == QByteArray(8, '\0')) return EightBitText(body);
+    if (code == QByteArray("UNICODE\0", 8)) {
+        // UCS-2 in the byte order of the EXIF data; a byte-order mark, where a tool wrote one, decides.
+        bool bigEndian = order == EXIF_BYTE_ORDER_MOTOROLA;
+        qsizetype from = 0;
+        if (body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE")) {
+            bigEndian = body[0] == '\xFE';
+            from = 2;
+        }
+        QStringDecoder utf16(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                             QStringDecoder::Flag::Stateless);
+        QString text = utf16(body.mid(from));
+        if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0) text.truncate(nul);
+        return text;
+    }
+    // "JIS" (JIS X 0208 without an escape form Qt can decode) and unknown codes are not read.
+    return {};
+}
+
+// One line of printable text, or nothing for a blank one.
+QString Cleaned(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text)
+        out += ch.category() == QChar::Other_Control ? QChar(u' ') : ch;
+    return out.simplified();
+}
+
+// Many cameras put their own name into every photo as its description ("OLYMPUS DIGITAL CAMERA",
+// "SONY DSC"): a description that begins with the maker's name from the Make field and is all capitals is
+// the camera speaking, not the photographer.
+bool IsCameraBoilerplate(const QString& description, const QString& make) {
+    const QString maker = make.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (maker.size() < 3) return false;
+    return description.startsWith(maker, Qt::CaseInsensitive) && description == description.toUpper();
+}
+
+// "YYYY:MM:DD HH:MM:SS"; blank or zero fields ("0000:00:00 00:00:00") hold no date.
+QDate ExifDay(const QByteArray& bytes) {
+    const QString text = EightBitText(bytes).trimmed();
+    if (text.size() < 10) return {};
+    bool okY = false, okM = false, okD = false;
+    const int y = text.mid(0, 4).toInt(&okY);
+    const int m = text.mid(5, 2).toInt(&okM);
+    const int d = text.mid(8, 2).toInt(&okD);
+    if (!okY || !okM || !okD || y < 1) return {};
+    return QDate(y, m, d); // invalid for a month or day out of range
+}
+
+// The XMP packet of a JPEG: the APP1 segment named by the XMP namespace, among the segments before the
+// picture data. Nothing when the data is no JPEG or the segment is cut.
+QByteArray XmpPacket(const QByteArray& jpeg) {
+    static const QByteArray name("http://ns.adobe.com/xap/1.0/", 29); // with its terminating zero
+    if (!jpeg.startsWith("\xFF\xD8")) return {};
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        if (static_cast<uchar>(jpeg[at]) != 0xFF) return {};
+        const uchar marker = static_cast<uchar>(jpeg[at + 1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return {}; // picture data or its end: no XMP before it
+        const qsizetype length = (static_cast<uchar>(jpeg[at + 2]) << 8) | static_cast<uchar>(jpeg[at + 3]);
+        if (length < 2 || at + 2 + length > jpeg.size()) return {};
+        const QByteArray body = jpeg.mid(at + 4, length - 2);
+        if (marker == 0xE1 && body.startsWith(name)) return body.mid(name.size());
+        at += 2 + length;
+    }
+    return {};
+}
+
+// dc:description of an XMP packet: the default language's entry of its language alternatives, else
+// the first one.
+QString XmpDescription(const QByteArray& packet) {
+    static const QString dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
+    static const QString rdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+    QXmlStreamReader xml(packet);
+    bool inDescription = false;
+    QString first, byDefault;
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+        if (xml.isStartElement() && xml.namespaceUri() == dc && xml.name() == QLatin1String("description")) {
+            inDescription = true;
+        } else if (xml.isEndElement() && xml.namespaceUri() == dc &&
+                   xml.name() == QLatin1String("description")) {
+            break;
+        } else if (inDescription && xml.isStartElement() && xml.namespaceUri() == rdf &&
+                   xml.name() == QLatin1String("li")) {
+            const bool isDefault =
+                xml.attributes().value(QLatin1String("xml:lang")) == QLatin1String("x-default");
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (first.isEmpty()) first = text;
+            if (isDefault) byDefault = text;
+        }
+    }
+    return byDefault.isEmpty() ? first : byDefault;
+}
+
+} // namespace
+
+PhotoCaption ReadPhotoCaption(const QByteArray& fileStart) {
+    ExifPtr d(exif_data_new());
+    if (!d) return {};
+    // Read the data as it is: the "follow the standard" option would add missing fields with made-up
+    // values, a date of today among them.
+    exif_data_unset_option(d.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(d.get(), reinterpret_cast<const unsigned char*>(fileStart.constData()),
+                        static_cast<unsigned int>(fileStart.size()));
+    PhotoCaption c;
+    const QString make = Cleaned(EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_MAKE)));
+    // XMP first: it holds Unicode text and is what today's photo tools edit.
+    for (QString text : {XmpDescription(XmpPacket(fileStart)),
+                         EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION)),
+                         UserCommentText(EntryBytes(d.get(), EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT),
+                                         exif_data_get_byte_order(d.get()))}) {
+        text = Cleaned(text);
+        if (!text.isEmpty() && !IsCameraBoilerplate(text, make)) {
+            c.description = text;
+            break;
+        }
+    }
+    c.taken = ExifDay(EntryBytes(d.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL));
+    if (!c.taken.isValid()) c.taken = ExifDay(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_DATE_TIME));
+    return c;
+}
+
+QString DateTakenText(const QDate& day, int lang) {
+    // Qt's month names in a date format are the forms that follow a day: "июля", not "июль".
+    const QLocale locale(lang == 0 ? QLocale::Russian : QLocale::English);
+    return locale.toString(day, QStringLiteral("d MMMM yyyy"));
+}
+
+QString CameraCaption(const PhotoCaption& caption, int lang) {
+    if (!caption.description.isEmpty()) return caption.description;
+    if (caption.taken.isValid()) return DateTakenText(caption.taken, lang);
+    return {};
+}
+
+QString CameraCaptionOfFile(const QString& path, int lang) {
+    int error = 0;
+    const std::optional<QByteArray> start = ReadRegularFileStart(path, ExifReadBytes, error);
+    if (!start) return {};
+    return CameraCaption(ReadPhotoCaption(*start), lang);
+}
+
+} // namespace pictora

@@ -1,0 +1,63 @@
+#include "shell/album_options_dialog.h"
+
+#include "model/convert.h"
+#include "model/error.h"
+#include "model/texts.h"
+
+namespace pictora {
+
+AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(album), d_(dialogs) {
+    const AlbumOptions& o = a_.Options;
+    webCopies.checked = o.WebSize > 0;
+    // Off, the box still offers the usual size, so ticking it is all a user needs to do.
+    webSize = QString::number(o.WebSize > 0 ? o.WebSize : AlbumOptions::DefaultWebSize);
+    hiDpi.checked = o.HiDpi;
+    fitPhones.checked = o.FitPhones;
+    cameraCaptions.checked = o.CameraCaptions;
+}
+
+QString AlbumOptionsDialog::caption() const {
+    return Msg(AlbumOptionsTitle, a_.Lang);
+}
+QString AlbumOptionsDialog::webCopiesCaption() const {
+    return Msg(WebSizedCopies, a_.Lang);
+}
+QString AlbumOptionsDialog::webSizeCaption() const {
+    return Msg(WebSizePixels, a_.Lang);
+}
+QString AlbumOptionsDialog::hiDpiCaption() const {
+    return Msg(HiDpiThumbnails, a_.Lang);
+}
+QString AlbumOptionsDialog::fitPhonesCaption() const {
+    return Msg(PagesFitPhones, a_.Lang);
+}
+QString AlbumOptionsDialog::cameraCaptionsCaption() const {
+    return Msg(CaptionsFromPhoto, a_.Lang);
+}
+
+bool AlbumOptionsDialog::Ok() {
+    AlbumOptions o;
+    if (webCopies.checked) {
+        try {
+            o.WebSize = StrToInt(webSize, a_.Lang);
+        } catch (const Error& e) {
+            d_.showError(e.text());
+            return false;
+        }
+        if (o.WebSize < AlbumOptions::MinWebSize || o.WebSize > AlbumOptions::MaxWebSize) {
+            d_.showError(
+                Msg(WebSizeOutOfRange, a_.Lang).arg(AlbumOptions::MinWebSize).arg(AlbumOptions::MaxWebSize));
+            return false;
+        }
+    }
+    o.HiDpi = hiDpi.checked;
+    o.FitPhones = fitPhones.checked;
+    o.CameraCaptions = cameraCaptions.checked;
+    if (o != a_.Options) {
+        a_.Options = o;
+        a_.Modified = true;
+    }
+    return true;
+}
+
+} // namespace pictora

@@ -1,0 +1,99 @@
+#include "album_options_dialog.h"
+
+#include "check_box_view.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pictora::ui {
+
+TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
+    : DialogView(parent, true), logic_(logic) {
+    setWindowTitle(logic_.caption());
+    auto box = [this](const QString& text, const char* name) {
+        auto* b = new QCheckBox(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setStyleSheet(QStringLiteral("color: #000080"));
+        return b;
+    };
+    CheckBox1 = box(logic_.webCopiesCaption(), "CheckBox1");
+    Label1 = new QLabel(logic_.webSizeCaption(), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(6);
+    Edit1->setFixedWidth(Edit1->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+    Label1->setBuddy(Edit1);
+    CheckBox2 = box(logic_.hiDpiCaption(), "CheckBox2");
+    CheckBox3 = box(logic_.fitPhonesCaption(), "CheckBox3");
+    CheckBox4 = box(logic_.cameraCaptionsCaption(), "CheckBox4");
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+
+    auto* size = new QHBoxLayout;
+    size->addSpacing(24); // under the box it belongs to
+    size->addWidget(Label1);
+    size->addWidget(Edit1);
+    size->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CheckBox1);
+    layout->addLayout(size);
+    layout->addWidget(CheckBox2);
+    layout->addWidget(CheckBox3);
+    layout->addWidget(CheckBox4);
+    layout->addSpacing(8);
+    layout->addWidget(buttons);
+
+    // Ticking the copies box is an event for the logic: it decides whether the size can be typed.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { forward([] {}); });
+    connect(ok, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ok->setDefault(true);
+    refresh();
+}
+
+void TAlbumOptions::refresh() {
+    const QSignalBlocker block(CheckBox1);
+    ShowCheckBox(CheckBox1, logic_.webCopies);
+    Edit1->setText(logic_.webSize);
+    Edit1->setEnabled(logic_.webSizeEnabled());
+    Label1->setEnabled(logic_.webSizeEnabled());
+    ShowCheckBox(CheckBox2, logic_.hiDpi);
+    ShowCheckBox(CheckBox3, logic_.fitPhones);
+    ShowCheckBox(CheckBox4, logic_.cameraCaptions);
+}
+
+void TAlbumOptions::push() {
+    logic_.webCopies.checked = CheckBox1->isChecked();
+    logic_.webSize = Edit1->text();
+    logic_.hiDpi.checked = CheckBox2->isChecked();
+    logic_.fitPhones.checked = CheckBox3->isChecked();
+    logic_.cameraCaptions.checked = CheckBox4->isChecked();
+}
+
+void TAlbumOptions::BitBtn1Click() {
+    push();
+    if (logic_.Ok()) {
+        leave();
+        return;
+    }
+    refresh();
+    Edit1->setFocus();
+    Edit1->selectAll();
+}
+
+void TAlbumOptions::BitBtn2Click() {
+    logic_.Cancel();
+    leave();
+}
+
+} // namespace pictora::ui

@@ -1,0 +1,34 @@
+// TAlbumOptions: the album options dialog — web-sized picture copies and their size, thumbnails for 2x
+// screens, pages that fit a phone, captions from the photo.
+#pragma once
+
+#include "dialog_view.h"
+#include "shell/album_options_dialog.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace pictora::ui {
+
+class TAlbumOptions : public DialogView {
+public:
+    TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent);
+    void refresh() override;
+
+private:
+    void push() override;
+    void BitBtn1Click(); // OK
+    void BitBtn2Click(); // Cancel
+    void escape() override { BitBtn2Click(); }
+
+    AlbumOptionsDialog& logic_;
+    QCheckBox* CheckBox1; // web-sized copies
+    QLabel* Label1;
+    QLineEdit* Edit1;     // their long side
+    QCheckBox* CheckBox2; // thumbnails for 2x screens
+    QCheckBox* CheckBox3; // pages that fit a phone
+    QCheckBox* CheckBox4; // captions from the photo
+};
+
+} // namespace pictora::ui

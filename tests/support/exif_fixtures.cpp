@@ -1,0 +1,77 @@
+#include "support/exif_fixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace pictora::test {
+
+QByteArray AsciiValue(const char* text) {
+    return QByteArray(text) + '\0';
+}
+
+QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order) {
+    QImage img(16, 12, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buffer, "jpg"));
+    if (fields.empty()) return jpeg;
+
+    ExifData* d = exif_data_new();
+    // Only the fields asked for: libexif would otherwise add the ones the standard calls mandatory.
+    exif_data_unset_option(d, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_set_byte_order(d, order);
+    for (const ExifField& f : fields) {
+        ExifEntry* e = exif_entry_new();
+        exif_content_add_entry(d->ifd[f.ifd], e);
+        e->tag = f.tag;
+        e->format = f.format;
+        e->components = static_cast<unsigned long>(f.value.size());
+        e->size = static_cast<unsigned int>(f.value.size());
+        // libexif frees the data with its default allocator, which is free().
+        e->data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(f.value.size())));
+        std::memcpy(e->data, f.value.constData(), static_cast<std::size_t>(f.value.size()));
+        exif_entry_unref(e);
+    }
+    unsigned char* exif = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(d, &exif, &size);
+    exif_data_unref(d);
+    EXPECT_GT(size, 6u);
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += static_cast<char>((size + 2) >> 8);
+    app1 += static_cast<char>((size + 2) & 0xFF);
+    app1 += QByteArray(reinterpret_cast<const char*>(exif), static_cast<qsizetype>(size));
+    std::free(exif);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+QByteArray WithXmp(const QByteArray& jpeg, const QByteArray& packet) {
+    const QByteArray body = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet;
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += static_cast<char>((body.size() + 2) >> 8);
+    app1 += static_cast<char>((body.size() + 2) & 0xFF);
+    return jpeg.left(2) + app1 + body + jpeg.mid(2);
+}
+
+QByteArray XmpWithDescription(const std::vector<std::pair<const char*, const char*>>& entries) {
+    QByteArray items;
+    for (const auto& [lang, text] : entries)
+        items += QByteArray("<rdf:li xml:lang=\"") + lang + "\">" + text + "</rdf:li>";
+    return QByteArray(
+               "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+               "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Not the description</rdf:li></rdf:Alt>"
+               "</dc:title><dc:description><rdf:Alt>") +
+           items + "</rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+} // namespace pictora::test
