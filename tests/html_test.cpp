@@ -7,6 +7,7 @@
 #include "model/safefile.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
+#include "support/picturefixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -604,6 +605,65 @@ TEST_F(PicturePass, PicturePageThatCannotBeWrittenEndsThePass) {
     // nothing after the failed page was done
     EXPECT_FALSE(QFile::exists(dir.filePath("1_2_c.htm")));
     EXPECT_TRUE(QFile::exists(ThumbFileName(a, 1, 2)));
+}
+
+} // namespace
+
+namespace {
+
+// Pages of an album with web-sized copies: the picture (or the script-built page) shows the copy,
+// linked to the original with "full size"; a picture without a copy is shown as it is.
+TEST_F(PageWriter, PicturePageShowsTheWebCopyLinkedToTheOriginal) {
+    a.CurImage = 1;
+    PageMaker(a, QStringLiteral("a.jpg"));
+    const QStringList plain = ReadPageLines(dir.filePath("1_1_a.htm"));
+    a.Options.WebSize = 1600;
+    PageMaker(a, QStringLiteral("a.jpg")); // no copy made: as before
+    EXPECT_EQ(ReadPageLines(dir.filePath("1_1_a.htm")), plain);
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath("pictora-web"));
+    WriteBytes(WebCopyPath(a, "a.jpg"), "copy");
+    PageMaker(a, QStringLiteral("a.jpg"));
+    QStringList expected = plain;
+    const qsizetype img = expected.indexOf("<img src=\"a.jpg\">");
+    ASSERT_GE(img, 0);
+    expected[img] = "<a href=\"a.jpg\"><img src=\"pictora-web/a.jpg\"></a>";
+    expected.insert(img + 1, "<br><a href=\"a.jpg\">full size</a>");
+    EXPECT_EQ(ReadPageLines(dir.filePath("1_1_a.htm")), expected);
+
+    a.Lang = 0;
+    PageMaker(a, QStringLiteral("a.jpg"));
+    EXPECT_TRUE(ReadPageLines(dir.filePath("1_1_a.htm"))
+                    .contains(QString::fromUtf8("<br><a href=\"a.jpg\">полный размер</a>")));
+}
+
+TEST_F(PageWriter, ScriptPagesPassTheCopyToTheScript) {
+    a.CurScriptPages = true;
+    const QStringList plain = IndexPageLines(a);
+    a.Options.WebSize = 1600;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("pictora-web"));
+    WriteBytes(WebCopyPath(a, "a.jpg"), "copy");
+    const QString page = IndexPageLines(a).join("\n");
+    EXPECT_TRUE(page.contains("function docopen(filename, imgtext, copy){"));
+    EXPECT_TRUE(page.contains("docopen(\"a.jpg\", \"Sea\", \"pictora-web/a.jpg\")")) << page.toStdString();
+    EXPECT_TRUE(page.contains("docopen(\"b.bmp\", \"\", \"\")")); // no copy of b: the original
+    EXPECT_TRUE(
+        page.contains("new_window.document.writeln(\"<a href=\"+filename+\"><img src=\"+copy+\"></a>\");"));
+    EXPECT_FALSE(plain.join("\n").contains("copy"));
+}
+
+// Thumbnails for screens of twice the density are shown at the page's size.
+TEST_F(PageWriter, HighDensityThumbnailsCarryTheirShownSize) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("small"));
+    ASSERT_TRUE(Filled(280, 141, Qt::red).save(ThumbFileName(a, 1, 1), "JPEG")); // box 140, doubled
+    ASSERT_TRUE(Filled(100, 80, Qt::red).save(ThumbFileName(a, 1, 2), "JPEG"));  // smaller than the box
+    const QStringList plain = IndexPageLines(a);
+    a.Options.HiDpi = true;
+    const QStringList lines = IndexPageLines(a);
+    EXPECT_TRUE(lines.contains("<img src = \"small/s_1_1_a.jpg\" width=\"140\" height=\"70\" border=0>"))
+        << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("<img src = \"small/s_1_3_b.jpg\" width=\"100\" height=\"80\" border=0>"));
+    EXPECT_EQ(lines.size(), plain.size());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The thumbnail pass of one index page: numbering, files, messages, carry-over, the finish, the
 // cache, and the parallel pass against the one-thread pass.
 #include "creation/thumbnailpass.h"
+#include "creation/webcopies.h"
 #include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/texts.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -679,6 +682,128 @@ TEST_F(ThumbnailPass, BombsStayUnderTheMemoryBoundAndAPanoramaIsMade) {
         std::printf("peak of the pass over %s: %ld MiB\n", name, peak / 1024);
         ASSERT_TRUE(QFile::remove(path(QStringLiteral("alone/") + name)));
     }
+}
+
+} // namespace
+
+// ---- Web-sized copies and thumbnails for screens of twice the density
+
+namespace {
+
+class AlbumOptionsPass : public ThumbnailPass {
+protected:
+    QString copy(const QString& name) const { return WebCopyPath(album, name); }
+    QSize copySize(const QString& name) const { return QImageReader(copy(name)).size(); }
+};
+
+TEST_F(AlbumOptionsPass, CopiesComeFromTheThumbnailsDecodingAndOnlyOfLargerPictures) {
+    album.Options.WebSize = 800;
+    WriteBytes(path("big.jpg"), WriteJpeg(Quadrants(2000, 1500, Red, Green, Blue, White)));
+    jpeg("small.jpg", 600, 400);
+    image("wide.bmp", Filled(1000, 200, Blue), "BMP");
+    WriteBytes(path("anim.gif"), WriteGif({Filled(1000, 200, Blue)}));
+    run();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(copySize("big.jpg"), QSize(800, 600));
+    EXPECT_EQ(copySize("wide.bmp"), QSize(800, 160));
+    EXPECT_FALSE(QFileInfo::exists(copy("small.jpg"))); // no larger than the copy would be
+    EXPECT_FALSE(QFileInfo::exists(copy("anim.gif")));  // animations are shown as they are
+    EXPECT_EQ(WebCopyName("wide.bmp"), "wide.bmp.jpg");
+    const QImage big(copy("big.jpg"));
+    for (const auto& [fx, fy, colour] :
+         {std::tuple{0.25, 0.25, Red}, {0.75, 0.25, Green}, {0.25, 0.75, Blue}, {0.75, 0.75, White}})
+        EXPECT_PRED3(Near, big.pixelColor(static_cast<int>(fx * 800), static_cast<int>(fy * 600)), colour,
+                     24);
+    // The thumbnail is the one made without copies.
+    EXPECT_EQ(thumbSize(1, 1), QSize(150, 112));
+}
+
+TEST_F(AlbumOptionsPass, CopyIsUprightLikeTheThumbnail) {
+    album.Options.WebSize = 500;
+    // Stored 1200 x 800, turned a quarter by its EXIF orientation: upright 800 x 1200.
+    WriteBytes(path("turned.jpg"), WriteJpeg(Filled(1200, 800, Red), {.orientation = 6}));
+    run();
+    EXPECT_EQ(copySize("turned.jpg"), QSize(333, 500));
+    EXPECT_EQ(thumbSize(1, 1), QSize(100, 150));
+}
+
+TEST_F(AlbumOptionsPass, CopiesAreKeptAcrossRunsAndMadeAgainWhenThePictureChanges) {
+    album.Options.WebSize = 400;
+    jpeg("a.jpg", 1000, 800, Red);
+    jpeg("b.jpg", 1000, 800, Blue);
+    run();
+    const std::int64_t aMade = ModifiedNs(copy("a.jpg")), bMade = ModifiedNs(copy("b.jpg"));
+    ASSERT_GT(aMade, 0);
+
+    jpeg("b.jpg", 800, 1000, Green); // new size and time
+    ThumbnailCache fresh;            // a new run
+    MakeThumbnails(album, dialogs, fresh, {});
+    EXPECT_EQ(ModifiedNs(copy("a.jpg")), aMade);
+    EXPECT_NE(ModifiedNs(copy("b.jpg")), bMade);
+    EXPECT_EQ(copySize("b.jpg"), QSize(320, 400));
+
+    QFile::remove(copy("a.jpg")); // a copy that went missing is made again
+    ThumbnailCache third;
+    MakeThumbnails(album, dialogs, third, {});
+    EXPECT_EQ(copySize("a.jpg"), QSize(400, 320));
+
+    album.Options.WebSize = 300; // another size: all made again
+    ThumbnailCache fourth;
+    MakeThumbnails(album, dialogs, fourth, {});
+    EXPECT_EQ(copySize("a.jpg"), QSize(300, 240));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(AlbumOptionsPass, ParallelPassWritesTheSameCopies) {
+    album.Options.WebSize = 300;
+    FillMixedFolder(dir.path());
+    for (int i = 0; i < 6; ++i)
+        WriteBytes(path(QStringLiteral("p%1.jpg").arg(i)),
+                   WriteJpeg(Quadrants(700 + 37 * i, 500, Red, Green, Blue, White)));
+    run(1);
+    QMap<QString, QByteArray> one;
+    for (const QString& f : QDir(WebCopyDir(album)).entryList({"*.jpg"}, QDir::Files))
+        one[f] = ReadBytes(JoinPath(WebCopyDir(album), f));
+    ASSERT_GE(one.size(), 6);
+    ASSERT_TRUE(QDir(WebCopyDir(album)).removeRecursively());
+    ThumbnailCache fresh;
+    MakeThumbnails(album, dialogs, fresh, {4});
+    for (auto it = one.cbegin(); it != one.cend(); ++it)
+        EXPECT_EQ(ReadBytes(JoinPath(WebCopyDir(album), it.key())), it.value()) << it.key().toStdString();
+}
+
+TEST_F(AlbumOptionsPass, CopiesOfPicturesNoPageShowsAreDeleted) {
+    album.Options.WebSize = 300;
+    jpeg("a.jpg", 1000, 800);
+    jpeg("b.jpg", 1000, 800);
+    run();
+    WriteBytes(JoinPath(WebCopyDir(album), "notes.txt"), "mine"); // not ours: stays
+    album.PageCount = 1;
+    album.Pages[1].Rows = 1;
+    album.Pages[1].Cols = 1;
+    album.Pages[1].Cells(1, 1) = 2; // only b is placed
+    PruneWebCopies(album);
+    EXPECT_FALSE(QFileInfo::exists(copy("a.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(copy("b.jpg")));
+
+    album.Options.WebSize = 0; // the album makes none any more
+    PruneWebCopies(album);
+    EXPECT_FALSE(QFileInfo::exists(copy("b.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(JoinPath(WebCopyDir(album), "notes.txt")));
+}
+
+TEST_F(AlbumOptionsPass, HighDensityThumbnailsHoldTwiceThePixels) {
+    album.Options.HiDpi = true;
+    jpeg("big.jpg", 4000, 3000);
+    jpeg("mid.jpg", 200, 100); // between the box and twice it: kept at its size
+    jpeg("tiny.jpg", 100, 50); // smaller than the box: as it is
+    jpeg("thin.jpg", 1000, 1); // nothing to show at the page's size
+    run();
+    EXPECT_EQ(names(), QStringList({"big.jpg", "mid.jpg", "tiny.jpg"}));
+    EXPECT_EQ(thumbSize(1, 1), QSize(300, 225));
+    EXPECT_EQ(thumbSize(1, 2), QSize(200, 100));
+    EXPECT_EQ(thumbSize(1, 3), QSize(100, 50));
+    EXPECT_EQ(dialogs.errors.size(), 1);
 }
 
 } // namespace

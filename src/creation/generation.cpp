@@ -2,6 +2,7 @@
 
 #include "creation/layout_editor.h"
 #include "creation/picturefolder.h"
+#include "creation/webcopies.h"
 #include "html/picture_pages.h"
 #include "model/error.h"
 #include "model/texts.h"
@@ -55,6 +56,9 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
         }
         DelFile(a);
     }
+    // Copies no page shows any more go, as the thumbnails of unplaced pictures do; a stopped run
+    // leaves them, its later pages were not written.
+    if (!a.Cancelled) PruneWebCopies(a);
 }
 
 } // namespace pictora

@@ -80,6 +80,13 @@ QString LayoutEditor::thumbnailFile(int k) const {
     return ThumbFileName(album_, page_, k);
 }
 
+QSize LayoutEditor::shownSize(QSize file) const {
+    if (!album_.Options.HiDpi) return file;
+    const ThumbSize shown = ThumbnailSize(file.width(), file.height(),
+                                          ThumbnailBox(album_.Pages[static_cast<std::size_t>(page_)]));
+    return {shown.width, shown.height};
+}
+
 QStringList LayoutEditor::listItems() const {
     QStringList items;
     for (int k = 1; k <= album_.ImageCount && k <= MaxImages; ++k)

@@ -5,6 +5,7 @@
 #include "model/album.h"
 
 #include <QChar>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,9 @@ public:
     int cellPicture(int row, int col) const;
     // The thumbnail file of picture k on this page; empty when k is no picture of the scan.
     QString thumbnailFile(int k) const;
+    // The size a thumbnail file of that size is shown at on this page: its own, or half of it for
+    // thumbnails made for screens of twice the density.
+    QSize shownSize(QSize file) const;
     int currentImage() const { return album_.CurImage; }
     const QString& commentText() const { return edit1_; }
     // The thumbnail shown as the current picture; empty for the blank cell picture.

@@ -1,6 +1,7 @@
 #include "creation/thumbnailpass.h"
 
 #include "creation/folderlisting.h"
+#include "creation/webcopies.h"
 #include "imaging/filebytes.h"
 #include "imaging/memorybudget.h"
 #include "imaging/picturelimits.h"
@@ -117,6 +118,7 @@ struct PassItem {
     int badName = 0;            // the text that says why the name cannot be used, or 0
     std::optional<ThumbnailKey> key;
     std::optional<Thumbnail> cached;
+    bool needsCopy = false; // its web-sized copy must be made (again)
     std::size_t job = 0;
 };
 
@@ -198,26 +200,47 @@ std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& byt
     return FileErrorText(106, QDir::toNativeSeparators(path), error, lang);
 }
 
+// Writes the picture's web-sized copy, or removes a stale one when the picture needs none (copy is
+// null). The copy's size in bytes, 0 for none, -1 when it could not be written: the picture page then
+// shows the original, and the next run tries again.
+std::int64_t WriteWebCopy(const Album& a, const QString& name, const QImage& copy) {
+    const QString path = WebCopyPath(a, name);
+    if (copy.isNull()) {
+        const QFileInfo stale(path);
+        if (stale.isFile() && !stale.isSymLink()) QFile::remove(path);
+        return QFileInfo::exists(path) ? -1 : 0;
+    }
+    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality);
+    if (jpeg.isEmpty()) return -1;
+    try {
+        WriteFileReplacing(path, jpeg, Durability::Renamed);
+    } catch (...) {
+        return -1;
+    }
+    return jpeg.size();
+}
+
 // The boxes of the album's pages: the thumbnails worth keeping for a later run.
 std::set<int> AlbumBoxes(const Album& a) {
     std::set<int> boxes;
     const int pages = std::min(a.PageCount, static_cast<int>(a.Pages.size()) - 1);
     for (int i = 1; i <= pages; ++i)
-        boxes.insert(ThumbnailBox(a.Pages[static_cast<std::size_t>(i)]));
+        boxes.insert(ThumbnailFileBox(a, ThumbnailBox(a.Pages[static_cast<std::size_t>(i)])));
     if (a.CurPage >= 1 && a.CurPage < static_cast<int>(a.Pages.size()))
-        boxes.insert(ThumbnailBox(a.Pages[static_cast<std::size_t>(a.CurPage)]));
+        boxes.insert(ThumbnailFileBox(a, ThumbnailBox(a.Pages[static_cast<std::size_t>(a.CurPage)])));
     return boxes;
 }
 
 } // namespace
 
-int ThumbnailBox(const TPg& page) {
-    return std::max(page.CellWidth - 10, 1);
-}
-
 void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const ThumbnailPassOptions& options) {
     const int p = a.CurPage;
-    const int box = ThumbnailBox(a.Pages[static_cast<std::size_t>(p)]);
+    const int shownBox = ThumbnailBox(a.Pages[static_cast<std::size_t>(p)]);
+    // For screens of twice the density the files hold twice the pixels; pages show them at shownBox.
+    const int box = ThumbnailFileBox(a, shownBox);
+    const int webSize = a.Options.WebSize;
+    const WebCopyIndex oldCopies = webSize > 0 ? WebCopyIndex::Load(a) : WebCopyIndex();
+    WebCopyIndex copies;
     const int lang = a.Lang;
     const bool carry = a.HasFileName && p == 1;
     a.PagesScratch.assign(static_cast<std::size_t>(std::max(a.PageCount, 0)) + 1, TPg{});
@@ -232,7 +255,9 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
         if (item.thumbnailName || item.badName) continue;
         item.key = KeyForFile(JoinPath(a.ImageDir, item.name), box);
         if (item.key) item.cached = cache.find(*item.key);
-        if (item.cached) continue;
+        item.needsCopy = webSize > 0 && KindHasWebCopies(item.kind) &&
+                         (options.rebuild || !oldCopies.upToDate(a, item.name, webSize));
+        if (item.cached && !item.needsCopy) continue;
         item.job = jobItems.size();
         jobItems.push_back(i);
     }
@@ -240,10 +265,19 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
                             ? options.threads
                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     MemoryBudget budget(options.memoryBudget > 0 ? options.memoryBudget : PassMemoryBudget);
+    // Web-sized copies come from the decoding that makes the thumbnail, and are written by the worker
+    // (each to its own file); the size written, 0 for none needed, -1 for a failure, is read in order.
+    std::vector<std::int64_t> copyBytes(jobItems.size(), -1);
+    if (webSize > 0) QDir().mkpath(WebCopyDir(a));
     OrderedWorkers workers(
         [&](std::size_t job) {
             const PassItem& item = items[jobItems[job]];
-            return MakeThumbnail(JoinPath(a.ImageDir, item.name), item.kind, box, &budget);
+            const QString path = JoinPath(a.ImageDir, item.name);
+            if (!item.needsCopy) return MakeThumbnail(path, item.kind, box, &budget);
+            ThumbnailPicture picture = RenderThumbnail(path, item.kind, box, &budget, webSize);
+            if (picture.status == ThumbnailStatus::Made)
+                copyBytes[job] = WriteWebCopy(a, item.name, picture.copy);
+            return EncodeThumbnail(picture);
         },
         jobItems.size(), threads);
 
@@ -287,7 +321,17 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             a.ImageNames[static_cast<std::size_t>(n - 1)] = item.name;
             a.ImageKinds[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(k);
 
-            const Thumbnail t = item.cached ? *item.cached : workers.take(item.job);
+            Thumbnail t = item.cached ? *item.cached : Thumbnail{};
+            if (!item.cached || item.needsCopy) {
+                const Thumbnail made = workers.take(item.job);
+                if (!item.cached) t = made;
+            }
+            if (webSize > 0 && KindHasWebCopies(item.kind)) {
+                if (!item.needsCopy)
+                    copies.keep(item.name, oldCopies);
+                else if (item.key && copyBytes[item.job] >= 0)
+                    copies.record(item.name, *item.key, webSize, copyBytes[item.job]);
+            }
             if (item.key && !item.cached && t.status != ThumbnailStatus::DecodeFailed)
                 cache.insert(*item.key, t);
 
@@ -300,6 +344,12 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (carry) CarryOver(a, n);
             if (t.status == ThumbnailStatus::DecodeFailed) {
                 dialogs.showError(item.name + QStringLiteral(": ") + Msg(106, lang));
+                continue;
+            }
+            if (box != shownBox && ThumbnailSize(t.width, t.height, shownBox).isEmpty()) {
+                // Too small to show at the page's size, however many pixels the file holds.
+                dialogs.showError(Msg(57, lang) + item.name);
+                a.ImageCount = --n;
                 continue;
             }
             a.ThumbWidth = t.width;
@@ -318,6 +368,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     if (!ended) progress(maximum);
     // Kept for the next run; a store that cannot be written only means more work then.
     if (cache.changed() && SaveThumbnailStore(a.ThumbDir, a.ImageDir, boxes, cache)) cache.markSaved();
+    if (webSize > 0 && !ended && copies != oldCopies) copies.save(a);
 
     // The finish, as the thumbnail maker closes.
     if (carry) {

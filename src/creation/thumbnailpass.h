@@ -25,10 +25,6 @@ struct ThumbnailPassOptions {
     std::size_t memoryBudget = 0;
 };
 
-// The side of the square a page's thumbnails must fit: the cell width less 10 pixels, and at least 1
-// pixel even in cells of 10 pixels or less.
-int ThumbnailBox(const TPg& page);
-
 // The pass for page CurPage followed by its finish. Pictures are decoded on all cores, but every
 // result is applied in the order of the pass, so numbering, files and messages (through
 // dialogs.showError) are those of a one-by-one pass; progress goes out after every entry. The cache

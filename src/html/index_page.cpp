@@ -1,8 +1,11 @@
 #include "html/index_page.h"
 
 #include "html/pagetext.h"
+#include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/texts.h"
+
+#include <QImageReader>
 
 namespace pictora {
 namespace {
@@ -23,7 +26,8 @@ QString Writeln(const QString& text) {
 void AddDocopenScript(const Album& a, QStringList& l) {
     const int n = a.CurPage;
     l << Q("<script language=\"JavaScript\">");
-    l << Q("function docopen(filename, imgtext){");
+    l << (a.Options.WebSize > 0 ? Q("function docopen(filename, imgtext, copy){")
+                                : Q("function docopen(filename, imgtext){"));
     if (a.CurSeparateWindow)
         l << Q("new_window=window.open(\"about:blank\",\"_blank\",\"scrollbars=1\",\"resizable=yes\");");
     else
@@ -48,6 +52,14 @@ void AddDocopenScript(const Album& a, QStringList& l) {
     l << Writeln(BodyTag(a.CurImageBackImageSet, a.CurImageBackImage, a.CurImageBackColorSet,
                          a.CurImageBackColor, QLatin1Char('\'')));
     l << Writeln(Q("<center>"));
+    if (a.Options.WebSize > 0) {
+        // The copy, linked to the original, with a link to the full size under it.
+        l << Q("if (copy) {");
+        l << Q("new_window.document.writeln(\"<a href=\"+filename+\"><img src=\"+copy+\"></a>\");");
+        l << Q("new_window.document.writeln(\"<br><a href=\"+filename+\">") + Msg(FullSizeLink, a.Lang) +
+                 Q("</a>\");");
+        l << Q("} else");
+    }
     l << Q("new_window.document.writeln(\"<img src=\"+filename+\">\");");
     l << Writeln(Q("</center>"));
     l << Writeln(Q("<H1 Align='center'>"));
@@ -88,6 +100,24 @@ void AddNeighbourLinks(const Album& a, QStringList& l) {
     if (a.CurPage < a.PageCount) l << NextLink(a);
 }
 
+// The size a thumbnail made for screens of twice the density is shown at: what a thumbnail for the
+// page's box would measure. Nothing (the file's own size) otherwise.
+QString ShownSize(const Album& a, const TPg& page, int k) {
+    if (!a.Options.HiDpi) return {};
+    const QSize file = QImageReader(ThumbFileName(a, a.CurPage, k)).size();
+    const ThumbSize shown = ThumbnailSize(file.width(), file.height(), ThumbnailBox(page));
+    if (shown.isEmpty()) return {};
+    return Q(" width=\"") + Dec(shown.width) + Q("\" height=\"") + Dec(shown.height) + Q("\"");
+}
+
+// The third argument of docopen when the album shows web-sized copies: the copy's address, or an
+// empty text for a picture that has none.
+QString CopyArgument(const Album& a, const QString& name) {
+    if (a.Options.WebSize <= 0) return {};
+    const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(name)) : QString();
+    return Q(", \"") + copy + Q("\"");
+}
+
 void AddCell(const Album& a, const TPg& page, int k, QStringList& l) {
     const int n = a.CurPage;
     l << Q("<td width= \"") + Dec(page.CellWidth) + Q("\"") + Q(" valign=\"top\" align=\"center\">");
@@ -100,9 +130,11 @@ void AddCell(const Album& a, const TPg& page, int k, QStringList& l) {
                      (a.CurSeparateWindow ? Q(" target=_blank") : QString()) + Q(">");
         else
             l << Q("<a href='javascript:void(0)' onClick='docopen(\"") + AddressOfName(name) + Q("\"") +
-                     Q(", \"") + ScriptStringInAttribute(comment) + Q("\")'>");
+                     Q(", \"") + ScriptStringInAttribute(comment) + Q("\"") + CopyArgument(a, name) +
+                     Q(")'>");
         l << Q("<center>");
-        l << Q("<img src = \"") + AddressOfName(ThumbReference(a, n, k)) + Q("\"") + Q(" border=0>");
+        l << Q("<img src = \"") + AddressOfName(ThumbReference(a, n, k)) + Q("\"") + ShownSize(a, page, k) +
+                 Q(" border=0>");
         l << Q("</center>");
         l << Q("<P Align=\"center\" Valign=\"Top\">");
         AddValue(l, comment);

@@ -50,7 +50,14 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     // no header of its own: either top position puts the text once above the picture
     if (a.InsertTopBefore || a.InsertTopAfter) AddCentered(l, a.TopInsertText);
     l << Q("<center>");
-    l << Q("<img src=\"") + AddressOfName(name) + Q("\">");
+    if (HasWebCopy(a, name)) {
+        // The copy, linked to the original, and a link to the full size under it.
+        l << Q("<a href=\"") + AddressOfName(name) + Q("\"><img src=\"") +
+                 AddressOfName(WebCopyReference(name)) + Q("\"></a>");
+        l << Q("<br><a href=\"") + AddressOfName(name) + Q("\">") + Msg(FullSizeLink, a.Lang) + Q("</a>");
+    } else {
+        l << Q("<img src=\"") + AddressOfName(name) + Q("\">");
+    }
     l << Q("</center>");
     l << Q("<H1 Align=\"center\">");
     AddValue(l, a.Comments[static_cast<std::size_t>(k - 1)]);

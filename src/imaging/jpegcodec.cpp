@@ -75,10 +75,12 @@ struct DecodeState {
     MemoryBudget* budget = nullptr;
     std::optional<MemoryBudget::Lease> lease;
     int box = 1;
+    int copyLong = 0;
     int orientation = 1;
     bool tooSmall = false;
     ThumbSize thumb;                   // upright
     std::unique_ptr<Resampler> scaler; // in stored orientation
+    std::unique_ptr<Resampler> copier; // the web-sized copy, in stored orientation
     std::vector<JSAMPLE> rows;         // the scanlines of one read
     std::vector<JSAMPROW> rowPointers;
     std::vector<std::uint8_t> rgb; // one row converted from CMYK
@@ -159,17 +161,28 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+    // A copy is made only of a picture larger than it; the decoding then covers the copy too.
+    int copyW = 0, copyH = 0;
+    if (st->copyLong > 0 && !st->tooSmall && std::max(w, h) > st->copyLong) {
+        const ThumbSize copy = ThumbnailSize(swap ? h : w, swap ? w : h, st->copyLong);
+        copyW = swap ? copy.height : copy.width;
+        copyH = swap ? copy.width : copy.height;
+    }
     cinfo->scale_denom = 8;
     for (unsigned int num = 1; num <= 8; ++num) {
         cinfo->scale_num = num;
         jpeg_calc_output_dimensions(cinfo);
-        if (cinfo->output_width >= static_cast<JDIMENSION>(targetW) &&
-            cinfo->output_height >= static_cast<JDIMENSION>(targetH))
+        if (cinfo->output_width >= static_cast<JDIMENSION>(std::max(targetW, copyW)) &&
+            cinfo->output_height >= static_cast<JDIMENSION>(std::max(targetH, copyH)))
             break;
     }
     if (static_cast<std::int64_t>(cinfo->output_width) * cinfo->output_height > MaxDecodedPixels)
         return false;
-    const std::size_t need = DecodeBytes(cinfo, targetH);
+    std::size_t need = DecodeBytes(cinfo, targetH);
+    if (copyW > 0)
+        need += Resampler::WorkingBytes(static_cast<int>(cinfo->output_width),
+                                        static_cast<int>(cinfo->output_height), copyH) +
+                static_cast<std::size_t>(copyW) * static_cast<std::size_t>(copyH) * 3 * 3;
     if (need > PictureMemoryCap) return false;
     if (st->budget) st->lease = st->budget->acquire(need);
 
@@ -181,6 +194,10 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
         static_cast<std::size_t>(outW) * static_cast<std::size_t>(cinfo->output_components);
     st->scaler = std::make_unique<Resampler>(outW, outH, std::min(targetW, outW), std::min(targetH, outH));
     if (!st->scaler->isValid()) return false;
+    if (copyW > 0) {
+        st->copier = std::make_unique<Resampler>(outW, outH, std::min(copyW, outW), std::min(copyH, outH));
+        if (!st->copier->isValid()) return false;
+    }
     st->rows.resize(stride * static_cast<std::size_t>(batch));
     st->rowPointers.resize(static_cast<std::size_t>(batch));
     for (int i = 0; i < batch; ++i)
@@ -195,17 +212,17 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
             const JSAMPLE* row = st->rowPointers[i];
             if (cmyk) {
                 CmykRowToRgb(row, st->rgb.data(), outW, cinfo->saw_Adobe_marker);
-                st->scaler->pushRow(st->rgb.data());
-            } else {
-                st->scaler->pushRow(row);
+                row = st->rgb.data();
             }
+            st->scaler->pushRow(row);
+            if (st->copier) st->copier->pushRow(row);
         }
     }
     return true;
 }
 
-bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image, unsigned char** buffer,
-                unsigned long* size) {
+bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image, int quality,
+                unsigned char** buffer, unsigned long* size) {
     if (setjmp(err->jump)) return false;
     jpeg_create_compress(cinfo);
     jpeg_mem_dest(cinfo, buffer, size);
@@ -214,7 +231,7 @@ bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* im
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, 90, TRUE);
+    jpeg_set_quality(cinfo, quality, TRUE);
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image->constScanLine(static_cast<int>(cinfo->next_scanline)));
@@ -250,6 +267,8 @@ ThumbnailPicture Decode(DecodeState& st, int box) {
     }
     out.image = ApplyOrientation(st.scaler->result(), st.orientation);
     if (!out.image.isNull()) out.status = ThumbnailStatus::Made;
+    if (st.copier && st.copier->isComplete())
+        out.copy = ApplyOrientation(st.copier->result(), st.orientation);
     return out;
 }
 
@@ -261,17 +280,18 @@ ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box) {
     return Decode(st, box);
 }
 
-ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budget) {
+ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budget, int copyLong) {
     if (!file.valid()) return {};
     DecodeState st;
     st.file.reset(::fdopen(file.get(), "rb"));
     if (!st.file) return {};
     file.release(); // the stream owns it now
     st.budget = budget;
+    st.copyLong = copyLong;
     return Decode(st, box);
 }
 
-QByteArray EncodeJpeg(const QImage& picture) {
+QByteArray EncodeJpeg(const QImage& picture, int quality) {
     if (picture.isNull()) return {};
     const QImage image =
         picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
@@ -281,7 +301,7 @@ QByteArray EncodeJpeg(const QImage& picture) {
     cinfo.err = &err.pub;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = RunEncoder(&cinfo, &err, &image, &buffer, &size);
+    const bool ok = RunEncoder(&cinfo, &err, &image, quality, &buffer, &size);
     jpeg_destroy_compress(&cinfo);
     QByteArray bytes;
     if (ok && buffer) bytes = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));

@@ -19,6 +19,8 @@ ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box);
 
 // The same from an open JPEG file, read as decoding goes (the file is never held whole). With a
 // budget, the memory the picture needs (known from its header) is taken from it before decoding.
-ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budget);
+// With copyLong above 0 and a picture larger than that, the copy (upright too) comes from the same
+// decoding, which is then scaled to cover it.
+ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budget, int copyLong = 0);
 
 } // namespace pictora

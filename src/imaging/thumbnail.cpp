@@ -62,6 +62,14 @@ ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box) {
     return ScaleOntoWhiteTo(picture, ThumbnailSize(picture.width(), picture.height(), box));
 }
 
+// What making a copy of at most copyLong of a picture of that size needs beyond its thumbnail.
+std::size_t CopyBytes(QSize picture, int copyLong) {
+    if (copyLong <= 0 || std::max(picture.width(), picture.height()) <= copyLong) return 0;
+    const ThumbSize copy = ThumbnailSize(picture.width(), picture.height(), copyLong);
+    return Resampler::WorkingBytes(picture.width(), picture.height(), copy.height) +
+           PixelBytes(QSize(copy.width, copy.height), 3) * 3;
+}
+
 // BMP, ICO and GIF through Qt's reader for the file's kind (never guessed from the content): the size
 // the header claims is checked before anything is allocated, and Qt's own allocation limit backs it.
 // The logical screen a GIF claims: Qt's reader allocates all of it for the first frame, however
@@ -79,7 +87,7 @@ QSize GifScreen(QFile& file) {
 // memory is taken from the budget before the reader allocates: the picture as 32-bit pixels (for a
 // GIF, its logical screen and the frame), and the resampler's rows (a few source-wide rows of floats).
 QImage ReadWithQt(const QString& path, const char* format, int box, MemoryBudget* budget,
-                  std::optional<MemoryBudget::Lease>& lease) {
+                  std::optional<MemoryBudget::Lease>& lease, int copyLong) {
     // Qt's allocation limit is process-wide only (no per-reader limit): set once, at the largest
     // picture these readers may make, it backs up the checks below for what a header does not tell
     // (a PNG inside an icon).
@@ -104,7 +112,7 @@ QImage ReadWithQt(const QString& path, const char* format, int box, MemoryBudget
         budget, PixelBytes(claimed, 4) + PixelBytes(screen, 4) +
                     Resampler::WorkingBytes(widest.width(), claimed.height(),
                                             ThumbnailSize(claimed.width(), claimed.height(), box).height) +
-                    (std::size_t{4} << 20));
+                    (std::size_t{4} << 20) + CopyBytes(claimed, copyLong));
     if (!lease) return {};
     QImage image = reader.read(); // the first image of an icon, the first frame of a GIF
     if (image.isNull() || !WithinPixelLimit(image.size(), MaxRasterPixels)) return {};
@@ -126,7 +134,7 @@ ThumbnailPicture RenderMetafileThumbnail(const QString& path, int box, MemoryBud
     const MetafileDrawing drawing = RenderMetafileForThumbnail(*data, box, MetafileOversampling);
     if (drawing.natural.isEmpty()) return {};
     const ThumbSize size = ThumbnailSize(drawing.natural.width(), drawing.natural.height(), box);
-    if (size.isEmpty()) return {ThumbnailStatus::TooSmall, {}};
+    if (size.isEmpty()) return {ThumbnailStatus::TooSmall, {}, {}};
     return ScaleOntoWhiteTo(drawing.picture, size);
 }
 
@@ -145,6 +153,14 @@ const char* QtFormat(int kind) {
 
 } // namespace
 
+int ThumbnailBox(const TPg& page) {
+    return std::max(page.CellWidth - 10, 1);
+}
+
+int ThumbnailFileBox(const Album& a, int box) {
+    return a.Options.HiDpi ? 2 * box : box;
+}
+
 ThumbSize ThumbnailSize(int w, int h, int box) {
     if (w <= 0 || h <= 0 || box <= 0) return {};
     double ratio = static_cast<double>(h >= w ? h : w) / box;
@@ -152,16 +168,26 @@ ThumbSize ThumbnailSize(int w, int h, int box) {
     return {static_cast<int>(w / ratio), static_cast<int>(h / ratio)};
 }
 
-ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget) {
+bool KindHasWebCopies(int kind) {
+    return kind == KindJpg || kind == KindJpeg || kind == KindBmp;
+}
+
+ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget, int copyLong) {
     box = std::max(box, 1);
+    if (!KindHasWebCopies(kind)) copyLong = 0;
     try {
         if (kind == KindJpg || kind == KindJpeg)
-            return DecodeJpegThumbnail(OpenPictureFile(path), box, budget);
+            return DecodeJpegThumbnail(OpenPictureFile(path), box, budget, copyLong);
         if (kind == KindEmf || kind == KindWmf) return RenderMetafileThumbnail(path, box, budget);
         if (const char* format = QtFormat(kind)) {
             std::optional<MemoryBudget::Lease> lease;
-            const QImage image = ReadWithQt(path, format, box, budget, lease);
-            return ScaleOntoWhite(image, box);
+            const QImage image = ReadWithQt(path, format, box, budget, lease, copyLong);
+            ThumbnailPicture out = ScaleOntoWhite(image, box);
+            if (out.status == ThumbnailStatus::Made && copyLong > 0 &&
+                std::max(image.width(), image.height()) > copyLong) {
+                out.copy = ScaleOntoWhite(image, copyLong).image;
+            }
+            return out;
         }
     } catch (const std::bad_alloc&) {
     }
@@ -169,7 +195,10 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
 }
 
 Thumbnail MakeThumbnail(const QString& path, int kind, int box, MemoryBudget* budget) {
-    const ThumbnailPicture picture = RenderThumbnail(path, kind, box, budget);
+    return EncodeThumbnail(RenderThumbnail(path, kind, box, budget));
+}
+
+Thumbnail EncodeThumbnail(const ThumbnailPicture& picture) {
     Thumbnail t;
     t.status = picture.status;
     if (picture.status != ThumbnailStatus::Made) return t;

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include "model/album.h"
+
 namespace pictora {
 
 class MemoryBudget;
@@ -28,6 +30,14 @@ struct ThumbSize {
 // double precision. A side may come out 0 (the picture is then too small to show).
 ThumbSize ThumbnailSize(int w, int h, int box);
 
+// The side of the square a page's thumbnails must fit: the cell width less 10 pixels, and at least 1
+// pixel even in cells of 10 pixels or less.
+int ThumbnailBox(const TPg& page);
+
+// The box the thumbnail files of a page with that box are made for: twice as large when the album
+// makes thumbnails for screens of twice the density (pages still show them at box).
+int ThumbnailFileBox(const Album& album, int box);
+
 enum class ThumbnailStatus {
     Made,         // the thumbnail is ready
     TooSmall,     // the picture reads fine but a side of its thumbnail would be 0 pixels
@@ -38,6 +48,7 @@ enum class ThumbnailStatus {
 struct ThumbnailPicture {
     ThumbnailStatus status = ThumbnailStatus::DecodeFailed;
     QImage image;
+    QImage copy; // the web-sized copy, when one was asked for and the picture is larger
 };
 
 struct Thumbnail {
@@ -53,13 +64,23 @@ struct Thumbnail {
 // out white. Safe to call from several threads at once. With a budget, the memory the picture needs
 // is taken from it first (waiting while others hold it); a picture that needs more than one picture
 // may (PictureMemoryCap), or a GIF, BMP or icon beyond MaxRasterPixels, fails to decode.
-ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget = nullptr);
+// With copyLong above 0, a JPEG or BMP larger than copyLong on its long side also gives a copy of it
+// brought to copyLong by the same rule, from the same decoding.
+ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget = nullptr,
+                                 int copyLong = 0);
+
+// Whether pictures of the kind get web-sized copies: photographs and bitmaps; not icons, not
+// animations, not drawings.
+bool KindHasWebCopies(int kind);
+
+// The JPEG encoding of a rendered thumbnail (the copy is left out).
+Thumbnail EncodeThumbnail(const ThumbnailPicture& picture);
 
 // RenderThumbnail, then the JPEG encoding of the result.
 Thumbnail MakeThumbnail(const QString& path, int kind, int box, MemoryBudget* budget = nullptr);
 
-// Encodes a picture as JPEG through libjpeg: quality 90, baseline, 24-bit colour, nothing else set.
-// Empty when encoding failed.
-QByteArray EncodeJpeg(const QImage& image);
+// Encodes a picture as JPEG through libjpeg: quality 90 (or the one given), baseline, 24-bit colour,
+// nothing else set. Empty when encoding failed.
+QByteArray EncodeJpeg(const QImage& image, int quality = 90);
 
 } // namespace pictora

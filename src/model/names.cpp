@@ -1,5 +1,7 @@
 #include "model/names.h"
 
+#include <QFileInfo>
+
 #include <QDir>
 
 namespace pictora {
@@ -51,6 +53,26 @@ QString ThumbReference(const Album& a, int p, int k) {
 
 QString ImagePageFile(const Album& a, int p, int k) {
     return ChangeExt(PageKindName(a, p, k), QStringLiteral("htm"));
+}
+
+QString WebCopyName(const QString& pictureName) {
+    const QString lower = pictureName.toLower();
+    if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))) return pictureName;
+    return pictureName + QStringLiteral(".jpg");
+}
+
+QString WebCopyReference(const QString& pictureName) {
+    return QString::fromLatin1(WebCopyFolder) + QLatin1Char('/') + WebCopyName(pictureName);
+}
+
+bool HasWebCopy(const Album& a, const QString& pictureName) {
+    if (a.Options.WebSize <= 0) return false;
+    const QFileInfo copy(WebCopyPath(a, pictureName));
+    return copy.isFile() && !copy.isSymLink();
+}
+
+QString WebCopyPath(const Album& a, const QString& pictureName) {
+    return JoinPath(JoinPath(a.ImageDir, QString::fromLatin1(WebCopyFolder)), WebCopyName(pictureName));
 }
 
 } // namespace pictora

@@ -34,6 +34,20 @@ QString ThumbFileName(const Album& album, int p, int k);
 // ("small/s_..." or "s_...").
 QString ThumbReference(const Album& album, int p, int k);
 
+// The folder inside ImageDir that holds the web-sized copies of the pictures.
+inline constexpr char WebCopyFolder[] = "pictora-web";
+
+// A picture's web-sized copy in that folder: a JPEG keeps its name, any other picture gets ".jpg"
+// added (so "a.bmp" and "a.jpg" never share a copy).
+QString WebCopyName(const QString& pictureName);
+
+// The copy as a page refers to it, relative to ImageDir, and its path.
+QString WebCopyReference(const QString& pictureName);
+QString WebCopyPath(const Album& album, const QString& pictureName);
+
+// Whether the album shows web-sized copies and the picture has one.
+bool HasWebCopy(const Album& album, const QString& pictureName);
+
 // The picture page of picture k as reached from index page p: <p>_<kind>_<name> with the extension
 // replaced by "htm" (no folder).
 QString ImagePageFile(const Album& album, int p, int k);

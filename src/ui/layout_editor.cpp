@@ -55,6 +55,9 @@ const QImage& ThumbnailImages::image(const QString& path) {
         if (!path.isEmpty()) {
             ++filesRead_;
             loaded.load(path);
+            const QSize shown = shownSize_ && !loaded.isNull() ? shownSize_(loaded.size()) : loaded.size();
+            if (shown != loaded.size() && !shown.isEmpty())
+                loaded = loaded.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         it = images_.insert(path, loaded);
     }
@@ -181,6 +184,7 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), editor_(editor),
       errors_(errors) {
+    thumbnails_.setShownSize([&editor](QSize file) { return editor.shownSize(file); });
     const int lang = editor.language();
     const EditorTable table = editor.table();
 

@@ -23,12 +23,15 @@ namespace pictora::ui {
 // read is remembered as an empty picture.
 class ThumbnailImages {
 public:
+    // Each picture is brought to the size shownSize gives for its own (as it is when none is set).
+    void setShownSize(std::function<QSize(QSize)> shownSize) { shownSize_ = std::move(shownSize); }
     const QImage& image(const QString& path);
     int filesRead() const { return filesRead_; }
 
 private:
     QHash<QString, QImage> images_;
     int filesRead_ = 0;
+    std::function<QSize(QSize)> shownSize_;
 };
 
 // DrawGrid1: Rows x Cols cells of CellWidth x CellHeight with 1-pixel lines, painted from the held

@@ -1,0 +1,61 @@
+// Web-sized copies of the pictures: JPEGs no larger than the album's size for them, kept in their own
+// folder inside the picture folder, shown by the picture pages instead of the originals. A record in
+// that folder says which picture, as it was then, each copy was made from, so a later run makes only
+// the copies whose picture changed.
+#pragma once
+
+#include "imaging/thumbnailcache.h"
+#include "model/album.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+
+namespace pictora {
+
+// The record's file name in the copies' folder (no picture pattern matches it).
+inline constexpr char WebCopyIndexName[] = ".pictora-copies";
+
+// JPEG quality of the copies: they are looked at full screen, but a photograph's size matters on a
+// phone.
+inline constexpr int WebCopyQuality = 85;
+
+class WebCopyIndex {
+public:
+    struct Entry {
+        std::int64_t size = 0;      // the picture file's size
+        std::int64_t modified = 0;  // and modification time (ns) when the copy was made
+        int longSide = 0;           // the copy's limit it was made for
+        std::int64_t copyBytes = 0; // the copy file's size; 0: the picture needs no copy
+        bool operator==(const Entry&) const = default;
+    };
+
+    // The record of the album's copies folder; empty when missing, damaged or from another version.
+    static WebCopyIndex Load(const Album& album);
+    // Writes it safely; false when it could not be written (the copies are then made again next time).
+    bool save(const Album& album) const;
+
+    // Whether the picture's copy (or the knowledge that it needs none) is still good for longSide.
+    bool upToDate(const Album& album, const QString& pictureName, int longSide) const;
+    // Records what was made for the picture, as it was before it was read: copyBytes 0 when it needs
+    // no copy.
+    void record(const QString& pictureName, const ThumbnailKey& picture, int longSide,
+                std::int64_t copyBytes);
+    // Keeps the record of a picture that was up to date.
+    void keep(const QString& pictureName, const WebCopyIndex& from);
+
+    bool operator==(const WebCopyIndex&) const = default;
+
+private:
+    std::map<QString, Entry> entries_;
+};
+
+// The copies' folder of the album.
+QString WebCopyDir(const Album& album);
+
+// Deletes the copies no page of the album shows any more: those of pictures placed on no page, or
+// all of them when the album makes none. Only the copies' own files are touched.
+void PruneWebCopies(const Album& album);
+
+} // namespace pictora
