@@ -18,11 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (again.pages.size() != f.pages.size() || again.pictures.size() != f.pictures.size()) std::abort();
         for (std::size_t p = 0; p < f.pages.size(); ++p)
             if (again.pages[p].page.Cells != a.Pages[p + 1].Cells) std::abort();
+        // The options block: a size the album can use, and the options kept through a write.
+        const int32_t web = f.options.WebSize;
+        if (web != 0 && (web < AlbumOptions::MinWebSize || web > AlbumOptions::MaxWebSize)) std::abort();
+        if (again.options != f.options) std::abort();
     } catch (const RefusedFile&) {
     }
     try {
         const TemplateFile t = ReadTemplate(bytes);
         if (t.page.Rows < 0 || t.page.Rows > MaxTableCells) std::abort();
+        const int32_t web = t.options.WebSize;
+        if (web != 0 && (web < AlbumOptions::MinWebSize || web > AlbumOptions::MaxWebSize)) std::abort();
     } catch (const RefusedFile&) {
     }
     return 0;

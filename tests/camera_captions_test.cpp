@@ -162,6 +162,49 @@ TEST(CameraCaption, XmpDescriptionComesFirst) {
         EXPECT_EQ(CameraCaption(ReadPhotoCaption(c.jpeg), 1), U(c.english)) << c.what;
 }
 
+// A file is read as far as its metadata segments go, up to 128 KiB, however long they are.
+TEST(CameraCaption, FileIsReadAsFarAsItsMetadataGoes) {
+    const QByteArray plain = JpegWithExif({});
+    // The segments a JPEG would hold right after its start of image.
+    const auto comment = [](int size) {
+        QByteArray com("\xFF\xFE", 2);
+        com += static_cast<char>((size + 2) >> 8);
+        com += static_cast<char>((size + 2) & 0xFF);
+        return com + QByteArray(size, 'c');
+    };
+    const auto exif = [&](const std::vector<ExifField>& fields) {
+        const QByteArray withExif = JpegWithExif(fields);
+        return withExif.mid(2, withExif.size() - plain.size());
+    };
+    const auto xmp = [&](const char* text) {
+        const QByteArray withXmp = WithXmp(plain, XmpWithDescription({{"x-default", text}}));
+        return withXmp.mid(2, withXmp.size() - plain.size());
+    };
+    const struct {
+        const char* what;
+        QByteArray segments;
+        const char* english;
+    } cases[] = {
+        {"XMP after 70 KB of other metadata",
+         comment(40000) + exif({Comment(UserComment("ASCII\0\0\0", QByteArray(30000, ' ')))}) + xmp("Far in"),
+         "Far in"},
+        {"EXIF after 20 KB", comment(20000) + exif({Taken("2003:07:14 21:04:00")}), "14 July 2003"},
+        {"beyond 128 KiB is not read",
+         comment(65000) + comment(65000) + comment(2000) + exif({Description(AsciiValue("Too far"))}), ""},
+        {"no metadata", QByteArray(), ""},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(plain.left(2) + c.segments + plain.mid(2));
+        f.close();
+        EXPECT_EQ(CameraCaptionOfFile(path, 1), U(c.english)) << c.what;
+    }
+    EXPECT_EQ(CameraCaptionOfFile(dir.filePath(QStringLiteral("missing.jpg")), 1), QString());
+}
+
 TEST(CameraCaption, DateInTheAlbumsLanguage) {
     const char* russian[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
                              "июля",   "августа", "сентября", "октября", "ноября", "декабря"};

@@ -102,7 +102,8 @@ QStringList PhoneFitLines(QChar quote) {
     const auto quoted = [quote](const char* s) {
         return QString::fromLatin1(s).replace(QLatin1Char('"'), quote);
     };
-    // The fixed widths of tables and pictures stay as designed on a desktop; a narrower screen caps them.
+    // The fixed widths of tables and pictures stay as designed on a desktop; a screen no wider than a
+    // tablet's (1024 px) caps them, and lets long words break, so nothing runs past its edge.
     return {quoted("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
             quoted("<style type=\"text/css\">"),
             QStringLiteral("@media (max-width: 1024px) {"),

@@ -10,20 +10,11 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
+const { check, finish } = require('./report');
 
 const manifest = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const root = manifest.root;
 const pages = manifest.pages;
-let failures = 0;
-
-function check(ok, what) {
-  if (ok) {
-    console.log(`ok   ${what}`);
-  } else {
-    failures += 1;
-    console.log(`FAIL ${what}`);
-  }
-}
 
 // The last path segment of an address as a file name.
 function fileOf(url) {
@@ -209,6 +200,5 @@ async function checkChain(context, base, label) {
     fs.rmSync(profile, { recursive: true, force: true });
   }
   check(dialogs === 0, 'no script opened a dialog');
-  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-  process.exit(failures ? 1 : 0);
+  finish();
 })();

@@ -12,18 +12,9 @@
 const fs = require('fs');
 const path = require('path');
 const { chromium } = require('playwright-core');
+const { check, finish } = require('./report');
 
 const manifest = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-let failures = 0;
-
-function check(ok, what) {
-  if (ok) {
-    console.log(`ok   ${what}`);
-  } else {
-    failures += 1;
-    console.log(`FAIL ${what}`);
-  }
-}
 
 const phone = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
 const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 };
@@ -110,6 +101,5 @@ async function measure(page) {
   } finally {
     await browser.close();
   }
-  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-  process.exit(failures ? 1 : 0);
+  finish();
 })();
