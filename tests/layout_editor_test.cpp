@@ -1,5 +1,6 @@
 // The layout editor's logic: opening, placing, swapping, browsing, comments and OK.
 #include "creation/layout_editor.h"
+#include "imaging/thumbnail.h"
 #include "model/error.h"
 #include "model/names.h"
 #include "model/texts.h"
@@ -460,6 +461,28 @@ TEST_F(Editor, AlbumWithoutPicturesOpensAndCloses) {
     e.ComboBox1Change(0);
     e.Button1Click();
     EXPECT_TRUE(e.closed());
+}
+
+} // namespace
+
+namespace {
+
+// Thumbnails made for screens of twice the density are shown at the size the page gives them.
+TEST_F(Editor, ShowsHighDensityThumbnailsAtThePagesSize) {
+    make(1);
+    const int box = ThumbnailBox(a.Pages[1]);
+    const struct {
+        bool hiDpi;
+        QSize file, shown;
+    } cases[] = {{false, {box, box / 2}, {box, box / 2}},
+                 {true, {2 * box, box}, {box, box / 2}},
+                 {true, {2 * box, 2 * box - 1}, {box, box - 1}},
+                 {true, {box - 20, 30}, {box - 20, 30}}}; // smaller than the box: as it is
+    for (const auto& c : cases) {
+        a.Options.HiDpi = c.hiDpi;
+        LayoutEditor e(a);
+        EXPECT_EQ(e.shownSize(c.file), c.shown) << c.hiDpi << " " << c.file.width() << "x" << c.file.height();
+    }
 }
 
 } // namespace

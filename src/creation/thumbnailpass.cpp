@@ -240,6 +240,8 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     const int box = ThumbnailFileBox(a, shownBox);
     const int webSize = a.Options.WebSize;
     const WebCopyIndex oldCopies = webSize > 0 ? WebCopyIndex::Load(a) : WebCopyIndex();
+    // Remaking everything remakes each copy once a run: later pages find them made by the first.
+    const bool remakeCopies = webSize > 0 && options.rebuild && cache.firstVisit(WebCopyDir(a));
     WebCopyIndex copies;
     const int lang = a.Lang;
     const bool carry = a.HasFileName && p == 1;
@@ -256,7 +258,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
         item.key = KeyForFile(JoinPath(a.ImageDir, item.name), box);
         if (item.key) item.cached = cache.find(*item.key);
         item.needsCopy = webSize > 0 && KindHasWebCopies(item.kind) &&
-                         (options.rebuild || !oldCopies.upToDate(a, item.name, webSize));
+                         (remakeCopies || !oldCopies.upToDate(a, item.name, webSize));
         if (item.cached && !item.needsCopy) continue;
         item.job = jobItems.size();
         jobItems.push_back(i);
