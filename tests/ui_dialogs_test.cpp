@@ -414,6 +414,7 @@ TEST_F(UiDialogsTest, AlbumOptionsShowTheirTextsInBothLanguages) {
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox2")->text(), Msg(HiDpiThumbnails, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox3")->text(), Msg(PagesFitPhones, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox4")->text(), Msg(CaptionsFromPhoto, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "BitBtn2")->text(), lang == 0 ? "Отменить" : "Cancel");
     }
 }
 

@@ -22,6 +22,10 @@ QString AlbumOptionsDialog::caption() const {
 QString AlbumOptionsDialog::webCopiesCaption() const {
     return Msg(WebSizedCopies, a_.Lang);
 }
+// The program's own dialog speaks the interface's language on its buttons too.
+QString AlbumOptionsDialog::cancelCaption() const {
+    return Msg(104, a_.Lang);
+}
 QString AlbumOptionsDialog::webSizeCaption() const {
     return Msg(WebSizePixels, a_.Lang);
 }

@@ -18,6 +18,7 @@ public:
     QString hiDpiCaption() const;
     QString fitPhonesCaption() const;
     QString cameraCaptionsCaption() const;
+    QString cancelCaption() const;
 
     CheckBoxState webCopies; // picture pages show a web-sized copy
     QString webSize;         // its long side in pixels, as typed
