@@ -806,4 +806,18 @@ TEST_F(AlbumOptionsPass, HighDensityThumbnailsHoldTwiceThePixels) {
     EXPECT_EQ(dialogs.errors.size(), 1);
 }
 
+TEST_F(AlbumOptionsPass, CopiesFolderThatIsALinkIsNeitherWrittenNorCleaned) {
+    album.Options.WebSize = 300;
+    jpeg("a.jpg", 1000, 800);
+    QTemporaryDir elsewhere;
+    WriteBytes(JoinPath(elsewhere.path(), "holiday.jpg"), "someone's photo");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), WebCopyDir(album)));
+    run();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    album.PageCount = 1;
+    PruneWebCopies(album);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList({"holiday.jpg"}));
+    EXPECT_FALSE(HasWebCopy(album, "a.jpg"));
+}
+
 } // namespace

@@ -238,7 +238,9 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     const int shownBox = ThumbnailBox(a.Pages[static_cast<std::size_t>(p)]);
     // For screens of twice the density the files hold twice the pixels; pages show them at shownBox.
     const int box = ThumbnailFileBox(a, shownBox);
-    const int webSize = a.Options.WebSize;
+    // Copies go only into a folder of our own; a link there would lead them (and their clean-up)
+    // elsewhere, so pages then show the originals.
+    const int webSize = WebCopyFolderIsOurs(a) ? a.Options.WebSize : 0;
     const WebCopyIndex oldCopies = webSize > 0 ? WebCopyIndex::Load(a) : WebCopyIndex();
     // Remaking everything remakes each copy once a run: later pages find them made by the first.
     const bool remakeCopies = webSize > 0 && options.rebuild && cache.firstVisit(WebCopyDir(a));

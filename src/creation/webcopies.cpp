@@ -93,7 +93,7 @@ void WebCopyIndex::keep(const QString& pictureName, const WebCopyIndex& from) {
 
 void PruneWebCopies(const Album& a) {
     const QString dir = WebCopyDir(a);
-    if (!QFileInfo(dir).isDir()) return;
+    if (!QFileInfo(dir).isDir() || !WebCopyFolderIsOurs(a)) return;
     std::set<QString> shown;
     if (a.Options.WebSize > 0) {
         const int pages = std::min(a.PageCount, static_cast<int>(a.Pages.size()) - 1);
@@ -111,7 +111,7 @@ void PruneWebCopies(const Album& a) {
     const QStringList copies =
         folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files | QDir::Hidden);
     for (const QString& name : copies)
-        if (!shown.count(name)) folder.remove(name);
+        if (!shown.count(name) && !QFileInfo(folder.filePath(name)).isSymLink()) folder.remove(name);
     if (a.Options.WebSize <= 0) {
         folder.remove(QString::fromLatin1(WebCopyIndexName));
         QDir().rmdir(dir); // only when nothing else is in it

@@ -65,8 +65,13 @@ QString WebCopyReference(const QString& pictureName) {
     return QString::fromLatin1(WebCopyFolder) + QLatin1Char('/') + WebCopyName(pictureName);
 }
 
+bool WebCopyFolderIsOurs(const Album& a) {
+    const QFileInfo folder(JoinPath(a.ImageDir, QString::fromLatin1(WebCopyFolder)));
+    return !folder.isSymLink() && (!folder.exists() || folder.isDir());
+}
+
 bool HasWebCopy(const Album& a, const QString& pictureName) {
-    if (a.Options.WebSize <= 0) return false;
+    if (a.Options.WebSize <= 0 || !WebCopyFolderIsOurs(a)) return false;
     const QFileInfo copy(WebCopyPath(a, pictureName));
     return copy.isFile() && !copy.isSymLink();
 }

@@ -45,6 +45,10 @@ QString WebCopyName(const QString& pictureName);
 QString WebCopyReference(const QString& pictureName);
 QString WebCopyPath(const Album& album, const QString& pictureName);
 
+// Whether the copies' folder may be used: missing (it is then made) or a real folder, never a link
+// that would lead writing and deleting elsewhere.
+bool WebCopyFolderIsOurs(const Album& album);
+
 // Whether the album shows web-sized copies and the picture has one.
 bool HasWebCopy(const Album& album, const QString& pictureName);
 
