@@ -396,6 +396,21 @@ TEST_F(CarryOver, DroppedPictureLeavesNothingToItsSuccessor) {
     EXPECT_EQ(album.Pages[1].Cells(1, 1), 0);
 }
 
+// A thumbnail made for twice the box that would still show as a line of no height is dropped before it
+// takes anything over, like one that is too small at once.
+TEST_F(CarryOver, PictureTooThinForTheShownSizeLeavesNothingToItsSuccessor) {
+    album.Pages[1].CellWidth = 100;
+    album.Options.HiDpi = true;
+    saved({"a.bmp", "n.jpg"}, {"thin one", ""});
+    album.Pages[1].Cells(1, 1) = 1;
+    image("a.bmp", Filled(1000, 9, Red), "BMP"); // 180 x 1 in the file, 90 x 0 on the page
+    image("b.bmp", Filled(40, 40, Blue), "BMP");
+    run(1);
+    EXPECT_EQ(names(), QStringList({"b.bmp"}));
+    EXPECT_EQ(album.Comments[0], "");
+    EXPECT_EQ(album.Pages[1].Cells(1, 1), 0);
+}
+
 TEST_F(CarryOver, UndecodablePictureStillCarriesItsPlace) {
     saved({"a.jpg"}, {"kept"});
     album.Pages[1].Cells(1, 2) = 1;

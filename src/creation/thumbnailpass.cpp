@@ -260,7 +260,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
         item.key = KeyForFile(JoinPath(a.ImageDir, item.name), box);
         if (item.key) item.cached = cache.find(*item.key);
         item.needsCopy = webSize > 0 && KindHasWebCopies(item.kind) &&
-                         (remakeCopies || !oldCopies.upToDate(a, item.name, webSize));
+                         (remakeCopies || !oldCopies.upToDate(a, item.name, item.key, webSize));
         if (item.cached && !item.needsCopy) continue;
         item.job = jobItems.size();
         jobItems.push_back(i);
@@ -339,7 +339,10 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (item.key && !item.cached && t.status != ThumbnailStatus::DecodeFailed)
                 cache.insert(*item.key, t);
 
-            if (t.status == ThumbnailStatus::TooSmall) {
+            // A thumbnail made for twice the box may still be too small to show at the page's size.
+            if (t.status == ThumbnailStatus::TooSmall ||
+                (t.status == ThumbnailStatus::Made && box != shownBox &&
+                 ThumbnailSize(t.width, t.height, shownBox).isEmpty())) {
                 dialogs.showError(Msg(57, lang) + item.name);
                 a.ImageCount = --n; // the next picture takes this number
                 continue;
@@ -348,12 +351,6 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (carry) CarryOver(a, n);
             if (t.status == ThumbnailStatus::DecodeFailed) {
                 dialogs.showError(item.name + QStringLiteral(": ") + Msg(106, lang));
-                continue;
-            }
-            if (box != shownBox && ThumbnailSize(t.width, t.height, shownBox).isEmpty()) {
-                // Too small to show at the page's size, however many pixels the file holds.
-                dialogs.showError(Msg(57, lang) + item.name);
-                a.ImageCount = --n;
                 continue;
             }
             a.ThumbWidth = t.width;

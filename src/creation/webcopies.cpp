@@ -1,7 +1,6 @@
 #include "creation/webcopies.h"
 
 #include "imaging/thumbnail.h"
-#include "imaging/thumbnailcache.h"
 #include "model/names.h"
 #include "model/safefile.h"
 
@@ -28,10 +27,6 @@ std::int64_t FileBytes(const QString& path) {
 }
 
 } // namespace
-
-QString WebCopyDir(const Album& a) {
-    return JoinPath(a.ImageDir, QString::fromLatin1(WebCopyFolder));
-}
 
 WebCopyIndex WebCopyIndex::Load(const Album& a) {
     WebCopyIndex index;
@@ -71,10 +66,10 @@ bool WebCopyIndex::save(const Album& a) const {
     return true;
 }
 
-bool WebCopyIndex::upToDate(const Album& a, const QString& pictureName, int longSide) const {
+bool WebCopyIndex::upToDate(const Album& a, const QString& pictureName,
+                            const std::optional<ThumbnailKey>& picture, int longSide) const {
     const auto it = entries_.find(pictureName);
     if (it == entries_.end() || it->second.longSide != longSide) return false;
-    const std::optional<ThumbnailKey> picture = KeyForFile(JoinPath(a.ImageDir, pictureName), 0);
     if (!picture || picture->size != it->second.size || picture->modified != it->second.modified)
         return false;
     const std::int64_t copy = FileBytes(WebCopyPath(a, pictureName));

@@ -36,8 +36,10 @@ public:
     // Writes it safely; false when it could not be written (the copies are then made again next time).
     bool save(const Album& album) const;
 
-    // Whether the picture's copy (or the knowledge that it needs none) is still good for longSide.
-    bool upToDate(const Album& album, const QString& pictureName, int longSide) const;
+    // Whether the picture's copy (or the knowledge that it needs none) is still good for longSide;
+    // picture: the picture file as it is now.
+    bool upToDate(const Album& album, const QString& pictureName, const std::optional<ThumbnailKey>& picture,
+                  int longSide) const;
     // Records what was made for the picture, as it was before it was read: copyBytes 0 when it needs
     // no copy.
     void record(const QString& pictureName, const ThumbnailKey& picture, int longSide,
@@ -50,9 +52,6 @@ public:
 private:
     std::map<QString, Entry> entries_;
 };
-
-// The copies' folder of the album.
-QString WebCopyDir(const Album& album);
 
 // Deletes the copies no page of the album shows any more: those of pictures placed on no page, or
 // all of them when the album makes none. Only the copies' own files are touched.

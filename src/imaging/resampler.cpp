@@ -281,7 +281,7 @@ void Resampler::emitRow(int dstRow) {
     }
 }
 
-void ForEachRowOnWhite(const QImage& picture, Resampler& resampler) {
+void ForEachRowOnWhite(const QImage& picture, Resampler& resampler, Resampler* also) {
     constexpr int Strip = 64;
     const int w = picture.width();
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
@@ -300,6 +300,7 @@ void ForEachRowOnWhite(const QImage& picture, Resampler& resampler) {
                 o[2] = static_cast<std::uint8_t>((qBlue(px[x]) * a + white + 127) / 255);
             }
             resampler.pushRow(row.data());
+            if (also) also->pushRow(row.data());
         }
     }
 }

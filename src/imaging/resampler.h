@@ -74,8 +74,8 @@ private:
     QImage result_;
 };
 
-// Pushes every row of picture into the resampler as 8-bit RGB laid on white (transparent parts become
-// white). Converts in strips so a large picture is never copied whole.
-void ForEachRowOnWhite(const QImage& picture, Resampler& resampler);
+// Pushes every row of picture into the resampler (and into also, when given) as 8-bit RGB laid on white
+// (transparent parts become white). Converts in strips so a large picture is never copied whole.
+void ForEachRowOnWhite(const QImage& picture, Resampler& resampler, Resampler* also = nullptr);
 
 } // namespace pictora

@@ -42,7 +42,8 @@ std::optional<MemoryBudget::Lease> Reserve(MemoryBudget* budget, std::size_t byt
     return budget ? budget->acquire(bytes) : MemoryBudget::Lease();
 }
 
-ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size) {
+// With copyLong above 0 and a picture larger than that, its copy comes from the same pass over it.
+ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size, int copyLong = 0) {
     ThumbnailPicture out;
     if (picture.isNull() || !WithinPixelLimit(picture.size())) return out;
     if (size.isEmpty()) {
@@ -51,15 +52,21 @@ ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size) {
     }
     Resampler scaler(picture.width(), picture.height(), size.width, size.height);
     if (!scaler.isValid()) return out;
-    ForEachRowOnWhite(picture, scaler);
+    std::optional<Resampler> copier;
+    if (copyLong > 0 && std::max(picture.width(), picture.height()) > copyLong) {
+        const ThumbSize copy = ThumbnailSize(picture.width(), picture.height(), copyLong);
+        copier.emplace(picture.width(), picture.height(), copy.width, copy.height);
+    }
+    ForEachRowOnWhite(picture, scaler, copier && copier->isValid() ? &*copier : nullptr);
     if (!scaler.isComplete()) return out;
     out.status = ThumbnailStatus::Made;
     out.image = scaler.result();
+    if (copier && copier->isComplete()) out.copy = copier->result();
     return out;
 }
 
-ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box) {
-    return ScaleOntoWhiteTo(picture, ThumbnailSize(picture.width(), picture.height(), box));
+ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box, int copyLong = 0) {
+    return ScaleOntoWhiteTo(picture, ThumbnailSize(picture.width(), picture.height(), box), copyLong);
 }
 
 // What making a copy of at most copyLong of a picture of that size needs beyond its thumbnail.
@@ -182,12 +189,7 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
         if (const char* format = QtFormat(kind)) {
             std::optional<MemoryBudget::Lease> lease;
             const QImage image = ReadWithQt(path, format, box, budget, lease, copyLong);
-            ThumbnailPicture out = ScaleOntoWhite(image, box);
-            if (out.status == ThumbnailStatus::Made && copyLong > 0 &&
-                std::max(image.width(), image.height()) > copyLong) {
-                out.copy = ScaleOntoWhite(image, copyLong).image;
-            }
-            return out;
+            return ScaleOntoWhite(image, box, copyLong);
         }
     } catch (const std::bad_alloc&) {
     }

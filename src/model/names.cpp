@@ -65,8 +65,12 @@ QString WebCopyReference(const QString& pictureName) {
     return QString::fromLatin1(WebCopyFolder) + QLatin1Char('/') + WebCopyName(pictureName);
 }
 
+QString WebCopyDir(const Album& a) {
+    return JoinPath(a.ImageDir, QString::fromLatin1(WebCopyFolder));
+}
+
 bool WebCopyFolderIsOurs(const Album& a) {
-    const QFileInfo folder(JoinPath(a.ImageDir, QString::fromLatin1(WebCopyFolder)));
+    const QFileInfo folder(WebCopyDir(a));
     return !folder.isSymLink() && (!folder.exists() || folder.isDir());
 }
 
@@ -77,7 +81,7 @@ bool HasWebCopy(const Album& a, const QString& pictureName) {
 }
 
 QString WebCopyPath(const Album& a, const QString& pictureName) {
-    return JoinPath(JoinPath(a.ImageDir, QString::fromLatin1(WebCopyFolder)), WebCopyName(pictureName));
+    return JoinPath(WebCopyDir(a), WebCopyName(pictureName));
 }
 
 } // namespace pictora

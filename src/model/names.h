@@ -41,6 +41,9 @@ inline constexpr char WebCopyFolder[] = "pictora-web";
 // added (so "a.bmp" and "a.jpg" never share a copy).
 QString WebCopyName(const QString& pictureName);
 
+// The copies' folder of the album.
+QString WebCopyDir(const Album& album);
+
 // The copy as a page refers to it, relative to ImageDir, and its path.
 QString WebCopyReference(const QString& pictureName);
 QString WebCopyPath(const Album& album, const QString& pictureName);
