@@ -622,12 +622,13 @@ TEST_F(PageWriter, PicturePageShowsTheWebCopyLinkedToTheOriginal) {
     EXPECT_EQ(ReadPageLines(dir.filePath("1_1_a.htm")), plain);
 
     ASSERT_TRUE(QDir(dir.path()).mkpath("pictora-web"));
+    WriteBytes(JoinPath(WebCopyDir(a), WebCopyIndexName), "record");
     WriteBytes(WebCopyPath(a, "a.jpg"), "copy");
     PageMaker(a, QStringLiteral("a.jpg"));
     QStringList expected = plain;
     const qsizetype img = expected.indexOf("<img src=\"a.jpg\">");
     ASSERT_GE(img, 0);
-    expected[img] = "<a href=\"a.jpg\"><img src=\"pictora-web/a.jpg\"></a>";
+    expected[img] = "<a href=\"a.jpg\"><img src=\"pictora-web/a.jpg.jpg\"></a>";
     expected.insert(img + 1, "<br><a href=\"a.jpg\">full size</a>");
     EXPECT_EQ(ReadPageLines(dir.filePath("1_1_a.htm")), expected);
 
@@ -642,10 +643,11 @@ TEST_F(PageWriter, ScriptPagesPassTheCopyToTheScript) {
     const QStringList plain = IndexPageLines(a);
     a.Options.WebSize = 1600;
     ASSERT_TRUE(QDir(dir.path()).mkpath("pictora-web"));
+    WriteBytes(JoinPath(WebCopyDir(a), WebCopyIndexName), "record");
     WriteBytes(WebCopyPath(a, "a.jpg"), "copy");
     const QString page = IndexPageLines(a).join("\n");
     EXPECT_TRUE(page.contains("function docopen(filename, imgtext, copy){"));
-    EXPECT_TRUE(page.contains("docopen(\"a.jpg\", \"Sea\", \"pictora-web/a.jpg\")")) << page.toStdString();
+    EXPECT_TRUE(page.contains("docopen(\"a.jpg\", \"Sea\", \"pictora-web/a.jpg.jpg\")")) << page.toStdString();
     EXPECT_TRUE(page.contains("docopen(\"b.bmp\", \"\", \"\")")); // no copy of b: the original
     EXPECT_TRUE(
         page.contains("new_window.document.writeln(\"<a href=\"+filename+\"><img src=\"+copy+\"></a>\");"));

@@ -828,11 +828,87 @@ TEST_F(AlbumOptionsPass, CopiesFolderThatIsALinkIsNeitherWrittenNorCleaned) {
     WriteBytes(JoinPath(elsewhere.path(), "holiday.jpg"), "someone's photo");
     ASSERT_TRUE(QFile::link(elsewhere.path(), WebCopyDir(album)));
     run();
-    EXPECT_TRUE(dialogs.errors.isEmpty());
+    ASSERT_EQ(dialogs.errors.size(), 1); // said once why there are no copies
+    EXPECT_TRUE(dialogs.errors[0].contains(WebCopyDir(album))) << dialogs.errors[0].toStdString();
     album.PageCount = 1;
     PruneWebCopies(album);
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList({"holiday.jpg"}));
     EXPECT_FALSE(HasWebCopy(album, "a.jpg"));
+}
+
+// Pictures whose names differ only by an added ".jpg" get copies of their own.
+TEST_F(AlbumOptionsPass, EveryPictureHasItsOwnCopy) {
+    album.Options.WebSize = 300;
+    image("a.bmp", Filled(1000, 800, Red), "BMP");
+    WriteBytes(path("a.bmp.jpg"), WriteJpeg(Filled(1000, 800, Blue)));
+    run();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    ASSERT_NE(copy("a.bmp"), copy("a.bmp.jpg"));
+    EXPECT_PRED3(Near, QImage(copy("a.bmp")).pixelColor(150, 120), Red, 24);
+    EXPECT_PRED3(Near, QImage(copy("a.bmp.jpg")).pixelColor(150, 120), Blue, 24);
+    EXPECT_TRUE(HasWebCopy(album, "a.bmp") && HasWebCopy(album, "a.bmp.jpg"));
+}
+
+// A "pictora-web" folder the user made is theirs: no copy is written into it and nothing of it is
+// deleted, with copies on or off; the program says once why pages show the originals.
+TEST_F(AlbumOptionsPass, FolderOfTheUsersOwnIsLeftAlone) {
+    jpeg("a.jpg", 1000, 800);
+    jpeg("b.jpg", 1000, 800);
+    ASSERT_TRUE(QDir().mkpath(WebCopyDir(album)));
+    const std::map<QString, QByteArray> theirs{{"holiday.jpg", "someone's photo"},
+                                                {WebCopyName("a.jpg"), "a file of theirs"}};
+    for (const auto& [name, bytes] : theirs)
+        WriteBytes(JoinPath(WebCopyDir(album), name), bytes);
+    auto unchanged = [&] {
+        QStringList files = QDir(WebCopyDir(album)).entryList(QDir::Files | QDir::Hidden);
+        if (files.size() != static_cast<int>(theirs.size())) return false;
+        for (const auto& [name, bytes] : theirs)
+            if (ReadBytes(JoinPath(WebCopyDir(album), name)) != bytes) return false;
+        return true;
+    };
+    run(); // without copies
+    album.PageCount = 1;
+    PruneWebCopies(album);
+    EXPECT_TRUE(unchanged());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+
+    album.Options.WebSize = 300;
+    run();
+    run(); // a second page's pass: the reason is not given again
+    PruneWebCopies(album);
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(HasWebCopy(album, "a.jpg"));
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(WebCopyDir(album)));
+}
+
+// A copy that cannot be written is reported once and not recorded: the page shows the original and
+// the next run tries again.
+TEST_F(AlbumOptionsPass, CopyThatCannotBeWrittenIsReported) {
+    album.Options.WebSize = 300;
+    jpeg("a.jpg", 1000, 800);
+    jpeg("b.jpg", 1000, 800);
+    run();
+    ASSERT_TRUE(dialogs.errors.isEmpty());
+    // The pictures change, and folders stand where their copies belong.
+    jpeg("a.jpg", 800, 1000);
+    jpeg("b.jpg", 800, 1000);
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        ASSERT_TRUE(QFile::remove(copy(name)));
+        ASSERT_TRUE(QDir().mkpath(copy(name)));
+    }
+    ThumbnailCache second;
+    MakeThumbnails(album, dialogs, second, {});
+    ASSERT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.errors[0].startsWith(Msg(WebCopyNotWritten, album.Lang))) << dialogs.errors[0].toStdString();
+    EXPECT_FALSE(HasWebCopy(album, "a.jpg"));
+    ASSERT_TRUE(QDir().rmdir(copy("a.jpg")));
+    ASSERT_TRUE(QDir().rmdir(copy("b.jpg")));
+    ThumbnailCache third;
+    MakeThumbnails(album, dialogs, third, {});
+    EXPECT_EQ(copySize("a.jpg"), QSize(240, 300));
+    EXPECT_EQ(copySize("b.jpg"), QSize(240, 300));
+    EXPECT_EQ(dialogs.errors.size(), 1);
 }
 
 } // namespace

@@ -112,7 +112,12 @@ int RunPublish(const QStringList& args) {
         QStringLiteral("SFTP: host keys to trust (default ~/.ssh/known_hosts)"), QStringLiteral("F"));
     const QCommandLineOption key(
         QStringLiteral("key"), QStringLiteral("SFTP: log in with the private key in F"), QStringLiteral("F"));
-    parser.addOptions({user, passwordFile, deleteOld, dryRun, withAlbum, caFile, knownHosts, key});
+    const QCommandLineOption jobs(
+        QStringLiteral("jobs"),
+        QStringLiteral("send over N connections at once (1 to %1, default 1; 2 to 4 speed up distant servers)")
+            .arg(PublishOptions::MaxJobs),
+        QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({user, passwordFile, deleteOld, dryRun, withAlbum, caFile, knownHosts, key, jobs});
     parser.process(QStringList{QStringLiteral("pictora-cli publish")} + args);
     if (parser.positionalArguments().size() != 2) {
         Err(QStringLiteral(
@@ -127,15 +132,18 @@ int RunPublish(const QStringList& args) {
     options.lang = lang;
     std::optional<Target> target = ParseTarget(address);
     if (!target) {
-        // The address as typed could hold a password: show only what precedes its user part.
-        QString shown = address;
-        const qsizetype at = shown.indexOf(QLatin1Char('@'));
-        const qsizetype scheme = shown.indexOf(QLatin1String("://"));
-        if (at >= 0 && scheme >= 0 && at > scheme) shown = shown.left(scheme + 3) + shown.mid(at + 1);
-        Err(Text(Say::BadAddress, lang) + shown + QLatin1Char('\n'));
+        // The address as typed could hold a password: never show its user part.
+        Err(Text(Say::BadAddress, lang) + AddressWithoutLogin(address) + QLatin1Char('\n'));
+        return 2;
+    }
+    bool jobsOk = false;
+    options.jobs = parser.value(jobs).toInt(&jobsOk);
+    if (!jobsOk || options.jobs < 1 || options.jobs > PublishOptions::MaxJobs) {
+        Err(QStringLiteral("pictora-cli publish: --jobs takes a number from 1 to %1\n").arg(PublishOptions::MaxJobs));
         return 2;
     }
     options.target = *target;
+    if (!target->password.isEmpty()) Err(Text(Say::PasswordInAddress, lang) + QLatin1Char('\n'));
     if (parser.isSet(user)) options.target.user = parser.value(user);
     if (parser.isSet(passwordFile)) {
         const std::optional<QString> pw = ReadPasswordFile(parser.value(passwordFile));
@@ -158,7 +166,13 @@ int RunPublish(const QStringList& args) {
     try {
         Publisher publisher(CollectAlbumFiles(album, parser.isSet(withAlbum), lang), options);
         const UploadPlan& plan = publisher.prepare();
+        for (const QString& w : publisher.warnings())
+            Err(w + QLatin1Char('\n'));
         if (!publisher.hadManifest()) Err(Text(Say::NoManifest, lang) + QLatin1Char('\n'));
+        // A folder other than the album file's own is named in the plan itself, before anything goes.
+        if (publisher.album().folderElsewhere)
+            Out(Text(Say::FolderToSend, lang) + QDir::toNativeSeparators(publisher.album().folder) +
+                QLatin1Char('\n'));
         Out(Text(Say::WillSend, lang) + QString::number(plan.send.size()) + QStringLiteral(" (") +
             Bytes(plan.bytesToSend, lang) + QStringLiteral(")\n"));
         if (options.deleteOld && !plan.remove.isEmpty())

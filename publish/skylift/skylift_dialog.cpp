@@ -163,7 +163,7 @@ QString SkyliftDialog::targetAddress() const {
 bool SkyliftDialog::preparePublisher() {
     std::optional<Target> target = ParseTarget(targetAddress());
     if (!target) {
-        reportView->setPlainText(Text(Say::BadAddress, lang_) + serverEdit->text());
+        reportView->setPlainText(Text(Say::BadAddress, lang_) + AddressWithoutLogin(serverEdit->text()));
         return false;
     }
     if (!userEdit->text().isEmpty()) target->user = userEdit->text();
@@ -236,7 +236,13 @@ void SkyliftDialog::showPlan() {
                                            .arg(plan.unchanged.size());
     if (deleteBox->isChecked() && !plan.remove.isEmpty())
         text += QLatin1Char('\n') + Text(Say::WillDelete, lang_) + QString::number(plan.remove.size());
+    // A folder other than the album file's own is named before Send.
+    if (publisher_->album().folderElsewhere)
+        text += QLatin1Char('\n') + Text(Say::FolderToSend, lang_) +
+                QDir::toNativeSeparators(publisher_->album().folder);
     planLabel->setText(text);
+    for (const QString& w : publisher_->warnings())
+        reportView->appendPlainText(w);
     for (const QString& m : publisher_->album().missing)
         reportView->appendPlainText(Text(Say::MissingFile, lang_) + m);
 }

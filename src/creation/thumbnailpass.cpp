@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -200,24 +201,28 @@ std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& byt
     return FileErrorText(106, QDir::toNativeSeparators(path), error, lang);
 }
 
+// What became of a picture's web-sized copy.
+struct CopyOutcome {
+    std::int64_t bytes = -1; // the copy's size, 0 for none needed, -1 when there is no good copy
+    int error = 0;           // why it could not be written (errno, FileNotRegular, EEXIST)
+};
+
 // Writes the picture's web-sized copy, or removes a stale one when the picture needs none (copy is
-// null). The copy's size in bytes, 0 for none, -1 when it could not be written: the picture page then
-// shows the original, and the next run tries again.
-std::int64_t WriteWebCopy(const Album& a, const QString& name, const QImage& copy) {
+// null). Only a file the record says we made is replaced or removed; a failure leaves the picture page
+// showing the original, and the next run tries again.
+CopyOutcome WriteWebCopy(const Album& a, const QString& name, const QImage& copy, const WebCopyIndex& ours) {
     const QString path = WebCopyPath(a, name);
+    const QFileInfo there(path);
+    const bool mayReplace = !there.exists() || there.isSymLink() || ours.owns(WebCopyName(name));
     if (copy.isNull()) {
-        const QFileInfo stale(path);
-        if (stale.isFile() && !stale.isSymLink()) QFile::remove(path);
-        return QFileInfo::exists(path) ? -1 : 0;
+        if (there.isFile() && !there.isSymLink() && mayReplace) QFile::remove(path);
+        return {QFileInfo::exists(path) ? -1 : 0, 0};
     }
+    if (!mayReplace) return {-1, EEXIST};
     const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality);
-    if (jpeg.isEmpty()) return -1;
-    try {
-        WriteFileReplacing(path, jpeg, Durability::Renamed);
-    } catch (...) {
-        return -1;
-    }
-    return jpeg.size();
+    if (jpeg.isEmpty()) return {-1, FileNotOurs};
+    if (const int error = WriteFileReplacing(path, jpeg, Durability::Renamed)) return {-1, error};
+    return {jpeg.size(), 0};
 }
 
 // The boxes of the album's pages: the thumbnails worth keeping for a later run.
@@ -239,8 +244,11 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     // For screens of twice the density the files hold twice the pixels; pages show them at shownBox.
     const int box = ThumbnailFileBox(a, shownBox);
     // Copies go only into a folder of our own; a link there would lead them (and their clean-up)
-    // elsewhere, so pages then show the originals.
-    const int webSize = WebCopyFolderIsOurs(a) ? a.Options.WebSize : 0;
+    // elsewhere, and a folder of the user's is theirs: pages then show the originals.
+    const bool copyFolderOurs = WebCopyFolderIsOurs(a);
+    const int webSize = copyFolderOurs ? a.Options.WebSize : 0;
+    if (a.Options.WebSize > 0 && !copyFolderOurs && cache.firstVisit(WebCopyDir(a) + QStringLiteral(" (not ours)")))
+        dialogs.showError(Msg(WebFolderNotOurs, a.Lang).arg(QDir::toNativeSeparators(WebCopyDir(a))));
     const WebCopyIndex oldCopies = webSize > 0 ? WebCopyIndex::Load(a) : WebCopyIndex();
     // Remaking everything remakes each copy once a run: later pages find them made by the first.
     const bool remakeCopies = webSize > 0 && options.rebuild && cache.firstVisit(WebCopyDir(a));
@@ -270,8 +278,9 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     MemoryBudget budget(options.memoryBudget > 0 ? options.memoryBudget : PassMemoryBudget);
     // Web-sized copies come from the decoding that makes the thumbnail, and are written by the worker
-    // (each to its own file); the size written, 0 for none needed, -1 for a failure, is read in order.
-    std::vector<std::int64_t> copyBytes(jobItems.size(), -1);
+    // (each to its own file); what became of each is read in order.
+    std::vector<CopyOutcome> copyOutcomes(jobItems.size());
+    bool copyFailureShown = false;
     if (webSize > 0) QDir().mkpath(WebCopyDir(a));
     OrderedWorkers workers(
         [&](std::size_t job) {
@@ -280,7 +289,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (!item.needsCopy) return MakeThumbnail(path, item.kind, box, &budget);
             ThumbnailPicture picture = RenderThumbnail(path, item.kind, box, &budget, webSize);
             if (picture.status == ThumbnailStatus::Made)
-                copyBytes[job] = WriteWebCopy(a, item.name, picture.copy);
+                copyOutcomes[job] = WriteWebCopy(a, item.name, picture.copy, oldCopies);
             return EncodeThumbnail(picture);
         },
         jobItems.size(), threads);
@@ -333,8 +342,14 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (webSize > 0 && KindHasWebCopies(item.kind)) {
                 if (!item.needsCopy)
                     copies.keep(item.name, oldCopies);
-                else if (item.key && copyBytes[item.job] >= 0)
-                    copies.record(item.name, *item.key, webSize, copyBytes[item.job]);
+                else if (item.key && copyOutcomes[item.job].bytes >= 0)
+                    copies.record(item.name, *item.key, webSize, copyOutcomes[item.job].bytes);
+                else if (copyOutcomes[item.job].error && !copyFailureShown) {
+                    // Once a pass: a full disk would otherwise ask for every picture.
+                    copyFailureShown = true;
+                    dialogs.showError(FileErrorText(WebCopyNotWritten, WebCopyPath(a, item.name),
+                                                    copyOutcomes[item.job].error, lang));
+                }
             }
             if (item.key && !item.cached && t.status != ThumbnailStatus::DecodeFailed)
                 cache.insert(*item.key, t);
@@ -369,7 +384,14 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     if (!ended) progress(maximum);
     // Kept for the next run; a store that cannot be written only means more work then.
     if (cache.changed() && SaveThumbnailStore(a.ThumbDir, a.ImageDir, boxes, cache)) cache.markSaved();
-    if (webSize > 0 && !ended && copies != oldCopies) copies.save(a);
+    if (webSize > 0 && !ended && copies != oldCopies) {
+        // Copies of pictures gone or renamed, and copies under an older name, are ours to remove.
+        for (const QString& stale : oldCopies.filesNotIn(copies)) {
+            const QString path = JoinPath(WebCopyDir(a), stale);
+            if (!QFileInfo(path).isSymLink() && !copies.owns(stale)) QFile::remove(path);
+        }
+        copies.save(a);
+    }
 
     // The finish, as the thumbnail maker closes.
     if (carry) {

@@ -15,7 +15,9 @@ namespace pictora {
 namespace {
 
 constexpr quint32 Magic = 0x50574543; // "PWEC"
-constexpr quint32 FormatVersion = 1;
+// 1: no file names (a JPEG's copy had the picture's own name, other kinds ".jpg" added);
+// 2: each entry names its copy file and the maker version.
+constexpr quint32 FormatVersion = 2;
 
 QString IndexPath(const Album& a) {
     return JoinPath(WebCopyDir(a), QString::fromLatin1(WebCopyIndexName));
@@ -24,6 +26,18 @@ QString IndexPath(const Album& a) {
 std::int64_t FileBytes(const QString& path) {
     const QFileInfo info(path);
     return info.isFile() && !info.isSymLink() ? info.size() : -1;
+}
+
+// What a copy was called in records of the first version.
+QString FirstVersionCopyName(const QString& pictureName) {
+    const QString lower = pictureName.toLower();
+    if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))) return pictureName;
+    return pictureName + QStringLiteral(".jpg");
+}
+
+// A file name the record may hold: one name inside the folder, never a path out of it.
+bool IsCopyFileName(const QString& name) {
+    return name.isEmpty() || (IsContainedName(name) && !name.contains(QLatin1Char('/')));
 }
 
 } // namespace
@@ -38,14 +52,20 @@ WebCopyIndex WebCopyIndex::Load(const Album& a) {
     quint32 magic = 0, format = 0, count = 0;
     qint32 maker = 0;
     in >> magic >> format >> maker >> count;
-    if (magic != Magic || format != FormatVersion || maker != ThumbnailMakerVersion) return index;
+    if (magic != Magic || (format != 1 && format != FormatVersion)) return index;
     for (quint32 i = 0; i < count; ++i) {
-        QString name;
+        QString name, file;
         qint64 size = 0, modified = 0, copyBytes = 0;
-        qint32 longSide = 0;
-        in >> name >> size >> modified >> longSide >> copyBytes;
-        if (in.status() != QDataStream::Ok) return {}; // damaged: nothing of it is trusted
-        index.entries_[name] = {size, modified, longSide, copyBytes};
+        qint32 longSide = 0, entryMaker = maker;
+        in >> name;
+        if (format >= 2) in >> file;
+        in >> size >> modified >> longSide >> copyBytes;
+        if (format >= 2)
+            in >> entryMaker;
+        else
+            file = copyBytes > 0 ? FirstVersionCopyName(name) : QString();
+        if (in.status() != QDataStream::Ok || !IsCopyFileName(file)) return {}; // damaged: trust none
+        index.entries_[name] = {size, modified, longSide, copyBytes, file, entryMaker};
     }
     return index;
 }
@@ -57,28 +77,46 @@ bool WebCopyIndex::save(const Album& a) const {
     out.setVersion(QDataStream::Qt_6_0);
     out << Magic << FormatVersion << qint32{ThumbnailMakerVersion} << static_cast<quint32>(entries_.size());
     for (const auto& [name, e] : entries_)
-        out << name << qint64{e.size} << qint64{e.modified} << qint32{e.longSide} << qint64{e.copyBytes};
-    try {
-        WriteFileReplacing(IndexPath(a), bytes, Durability::Renamed);
-    } catch (...) {
-        return false;
-    }
-    return true;
+        out << name << e.file << qint64{e.size} << qint64{e.modified} << qint32{e.longSide}
+            << qint64{e.copyBytes} << qint32{e.maker};
+    return WriteFileReplacing(IndexPath(a), bytes, Durability::Renamed) == 0;
 }
 
 bool WebCopyIndex::upToDate(const Album& a, const QString& pictureName,
                             const std::optional<ThumbnailKey>& picture, int longSide) const {
     const auto it = entries_.find(pictureName);
-    if (it == entries_.end() || it->second.longSide != longSide) return false;
+    if (it == entries_.end() || it->second.longSide != longSide || it->second.maker != ThumbnailMakerVersion)
+        return false;
     if (!picture || picture->size != it->second.size || picture->modified != it->second.modified)
         return false;
     const std::int64_t copy = FileBytes(WebCopyPath(a, pictureName));
-    return it->second.copyBytes == 0 ? copy < 0 : copy == it->second.copyBytes;
+    if (it->second.copyBytes == 0) return copy < 0;
+    return it->second.file == WebCopyName(pictureName) && copy == it->second.copyBytes;
+}
+
+bool WebCopyIndex::owns(const QString& fileName) const {
+    for (const auto& [name, e] : entries_)
+        if (!e.file.isEmpty() && e.file == fileName) return true;
+    return false;
+}
+
+std::set<QString> WebCopyIndex::filesNotIn(const WebCopyIndex& other) const {
+    std::set<QString> files;
+    for (const auto& [name, e] : entries_)
+        if (!e.file.isEmpty()) files.insert(e.file);
+    for (const auto& [name, e] : other.entries_)
+        files.erase(e.file);
+    return files;
 }
 
 void WebCopyIndex::record(const QString& pictureName, const ThumbnailKey& picture, int longSide,
                           std::int64_t copyBytes) {
-    entries_[pictureName] = {picture.size, picture.modified, longSide, copyBytes};
+    entries_[pictureName] = {picture.size,
+                             picture.modified,
+                             longSide,
+                             copyBytes,
+                             copyBytes > 0 ? WebCopyName(pictureName) : QString(),
+                             ThumbnailMakerVersion};
 }
 
 void WebCopyIndex::keep(const QString& pictureName, const WebCopyIndex& from) {
@@ -89,6 +127,7 @@ void WebCopyIndex::keep(const QString& pictureName, const WebCopyIndex& from) {
 void PruneWebCopies(const Album& a) {
     const QString dir = WebCopyDir(a);
     if (!QFileInfo(dir).isDir() || !WebCopyFolderIsOurs(a)) return;
+    const WebCopyIndex index = WebCopyIndex::Load(a);
     std::set<QString> shown;
     if (a.Options.WebSize > 0) {
         const int pages = std::min(a.PageCount, static_cast<int>(a.Pages.size()) - 1);
@@ -106,11 +145,10 @@ void PruneWebCopies(const Album& a) {
     const QStringList copies =
         folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files | QDir::Hidden);
     for (const QString& name : copies)
-        if (!shown.count(name) && !QFileInfo(folder.filePath(name)).isSymLink()) folder.remove(name);
-    if (a.Options.WebSize <= 0) {
-        folder.remove(QString::fromLatin1(WebCopyIndexName));
-        QDir().rmdir(dir); // only when nothing else is in it
-    }
+        if (!shown.count(name) && index.owns(name) && !QFileInfo(folder.filePath(name)).isSymLink())
+            folder.remove(name);
+    // Without copies the folder goes too, when it is the one we made and nothing else is in it.
+    if (a.Options.WebSize <= 0 && folder.remove(QString::fromLatin1(WebCopyIndexName))) QDir().rmdir(dir);
 }
 
 } // namespace pictora

@@ -11,16 +11,16 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace pictora {
-
-// The record's file name in the copies' folder (no picture pattern matches it).
-inline constexpr char WebCopyIndexName[] = ".pictora-copies";
 
 // JPEG quality of the copies: they are looked at full screen, but a photograph's size matters on a
 // phone.
 inline constexpr int WebCopyQuality = 85;
 
+// Which copies this program made in the copies' folder, and from which picture as it was then. Only
+// the files it records are ever overwritten or deleted there.
 class WebCopyIndex {
 public:
     struct Entry {
@@ -28,10 +28,13 @@ public:
         std::int64_t modified = 0;  // and modification time (ns) when the copy was made
         int longSide = 0;           // the copy's limit it was made for
         std::int64_t copyBytes = 0; // the copy file's size; 0: the picture needs no copy
+        QString file;               // the copy's file name in the folder; empty when there is none
+        int maker = 0;              // the thumbnail maker's version that made it
         bool operator==(const Entry&) const = default;
     };
 
-    // The record of the album's copies folder; empty when missing, damaged or from another version.
+    // The record of the album's copies folder; empty when missing or damaged. A record of an older
+    // version still says which files are ours, but none of its copies counts as up to date.
     static WebCopyIndex Load(const Album& album);
     // Writes it safely; false when it could not be written (the copies are then made again next time).
     bool save(const Album& album) const;
@@ -40,6 +43,10 @@ public:
     // picture: the picture file as it is now.
     bool upToDate(const Album& album, const QString& pictureName, const std::optional<ThumbnailKey>& picture,
                   int longSide) const;
+    // Whether a file of the copies' folder is one this program made (and so may replace or delete).
+    bool owns(const QString& fileName) const;
+    // The copy files recorded here that other does not record: left over from pictures gone or renamed.
+    std::set<QString> filesNotIn(const WebCopyIndex& other) const;
     // Records what was made for the picture, as it was before it was read: copyBytes 0 when it needs
     // no copy.
     void record(const QString& pictureName, const ThumbnailKey& picture, int longSide,
@@ -54,7 +61,7 @@ private:
 };
 
 // Deletes the copies no page of the album shows any more: those of pictures placed on no page, or
-// all of them when the album makes none. Only the copies' own files are touched.
+// all of them when the album makes none. Only files the record names as ours are touched.
 void PruneWebCopies(const Album& album);
 
 } // namespace pictora

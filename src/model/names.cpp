@@ -55,9 +55,23 @@ QString ImagePageFile(const Album& a, int p, int k) {
     return ChangeExt(PageKindName(a, p, k), QStringLiteral("htm"));
 }
 
+bool IsContainedName(const QString& name) {
+    if (name.isEmpty() || name.size() > 4096) return false;
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('\\')) return false;
+    for (const QStringView seg : QStringView(name).split(QLatin1Char('/')))
+        if (seg.isEmpty() || seg == QLatin1String(".") || seg == QLatin1String("..")) return false;
+    return true;
+}
+
+bool ResolvesInside(const QString& folder, const QString& path) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (root.isEmpty() || real.isEmpty()) return false;
+    return real == root || real.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
 QString WebCopyName(const QString& pictureName) {
-    const QString lower = pictureName.toLower();
-    if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))) return pictureName;
     return pictureName + QStringLiteral(".jpg");
 }
 
@@ -70,8 +84,14 @@ QString WebCopyDir(const Album& a) {
 }
 
 bool WebCopyFolderIsOurs(const Album& a) {
-    const QFileInfo folder(WebCopyDir(a));
-    return !folder.isSymLink() && (!folder.exists() || folder.isDir());
+    const QString dir = WebCopyDir(a);
+    const QFileInfo folder(dir);
+    if (folder.isSymLink()) return false;
+    if (!folder.exists()) return true;
+    if (!folder.isDir()) return false;
+    const QFileInfo record(JoinPath(dir, QString::fromLatin1(WebCopyIndexName)));
+    if (record.isFile() && !record.isSymLink()) return true;
+    return QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 bool HasWebCopy(const Album& a, const QString& pictureName) {

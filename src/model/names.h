@@ -8,6 +8,17 @@
 
 namespace pictora {
 
+// The one containment rule for a name that comes from outside (an album file's page or folder, a
+// manifest key, a server's listing line, an address in a page): a "/"-separated name relative to the
+// album folder that stays inside it. Refused: an empty name, a leading "/", an empty, "." or ".."
+// segment, a backslash or a control character. Nothing is normalised away: a name that needs
+// normalising is not one we wrote.
+bool IsContainedName(const QString& name);
+
+// Whether path, with every link resolved, lies inside folder (also resolved). A path that does not
+// exist does not lie anywhere.
+bool ResolvesInside(const QString& folder, const QString& path);
+
 // Joins a folder (held without a trailing separator) and a file name.
 QString JoinPath(const QString& folder, const QString& name);
 
@@ -37,8 +48,11 @@ QString ThumbReference(const Album& album, int p, int k);
 // The folder inside ImageDir that holds the web-sized copies of the pictures.
 inline constexpr char WebCopyFolder[] = "pictora-web";
 
-// A picture's web-sized copy in that folder: a JPEG keeps its name, any other picture gets ".jpg"
-// added (so "a.bmp" and "a.jpg" never share a copy).
+// The record in that folder of the copies this program made there (no picture pattern matches it).
+inline constexpr char WebCopyIndexName[] = ".pictora-copies";
+
+// A picture's web-sized copy in that folder: the picture's whole name with ".jpg" added, whatever its
+// kind, so no two pictures ("a.bmp", "a.bmp.jpg") ever share a copy.
 QString WebCopyName(const QString& pictureName);
 
 // The copies' folder of the album.
@@ -48,8 +62,9 @@ QString WebCopyDir(const Album& album);
 QString WebCopyReference(const QString& pictureName);
 QString WebCopyPath(const Album& album, const QString& pictureName);
 
-// Whether the copies' folder may be used: missing (it is then made) or a real folder, never a link
-// that would lead writing and deleting elsewhere.
+// Whether the copies' folder may be used: missing (it is then made), or a real folder that holds our
+// record or nothing at all. Never a link, which would lead writing and deleting elsewhere, and never a
+// folder of the user's that happens to have the name.
 bool WebCopyFolderIsOurs(const Album& album);
 
 // Whether the album shows web-sized copies and the picture has one.

@@ -351,6 +351,15 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"Captions from the photo"),
         /* 139 */ QString::fromUtf16(u"Размер копии должен быть от %1 до %2 пикселей"),
         QString::fromUtf16(u"The copy's size must be from %1 to %2 pixels"),
+        /* 140 */
+        QString::fromUtf16(u"Папка %1 создана не программой и содержит другие файлы: уменьшенные копии не "
+                           u"делаются, страницы показывают оригиналы. Переименуйте папку, чтобы копии "
+                           u"появились."),
+        QString::fromUtf16(u"The folder %1 was not made by this program and holds other files: no web-sized "
+                           u"copies are made, picture pages show the originals. Rename that folder to get "
+                           u"the copies."),
+        /* 141 */ QString::fromUtf16(u"Уменьшенная копия не записана, страница показывает оригинал:"),
+        QString::fromUtf16(u"Web-sized copy not written, the page shows the original:"),
     };
     return t;
 }

@@ -37,6 +37,8 @@ enum OwnText : int {
     PagesFitPhones,     // 137: check box: pages that fit a phone
     CaptionsFromPhoto,  // 138: check box: captions from the photo (options and auto-fill dialogs)
     WebSizeOutOfRange,  // 139: "%1", "%2": the lowest and highest long side of a copy
+    WebFolderNotOurs,   // 140: "%1": a copies' folder we did not make holds other files
+    WebCopyNotWritten,  // 141: a web-sized copy could not be written (+ the file and the reason)
     OwnTextEnd          // one past the last own text
 };
 

@@ -2,6 +2,7 @@
 
 #include "albumfiles/configfile.h"
 #include "model/error.h"
+#include "model/names.h"
 #include "model/textcodec.h"
 #include "model/texts.h"
 #include "publish/publish_texts.h"
@@ -116,8 +117,17 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
             throw Error(Msg(e.message(), lang) + QDir::toNativeSeparators(folderOrAlbumFile));
         }
         // An album moved together with its file: the folder beside it holds the pages.
-        c.folder = QFileInfo(config.imageDir).isDir() ? config.imageDir : given.absolutePath();
+        const QString imageDir = AnchoredFolder(config.imageDir, given.absolutePath());
+        c.folder = QFileInfo(imageDir).isDir() ? imageDir : given.absolutePath();
+        const QString beside = QFileInfo(given.absolutePath()).canonicalFilePath();
+        const QString sent = QFileInfo(c.folder).canonicalFilePath();
+        c.folderElsewhere = sent != beside && !sent.startsWith(beside + QLatin1Char('/'));
         for (const ConfigPage& p : config.pages) {
+            // Only a page of this album starts the walk: an album file could name any file.
+            if (!IsPage(p.pageFile) || !IsContainedName(p.pageFile)) {
+                c.notPages << p.pageFile;
+                continue;
+            }
             startPages << p.pageFile;
             if (p.page.IndexBackImageSet) extras << p.page.IndexBackImage;
             if (p.page.ImageBackImageSet) extras << p.page.ImageBackImage;
@@ -142,8 +152,15 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
     auto consider = [&](const QString& name) {
         if (name.isEmpty() || seen.contains(name)) return;
         seen.insert(name);
-        if (!QFileInfo(c.folder + QLatin1Char('/') + name).isFile()) {
+        if (!IsContainedName(name)) return;
+        const QString path = c.folder + QLatin1Char('/') + name;
+        if (!QFileInfo(path).isFile()) {
             c.missing << name;
+            return;
+        }
+        // Nothing outside the folder is read, let alone sent, whatever a page or a link says.
+        if (!ResolvesInside(c.folder, path)) {
+            c.linkedOut << name;
             return;
         }
         if (IsPage(name)) {

@@ -18,13 +18,19 @@ struct AlbumContents {
     QString folder;
     std::vector<AlbumFile> files; // pictures and thumbnails first, index page 1 last
     QStringList missing;          // names the pages refer to that the folder lacks
+    QStringList linkedOut;        // names that are links leading outside the folder: never sent
+    QStringList notPages;         // first pages named by the album file that are no HTML page
+    // The album file's picture folder is not the folder the album file lies in (or one below it):
+    // what is sent must then be named to the user before anything goes.
+    bool folderElsewhere = false;
 };
 
 // The album in a folder, or the album of an album file (.alb). The files are found by reading the
 // pages the album wrote, starting at its first index page (the album file names every index page),
 // and following every local address in them: index and picture pages, thumbnails, pictures and
 // background pictures. Unrelated files of the folder are not part of it; the album file only when
-// withAlbumFile is set. Throws Error with a text in language lang.
+// withAlbumFile is set. Every name passes the containment rule, and a file is taken only when its
+// real path (links resolved) lies inside the folder's. Throws Error with a text in language lang.
 AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbumFile, int lang);
 
 // The local addresses (href, src, background, the picture of a script-built page) in a page's

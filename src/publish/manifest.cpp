@@ -1,9 +1,14 @@
 #include "publish/manifest.h"
 
+#include "model/names.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
 
 #include <set>
 
@@ -23,7 +28,8 @@ QByteArray WriteManifest(const Manifest& manifest) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<Manifest> ReadManifest(const QByteArray& bytes) {
+std::optional<Manifest> ReadManifest(const QByteArray& bytes, int* ignored) {
+    if (ignored) *ignored = 0;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
@@ -33,12 +39,20 @@ std::optional<Manifest> ReadManifest(const QByteArray& bytes) {
         return std::nullopt;
     Manifest m;
     const QJsonObject files = root.value(QStringLiteral("files")).toObject();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    // Sizes a double holds exactly, so the conversion below is always defined.
+    constexpr double LargestSize = 9007199254740992.0; // 2^53
     for (auto it = files.begin(); it != files.end(); ++it) {
         const QJsonObject o = it.value().toObject();
-        const QByteArray hash = o.value(QStringLiteral("sha256")).toString().toLatin1();
+        const QString hash = o.value(QStringLiteral("sha256")).toString();
         const double size = o.value(QStringLiteral("size")).toDouble(-1);
-        if (hash.size() != 64 || size < 0) continue; // an entry we cannot trust is as good as none
-        m.insert(it.key(), FileStamp{static_cast<qint64>(size), hash});
+        // A name that would lead out of the album, or an entry we cannot trust, is as good as none.
+        if (!IsContainedName(it.key()) || it.key().endsWith(QLatin1String(PartSuffix)) ||
+            !hex.match(hash).hasMatch() || !(size >= 0 && size < LargestSize) || size != std::floor(size)) {
+            if (ignored) ++*ignored;
+            continue;
+        }
+        m.insert(it.key(), FileStamp{static_cast<qint64>(size), hash.toLatin1()});
     }
     return m;
 }
@@ -73,12 +87,22 @@ UploadPlan PlanUpload(const std::vector<AlbumFile>& files, const std::vector<Fil
     }
     if (deleteOld && manifest)
         for (auto it = manifest->begin(); it != manifest->end(); ++it)
-            if (!ours.count(it.key()) && listing.contains(it.key())) plan.remove << it.key();
+            if (!ours.count(it.key()) && IsContainedName(it.key()) && listing.contains(it.key()))
+                plan.remove << it.key();
     plan.remove.sort();
     for (auto it = listing.begin(); it != listing.end(); ++it)
         if (it.key().endsWith(QLatin1String(PartSuffix))) plan.leftovers << it.key();
     plan.leftovers.sort();
     return plan;
+}
+
+int FolderCount(const QStringList& names) {
+    std::set<QStringView> folders{QStringView()};
+    for (const QString& n : names) {
+        const qsizetype slash = n.lastIndexOf(QLatin1Char('/'));
+        folders.insert(slash < 0 ? QStringView() : QStringView(n).left(slash));
+    }
+    return static_cast<int>(folders.size());
 }
 
 QStringList FoldersOf(const std::vector<AlbumFile>& files) {

@@ -27,9 +27,16 @@ struct FileStamp {
 
 using Manifest = QHash<QString, FileStamp>;
 
+// The most of a manifest that is ever read: an album of 2000 pictures needs well under 1 MiB.
+inline constexpr qint64 MaxManifestBytes = qint64{8} << 20;
+
 QByteArray WriteManifest(const Manifest& manifest);
-// nullopt for bytes that are not a manifest of ours.
-std::optional<Manifest> ReadManifest(const QByteArray& bytes);
+// nullopt for bytes that are not a manifest of ours. Entries whose name fails the containment rule,
+// or whose size or hash is not one we could have written, are dropped; ignored counts them.
+std::optional<Manifest> ReadManifest(const QByteArray& bytes, int* ignored = nullptr);
+
+// How many folders (the album folder itself included) the names lie in.
+int FolderCount(const QStringList& names);
 
 // The SHA-256 of a file's contents (hexadecimal); empty when it cannot be read.
 QByteArray HashFile(const QString& path);
@@ -47,7 +54,8 @@ struct UploadPlan {
 
 // A file is left out only when the manifest knows it with its size and hash and the listing shows
 // it on the server with that size; without a manifest everything is sent. Only files the manifest
-// records (that is, files this uploader sent) are ever removed, and only when deleteOld is set.
+// records (that is, files this uploader sent) and the listing shows are ever removed, and only when
+// deleteOld is set. A stamp without a hash means "not known yet": such a file is sent.
 UploadPlan PlanUpload(const std::vector<AlbumFile>& files, const std::vector<FileStamp>& stamps,
                       const std::optional<Manifest>& manifest, const Listing& listing, bool deleteOld);
 

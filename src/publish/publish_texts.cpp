@@ -42,6 +42,30 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "The server holds no list of files sent before: every file is sent."},
     {"Отправка ", "Sending "},
     {"Не удалось прочитать файл с паролем: ", "The password file cannot be read: "},
+    {"Пропущены записи списка отправленных файлов, указывающие за пределы альбома: ",
+     "Entries of the list of files sent before that point outside the album were ignored: "},
+    {"Список отправленных файлов на сервере слишком велик и не прочитан (повреждён?): отправляются все "
+     "файлы, ничего не удаляется.",
+     "The list of files sent before is too large and was not read (damaged?): every file is sent, "
+     "nothing is deleted."},
+    {"Список отправленных файлов на сервере повреждён: отправляются все файлы, ничего не удаляется.",
+     "The list of files sent before is damaged: every file is sent, nothing is deleted."},
+    {"Список файлов папки на сервере слишком велик: ", "The server's listing of a folder is too large: "},
+    {"Сервер не разрешает запись (нет прав доступа): ", "The server does not allow writing (permission denied): "},
+    {"На сервере нет папки, и создать её не удаётся: ",
+     "The folder does not exist on the server and cannot be created: "},
+    {"На сервере нет места (диск заполнен или превышена квота): ",
+     "The server has no room left (disk full or quota reached): "},
+    {"Сервер отказал: ", "The server refused: "},
+    {"Не отправлено: ссылка ведёт за пределы папки альбома: ",
+     "Not sent: a link that leads outside the album folder: "},
+    {"Не отправлено: первая страница альбома не является HTML-страницей: ",
+     "Not sent: a first page of the album file that is not an HTML page: "},
+    {"Отправляются файлы папки: ", "The files of this folder are sent: "},
+    {"Внимание: пароль в адресе видят другие пользователи этого компьютера (список процессов, история "
+     "команд). Лучше --password-file, переменная PICTORA_PASSWORD или ввод по запросу.",
+     "Warning: a password written in the address can be seen by other users of this machine (process "
+     "list, shell history). Use --password-file, the PICTORA_PASSWORD variable or the prompt instead."},
 }};
 
 } // namespace

@@ -35,6 +35,18 @@ enum class Say {
     NoManifest,
     Sending,
     PasswordFileUnreadable,
+    ManifestEntriesIgnored, // + how many entries named places outside the album
+    ManifestTooLarge,       // the manifest is over the size we read
+    ManifestDamaged,        // the manifest names more folders than the album has
+    ListingTooLarge,        // + the folder
+    PermissionDenied,       // + the remote file or folder, then the server's reason
+    RemoteFolderMissing,    // + the folder, then the server's reason
+    RemoteDiskFull,         // + the file, then the server's reason
+    ServerRefused,          // + the file, then the server's reason
+    LinkLeadsOut,           // + the name of a link whose target lies outside the album folder
+    NotAPage,               // + a first page named by the album file that is no HTML page
+    FolderToSend,           // + the folder whose files go, when it is not beside the album file
+    PasswordInAddress,      // warning: a password written in the address
     Count_
 };
 

@@ -3,25 +3,41 @@
 #include "model/error.h"
 #include "publish/publish_texts.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace pictora::publish {
 namespace {
 // How many files go between two interim manifests.
 constexpr qsizetype ManifestEvery = 50;
+// Folders a manifest may name beyond the album's own (left from what the album was before) before it
+// counts as damaged: each would cost a listing, and no album of ours spreads that wide.
+constexpr int SpareFolders = 8;
+
+QString FolderOf(const QString& name) {
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral("/") : name.left(slash);
+}
 } // namespace
 
 QString Publisher::explain(const TransferError& e) const {
     const int lang = options_.lang;
+    const QString server = e.detail().isEmpty() ? QString() : QStringLiteral(" (") + e.detail() + QLatin1Char(')');
     switch (e.failure()) {
     case Failure::Login:
         return Text(Say::LoginRefused, lang) + QStringLiteral(" (") + options_.target.display() +
                QLatin1Char(')');
     case Failure::Connect:
-        return Text(Say::CannotConnect, lang) + options_.target.display() + QStringLiteral(" (") +
-               e.detail() + QLatin1Char(')');
+        return Text(Say::CannotConnect, lang) + options_.target.display() + server;
     case Failure::Security:
         return Text(options_.target.protocol == Protocol::Sftp ? Say::HostKeyRejected : Say::SecureFailed,
                     lang) +
@@ -30,7 +46,17 @@ QString Publisher::explain(const TransferError& e) const {
         return Text(Say::ConnectionLost, lang) + e.detail();
     case Failure::Cancelled:
         return Text(Say::Cancelled, lang);
-    case Failure::File:
+    case Failure::Denied:
+        return Text(Say::PermissionDenied, lang) + FolderOf(e.name()) + server;
+    case Failure::NoFolder:
+        return Text(Say::RemoteFolderMissing, lang) + FolderOf(e.name()) + server;
+    case Failure::Full:
+        return Text(Say::RemoteDiskFull, lang) + e.name() + server;
+    case Failure::Refused:
+        return Text(Say::ServerRefused, lang) + e.name() + server;
+    case Failure::TooLarge:
+        return Text(Say::ListingTooLarge, lang) + e.name() + server;
+    case Failure::Local:
     case Failure::NotFound:
         break;
     }
@@ -38,35 +64,202 @@ QString Publisher::explain(const TransferError& e) const {
 }
 
 Publisher::Publisher(AlbumContents album, PublishOptions options)
-    : album_(std::move(album)), options_(std::move(options)) {}
+    : album_(std::move(album)), options_(std::move(options)) {
+    options_.jobs = std::clamp(options_.jobs, 1, PublishOptions::MaxJobs);
+    const int lang = options_.lang;
+    for (const QString& name : album_.linkedOut)
+        warnings_ << Text(Say::LinkLeadsOut, lang) + name;
+    for (const QString& name : album_.notPages)
+        warnings_ << Text(Say::NotAPage, lang) + name;
+    if (album_.folderElsewhere) warnings_ << Text(Say::FolderToSend, lang) + QDir::toNativeSeparators(album_.folder);
+}
 
 Publisher::~Publisher() = default;
 
 const UploadPlan& Publisher::prepare() {
-    stamps_.clear();
-    for (const AlbumFile& f : album_.files)
-        stamps_.push_back(FileStamp{f.size, HashFile(f.path)});
+    const int lang = options_.lang;
     remote_ = std::make_unique<RemoteFolder>(options_.target, options_.connection);
+    const QStringList folders = FoldersOf(album_.files);
     try {
-        const std::optional<QByteArray> bytes = remote_->download(QLatin1String(ManifestName));
-        manifest_ = bytes ? ReadManifest(*bytes) : std::nullopt;
-        QStringList folders = FoldersOf(album_.files);
-        if (manifest_) {
-            // Old files of ours may lie in folders the album no longer uses.
-            std::vector<AlbumFile> old;
-            for (auto it = manifest_->begin(); it != manifest_->end(); ++it)
-                old.push_back(AlbumFile{it.key(), {}, 0});
-            for (const QString& f : FoldersOf(old))
-                if (!folders.contains(f)) folders << f;
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = remote_->download(QLatin1String(ManifestName), MaxManifestBytes);
+        } catch (const TransferError& e) {
+            if (e.failure() != Failure::TooLarge) throw;
+            warnings_ << Text(Say::ManifestTooLarge, lang);
         }
+        int ignored = 0;
+        manifest_ = bytes ? ReadManifest(*bytes, &ignored) : std::nullopt;
+        if (ignored > 0) warnings_ << Text(Say::ManifestEntriesIgnored, lang) + QString::number(ignored);
+        if (manifest_ && FolderCount(manifest_->keys()) > folders.size() + SpareFolders) {
+            warnings_ << Text(Say::ManifestDamaged, lang);
+            manifest_.reset();
+        }
+        // Only the album's own folders: what a manifest names elsewhere is never looked at.
         listing_.clear();
         for (const QString& folder : folders)
             if (const std::optional<Listing> l = remote_->list(folder)) listing_.insert(*l);
     } catch (const TransferError& e) {
         throw Error(explain(e));
     }
+
+    // A file's hash is needed now only when the server may hold it already; the others are hashed
+    // as they go out. Hashes of files unchanged since an earlier run are not computed again.
+    if (options_.useLocalHashes) hashes_ = LocalHashes::Load(album_.folder);
+    stamps_.assign(album_.files.size(), FileStamp{});
+    local_.assign(album_.files.size(), std::nullopt);
+    for (std::size_t i = 0; i < album_.files.size(); ++i) {
+        const AlbumFile& f = album_.files[i];
+        stamps_[i].size = f.size;
+        local_[i] = StampOf(f.path);
+        if (!manifest_) continue;
+        const auto known = manifest_->constFind(f.name);
+        if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size) continue;
+        if (local_[i] && local_[i]->size == f.size)
+            if (const std::optional<QByteArray> h = hashes_.find(f.name, *local_[i], 0)) {
+                stamps_[i].sha256 = *h;
+                continue;
+            }
+        stamps_[i].sha256 = HashFile(f.path);
+        if (local_[i] && !stamps_[i].sha256.isEmpty()) hashes_.put(f.name, *local_[i], 0, stamps_[i].sha256);
+    }
     plan_ = PlanUpload(album_.files, stamps_, manifest_, listing_, options_.deleteOld);
     return plan_;
+}
+
+// The state of one send(): shared by the connections that send and the thread that reports.
+struct Publisher::Run {
+    enum class Kind { Started, Progress, Sent, Failed, Retrying, NotSent };
+    struct Event {
+        Kind kind;
+        std::size_t job;  // index into plan_.send
+        qint64 bytes = 0; // Progress: sent of the file; Sent: its size; Retrying: the attempt
+        QString text = {};
+        Failure failure = Failure::Local;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Event> events;
+    std::size_t next = 0;   // the next job to hand out
+    int running = 0;        // connections still at work
+    bool stop = false;      // no new file is started
+    std::atomic<bool> cancel{false};
+    QString stopReason;
+    Manifest known;         // what the server holds as far as we know
+    qsizetype sentCount = 0;
+    std::mutex manifestMutex; // one interim manifest at a time
+
+    void post(Event e) {
+        {
+            std::lock_guard lock(mutex);
+            events.push_back(std::move(e));
+        }
+        wake.notify_all();
+    }
+};
+
+std::vector<std::thread> Publisher::sendFiles(Run& run) {
+    const std::size_t count = plan_.send.size();
+    auto worker = [this, &run, count](RemoteFolder* given) {
+        std::unique_ptr<RemoteFolder> own;
+        RemoteFolder* remote = given;
+        for (;;) {
+            std::size_t job;
+            {
+                std::lock_guard lock(run.mutex);
+                if (run.stop || run.cancel || run.next >= count) break;
+                job = run.next++;
+            }
+            const std::size_t index = plan_.send[job];
+            const AlbumFile& file = album_.files[index];
+            run.post({Run::Kind::Started, job});
+            if (!remote) {
+                own = std::make_unique<RemoteFolder>(options_.target, options_.connection);
+                remote = own.get();
+            }
+            for (int attempt = 1;; ++attempt) {
+                QFile source(file.path);
+                // The file is opened again for every try: what went out before is gone.
+                if (!source.open(QIODevice::ReadOnly)) {
+                    run.post({Run::Kind::Failed, job, 0,
+                              Text(Say::FileFailed, options_.lang) + QDir::toNativeSeparators(file.path) +
+                                  QStringLiteral(": ") + source.errorString(),
+                              Failure::Local});
+                    break;
+                }
+                const bool hashing = stamps_[index].sha256.isEmpty();
+                QCryptographicHash hash(QCryptographicHash::Sha256);
+                const RemoteFolder::Sink sink = [&](const char* data, qint64 n) {
+                    hash.addData(QByteArrayView(data, n));
+                };
+                const Progress progress = [&](qint64 sent) {
+                    run.post({Run::Kind::Progress, job, sent});
+                    return !run.cancel.load();
+                };
+                try {
+                    remote->upload(source, file.name, progress, hashing ? sink : RemoteFolder::Sink());
+                    FileStamp stamp{file.size, hashing ? hash.result().toHex() : stamps_[index].sha256};
+                    Manifest snapshot;
+                    bool interim = false;
+                    {
+                        std::lock_guard lock(run.mutex);
+                        stamps_[index] = stamp;
+                        run.known.insert(file.name, stamp);
+                        // A long upload that breaks off later need not start again from the beginning.
+                        interim = ++run.sentCount % ManifestEvery == 0;
+                        if (interim) snapshot = run.known;
+                    }
+                    run.post({Run::Kind::Sent, job, file.size});
+                    if (interim) {
+                        std::lock_guard lock(run.manifestMutex);
+                        try {
+                            remote->uploadBytes(WriteManifest(snapshot), QLatin1String(ManifestName));
+                        } catch (const TransferError&) {
+                            // the next file will meet the same trouble and report it
+                        }
+                    }
+                    break;
+                } catch (const TransferError& e) {
+                    {
+                        // Whatever the server holds under the name now, it is not what we know of it.
+                        std::lock_guard lock(run.mutex);
+                        run.known.remove(file.name);
+                    }
+                    Failure f = e.failure();
+                    if (f == Failure::NotFound) f = Failure::NoFolder; // a folder that could not be made
+                    if (f == Failure::Cancelled) {
+                        run.post({Run::Kind::NotSent, job, 0, {}, f});
+                        break;
+                    }
+                    // Only a passing trouble is worth another try.
+                    if (!IsTransient(f) || attempt >= options_.attempts) {
+                        const TransferError shown(f, e.code(), e.detail(), e.name());
+                        run.post({Run::Kind::Failed, job, 0, explain(shown), f});
+                        break;
+                    }
+                    run.post({Run::Kind::Retrying, job, attempt, explain(e), f});
+                    QThread::msleep(static_cast<unsigned long>(options_.retryPauseMs * attempt));
+                    if (run.cancel) {
+                        run.post({Run::Kind::NotSent, job, 0, {}, Failure::Cancelled});
+                        break;
+                    }
+                }
+            }
+        }
+        {
+            std::lock_guard lock(run.mutex);
+            --run.running;
+        }
+        run.wake.notify_all();
+    };
+
+    const int jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(options_.jobs), count));
+    run.running = jobs;
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j)
+        threads.emplace_back(worker, j == 0 ? remote_.get() : nullptr);
+    return threads;
 }
 
 PublishSummary Publisher::send(PublishObserver& observer) {
@@ -77,11 +270,10 @@ PublishSummary Publisher::send(PublishObserver& observer) {
     for (std::size_t i : plan_.unchanged)
         s.unchanged << album_.files[i].name;
 
-    // What the server holds as far as we know: entries the listing still confirms.
-    Manifest known;
+    Run run;
     if (manifest_)
         for (auto it = manifest_->begin(); it != manifest_->end(); ++it)
-            if (listing_.value(it.key(), -1) == it->size) known.insert(it.key(), *it);
+            if (listing_.value(it.key(), -1) == it->size) run.known.insert(it.key(), *it);
 
     for (const QString& part : plan_.leftovers)
         try {
@@ -90,79 +282,104 @@ PublishSummary Publisher::send(PublishObserver& observer) {
             // a leftover that stays does no harm
         }
 
-    const int count = static_cast<int>(plan_.send.size());
-    qint64 before = 0; // bytes of the files already done
-    bool stop = false;
-    for (int n = 0; n < count; ++n) {
-        const AlbumFile& file = album_.files[plan_.send[static_cast<std::size_t>(n)]];
-        if (stop || observer.cancelRequested()) {
-            if (!stop) s.cancelled = true;
-            stop = true;
-            s.notSent << file.name;
-            continue;
-        }
-        observer.fileStarted(file, n + 1, count);
-        for (int attempt = 1;; ++attempt) {
-            const Progress progress = [&](qint64 sent) {
-                observer.progress(sent, file.size, before + sent, plan_.bytesToSend);
-                return !observer.cancelRequested();
-            };
-            try {
-                remote_->upload(file.path, file.name, progress);
-                known.insert(file.name, stamps_[plan_.send[static_cast<std::size_t>(n)]]);
+    const std::size_t count = plan_.send.size();
+    std::vector<qint64> inFlight(count, 0);
+    std::vector<bool> reported(count, false);
+    qint64 done = 0; // bytes of the files finished, sent or not
+    int started = 0;
+    std::vector<std::thread> connections = sendFiles(run);
+    std::unique_lock lock(run.mutex);
+    for (;;) {
+        run.wake.wait_for(lock, std::chrono::milliseconds(100),
+                          [&] { return !run.events.empty() || run.running == 0; });
+        std::deque<Run::Event> events;
+        events.swap(run.events);
+        const bool finished = run.running == 0;
+        lock.unlock();
+        for (Run::Event& e : events) {
+            const AlbumFile& file = album_.files[plan_.send[e.job]];
+            switch (e.kind) {
+            case Run::Kind::Started:
+                observer.fileStarted(file, ++started, static_cast<int>(count));
+                break;
+            case Run::Kind::Progress: {
+                inFlight[e.job] = std::min(e.bytes, file.size);
+                qint64 all = done;
+                for (qint64 b : inFlight)
+                    all += b;
+                observer.progress(inFlight[e.job], file.size, std::min(all, plan_.bytesToSend), plan_.bytesToSend);
+                break;
+            }
+            case Run::Kind::Sent:
+                inFlight[e.job] = 0;
+                done += file.size;
+                reported[e.job] = true;
                 s.sent << file.name;
                 s.bytesSent += file.size;
-                observer.progress(file.size, file.size, before + file.size, plan_.bytesToSend);
+                observer.progress(file.size, file.size, std::min(done, plan_.bytesToSend), plan_.bytesToSend);
                 observer.fileSent(file);
-                // A long upload that breaks off later need not start again from the beginning.
-                if (s.sent.size() % ManifestEvery == 0) try {
-                        remote_->uploadBytes(WriteManifest(known), QLatin1String(ManifestName));
-                    } catch (const TransferError&) {
-                        // the next file will meet the same trouble and report it
-                    }
                 break;
-            } catch (const TransferError& e) {
-                // Whatever the server holds under the name now, it is not what we know of it.
-                known.remove(file.name);
-                const Failure f = e.failure();
-                if (f == Failure::Cancelled) {
-                    s.cancelled = true;
-                    stop = true;
-                    s.notSent << file.name;
-                    break;
+            case Run::Kind::Failed:
+                inFlight[e.job] = 0;
+                done += file.size;
+                reported[e.job] = true;
+                s.failed << file.name + QStringLiteral(": ") + e.text;
+                observer.fileFailed(file, e.text);
+                if (StopsUpload(e.failure) || e.failure == Failure::Lost) {
+                    // The server is gone or will not have us: the rest cannot go either.
+                    std::lock_guard guard(run.mutex);
+                    run.stop = true;
+                    if (s.stopReason.isEmpty()) s.stopReason = e.text;
                 }
-                if (f == Failure::Login || f == Failure::Security || f == Failure::Connect ||
-                    attempt >= options_.attempts) {
-                    if (f == Failure::Login || f == Failure::Security || f == Failure::Connect ||
-                        f == Failure::Lost) {
-                        // The server is gone or will not have us: the rest cannot go either.
-                        s.stopReason = explain(e);
-                        stop = true;
-                    }
-                    s.failed << file.name + QStringLiteral(": ") + explain(e);
-                    observer.fileFailed(file, explain(e));
-                    break;
-                }
-                observer.retrying(file, attempt, explain(e));
-                QThread::msleep(static_cast<unsigned long>(options_.retryPauseMs * attempt));
+                break;
+            case Run::Kind::Retrying:
+                inFlight[e.job] = 0;
+                observer.retrying(file, static_cast<int>(e.bytes), e.text);
+                break;
+            case Run::Kind::NotSent:
+                inFlight[e.job] = 0;
+                reported[e.job] = true;
+                s.cancelled = true;
+                s.notSent << file.name;
+                break;
             }
         }
-        before += file.size;
+        if (!run.cancel && observer.cancelRequested()) {
+            run.cancel = true;
+            s.cancelled = true;
+        }
+        lock.lock();
+        if (finished && run.events.empty()) break;
+    }
+    lock.unlock();
+    for (std::thread& t : connections)
+        t.join();
+    // Files no connection got to.
+    for (std::size_t j = 0; j < count; ++j)
+        if (!reported[j]) s.notSent << album_.files[plan_.send[j]].name;
+    const bool stopped = run.stop || run.cancel;
+
+    // The hashes of what went out, for the next run.
+    if (options_.useLocalHashes) {
+        for (std::size_t i = 0; i < album_.files.size(); ++i)
+            if (local_[i] && local_[i]->size == album_.files[i].size && !stamps_[i].sha256.isEmpty())
+                hashes_.put(album_.files[i].name, *local_[i], 0, stamps_[i].sha256);
+        if (hashes_.changed()) hashes_.save();
     }
 
-    if (options_.deleteOld && !stop)
+    if (options_.deleteOld && !stopped)
         for (const QString& name : plan_.remove)
             try {
                 remote_->remove(name);
-                known.remove(name);
+                run.known.remove(name);
                 s.deleted << name;
             } catch (const TransferError& e) {
                 s.failed << name + QStringLiteral(": ") + explain(e);
             }
 
-    if (!manifest_ || known != *manifest_) try {
-            remote_->uploadBytes(WriteManifest(known), QLatin1String(ManifestName));
-            manifest_ = known;
+    if (!manifest_ || run.known != *manifest_) try {
+            remote_->uploadBytes(WriteManifest(run.known), QLatin1String(ManifestName));
+            manifest_ = run.known;
         } catch (const TransferError& e) {
             // Without it the next upload sends everything again; the files themselves are there.
             if (s.stopReason.isEmpty())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "publish/album_contents.h"
+#include "publish/local_hashes.h"
 #include "publish/manifest.h"
 #include "publish/remote.h"
 
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace pictora::publish {
 
@@ -16,12 +18,16 @@ struct PublishOptions {
     Target target;
     Connection connection;
     bool deleteOld = false; // remove files of ours the album no longer has
-    int attempts = 3;       // tries per file before it counts as failed
+    int attempts = 3;       // tries per file before it counts as failed (only for passing troubles)
     int retryPauseMs = 500; // grows with each try
+    int jobs = 1;           // connections that send at the same time (1 to MaxJobs)
+    bool useLocalHashes = true; // remember the files' hashes by size and time between runs
     int lang = 1;           // 0 Russian, 1 English
+    static constexpr int MaxJobs = 8;
 };
 
-// Told about the upload as it goes; called on the thread that runs send().
+// Told about the upload as it goes; called on the thread that runs send(), also when several
+// connections send at once.
 class PublishObserver {
 public:
     virtual ~PublishObserver() = default;
@@ -62,6 +68,9 @@ public:
     // to send. Throws Error (credentials refused, no connection, ...) with a text in options.lang.
     const UploadPlan& prepare();
     bool hadManifest() const { return manifest_.has_value(); }
+    // What prepare() found worth telling: manifest entries ignored, a manifest refused, links that
+    // lead out of the album, first pages that are no pages, the folder sent when it lies elsewhere.
+    const QStringList& warnings() const { return warnings_; }
 
     // Sends what prepare() decided, then the new manifest. Failures end up in the summary.
     PublishSummary send(PublishObserver& observer);
@@ -69,16 +78,24 @@ public:
     const AlbumContents& album() const { return album_; }
     const UploadPlan& plan() const { return plan_; }
 
-private:
+    // The text for a failure, in the options' language, with the server's own words.
     QString explain(const TransferError& e) const;
+
+private:
+    struct Run;
+    // Starts the connections that send plan_.send; they report through run.
+    std::vector<std::thread> sendFiles(Run& run);
 
     AlbumContents album_;
     PublishOptions options_;
     std::unique_ptr<RemoteFolder> remote_;
     std::vector<FileStamp> stamps_;
+    std::vector<std::optional<LocalStamp>> local_;
+    LocalHashes hashes_;
     std::optional<Manifest> manifest_;
     Listing listing_;
     UploadPlan plan_;
+    QStringList warnings_;
 };
 
 // Reads the first line of a password file (without its line end).

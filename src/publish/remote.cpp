@@ -1,5 +1,7 @@
 #include "publish/remote.h"
 
+#include "model/names.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,29 @@ QString Encode(const QString& segment) {
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 
-Failure Classify(CURLcode code) {
+} // namespace
+
+bool StopsUpload(Failure f) {
+    switch (f) {
+    case Failure::Login:
+    case Failure::Connect:
+    case Failure::Security:
+    case Failure::Denied:
+    case Failure::NoFolder:
+    case Failure::Full:
+    case Failure::Refused:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Failure ClassifyFailure(int curlCode, long reply) {
+    const auto code = static_cast<CURLcode>(curlCode);
+    // What an FTP server said last outweighs libcurl's summary of it.
+    if (reply == 530 || reply == 332) return Failure::Login;
+    if (reply == 452 || reply == 552) return Failure::Full; // storage or quota exhausted
+    if (reply >= 400 && reply < 500) return Failure::Lost;  // "not now": worth another try
     switch (code) {
     case CURLE_LOGIN_DENIED:
         return Failure::Login;
@@ -57,8 +81,15 @@ Failure Classify(CURLcode code) {
         return Failure::Security;
     case CURLE_ABORTED_BY_CALLBACK:
         return Failure::Cancelled;
+    case CURLE_REMOTE_DISK_FULL:
+        return Failure::Full;
     case CURLE_REMOTE_FILE_NOT_FOUND:
         return Failure::NotFound;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        // FTP: a folder that could neither be entered nor made; SFTP: permission denied.
+        return reply >= 500 ? Failure::NoFolder : Failure::Denied;
+    case CURLE_READ_ERROR:
+        return Failure::Local;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_OPERATION_TIMEDOUT:
@@ -71,14 +102,19 @@ Failure Classify(CURLcode code) {
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_FTP_PORT_FAILED:
-    case CURLE_SSH:
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_AGAIN:
         return Failure::Lost;
+    case CURLE_SSH:
+        return Failure::Lost;
     default:
-        return Failure::File;
+        break;
     }
+    if (reply == 553 || reply == 550) return Failure::Denied; // cannot create, no access
+    return Failure::Refused;
 }
+
+namespace {
 
 // A path inside an SFTP quote command, in double quotes with its quotes and backslashes escaped.
 QString SftpQuoted(const QString& path) {
@@ -90,8 +126,30 @@ QString SftpQuoted(const QString& path) {
     return out + QLatin1Char('"');
 }
 
+// Bytes collected up to a bound; past it the transfer is ended (libcurl then reports a write error).
+struct Collected {
+    QByteArray bytes;
+    qint64 limit = 0;
+    bool overflow = false;
+};
+
 size_t CollectBytes(char* data, size_t size, size_t count, void* user) {
-    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    auto* c = static_cast<Collected*>(user);
+    const auto n = static_cast<qint64>(size * count);
+    if (c->bytes.size() + n > c->limit) {
+        c->overflow = true;
+        return 0;
+    }
+    c->bytes.append(data, static_cast<qsizetype>(n));
+    return size * count;
+}
+
+// An FTP server's replies: the last one is kept, for its own words on what went wrong.
+size_t KeepReply(char* data, size_t size, size_t count, void* user) {
+    QByteArray line(data, static_cast<qsizetype>(std::min<size_t>(size * count, 512)));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() >= 3 && line[0] >= '1' && line[0] <= '5') *static_cast<QByteArray*>(user) = line;
     return size * count;
 }
 
@@ -101,11 +159,15 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 
 struct Source {
     QIODevice* device = nullptr;
+    const RemoteFolder::Sink* sink = nullptr;
 };
 
 size_t ReadSource(char* buffer, size_t size, size_t count, void* user) {
-    const qint64 n = static_cast<Source*>(user)->device->read(buffer, static_cast<qint64>(size * count));
-    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+    const auto* src = static_cast<Source*>(user);
+    const qint64 n = src->device->read(buffer, static_cast<qint64>(size * count));
+    if (n < 0) return CURL_READFUNC_ABORT;
+    if (n > 0 && src->sink && *src->sink) (*src->sink)(buffer, n);
+    return static_cast<size_t>(n);
 }
 
 int ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
@@ -134,40 +196,83 @@ QString Target::display() const {
     return s + folder.join(QLatin1Char('/'));
 }
 
+namespace {
+
+// The parts of an address: scheme, user information (without its "@"), host and port, path.
+struct AddressParts {
+    QString scheme, userinfo, hostPort, path;
+    bool hasUserinfo = false;
+};
+
+std::optional<AddressParts> SplitAddress(const QString& address) {
+    const QString a = address.trimmed();
+    const qsizetype schemeEnd = a.indexOf(QLatin1String("://"));
+    if (schemeEnd <= 0) return std::nullopt;
+    AddressParts p;
+    p.scheme = a.left(schemeEnd);
+    const QString rest = a.mid(schemeEnd + 3);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const QString authority = slash < 0 ? rest : rest.left(slash);
+    p.path = slash < 0 ? QString() : rest.mid(slash);
+    // The last "@" ends the user part: a password may hold one, a host never does.
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    p.hasUserinfo = at >= 0;
+    p.userinfo = at < 0 ? QString() : authority.left(at);
+    p.hostPort = authority.mid(at + 1);
+    return p;
+}
+
+} // namespace
+
+QString AddressWithoutLogin(const QString& address) {
+    const std::optional<AddressParts> p = SplitAddress(address);
+    if (!p) {
+        // Not even a scheme: whatever precedes a last "@" may be a password.
+        const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+        return at < 0 ? address.trimmed() : address.mid(at + 1).trimmed();
+    }
+    return p->scheme + QStringLiteral("://") + p->hostPort + p->path;
+}
+
 std::optional<Target> ParseTarget(const QString& address) {
-    static const QRegularExpression re(
-        QStringLiteral(
-            "^(ftp|ftps|sftp)://(?:([^@/]*)@)?(\\[[^\\]]+\\]|[^:/\\[\\]]+)(?::(\\d{1,5}))?(/.*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(address.trimmed());
+    const std::optional<AddressParts> parts = SplitAddress(address);
+    if (!parts) return std::nullopt;
+    static const QRegularExpression hostPort(QStringLiteral("^(\\[[^\\]]+\\]|[^:/\\[\\]@]+)(?::(\\d{1,5}))?$"));
+    const auto m = hostPort.match(parts->hostPort);
     if (!m.hasMatch()) return std::nullopt;
     Target t;
-    const QString scheme = m.captured(1).toLower();
-    t.protocol = scheme == QLatin1String("ftp")    ? Protocol::Ftp
-                 : scheme == QLatin1String("ftps") ? Protocol::Ftps
-                                                   : Protocol::Sftp;
-    const QString userinfo = m.captured(2);
-    if (!userinfo.isEmpty()) {
-        const qsizetype colon = userinfo.indexOf(QLatin1Char(':'));
-        t.user = QUrl::fromPercentEncoding(userinfo.left(colon).toUtf8());
-        if (colon >= 0) t.password = QUrl::fromPercentEncoding(userinfo.mid(colon + 1).toUtf8());
+    const QString scheme = parts->scheme.toLower();
+    if (scheme == QLatin1String("ftp"))
+        t.protocol = Protocol::Ftp;
+    else if (scheme == QLatin1String("ftps"))
+        t.protocol = Protocol::Ftps;
+    else if (scheme == QLatin1String("sftp"))
+        t.protocol = Protocol::Sftp;
+    else
+        return std::nullopt;
+    if (!parts->userinfo.isEmpty()) {
+        const qsizetype colon = parts->userinfo.indexOf(QLatin1Char(':'));
+        t.user = QUrl::fromPercentEncoding(parts->userinfo.left(colon).toUtf8());
+        if (colon >= 0) t.password = QUrl::fromPercentEncoding(parts->userinfo.mid(colon + 1).toUtf8());
     }
-    t.host = m.captured(3);
-    if (!m.captured(4).isEmpty()) {
-        t.port = m.captured(4).toInt();
+    t.host = m.captured(1);
+    if (!m.captured(2).isEmpty()) {
+        t.port = m.captured(2).toInt();
         if (t.port < 1 || t.port > 65535) return std::nullopt;
     }
-    const QString path = m.captured(5);
+    const QString path = parts->path;
     if (t.protocol != Protocol::Sftp &&
         (path.startsWith(QLatin1String("//")) || path.startsWith(QLatin1String("/%2F"), Qt::CaseInsensitive)))
         t.absolute = true;
     for (const QString& raw : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const QString seg = QUrl::fromPercentEncoding(raw.toUtf8());
         for (const QString& part : seg.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            if (part == QLatin1String(".") || part == QLatin1String("..")) return std::nullopt;
+            if (!IsContainedName(part)) return std::nullopt;
             t.folder << part;
         }
     }
+    // "~" means the home folder only where it leads the path.
+    if (t.folder.indexOf(QStringLiteral("~"), 1) > 0) return std::nullopt;
     return t;
 }
 
@@ -182,9 +287,12 @@ Listing ParseListing(const QByteArray& text, const QString& folder) {
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
         const auto m = line.match(l);
         if (!m.hasMatch() || m.captured(1) != QLatin1String("-")) continue;
+        // Only a plain name of this folder; a server's line cannot lead anywhere else.
         const QString name = m.captured(3);
-        if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
-        out.insert(folder.isEmpty() ? name : folder + QLatin1Char('/') + name, m.captured(2).toLongLong());
+        bool sized = false;
+        const qint64 size = m.captured(2).toLongLong(&sized);
+        if (!sized || !IsContainedName(name) || name.contains(QLatin1Char('/'))) continue;
+        out.insert(folder.isEmpty() ? name : folder + QLatin1Char('/') + name, size);
     }
     return out;
 }
@@ -194,7 +302,9 @@ struct RemoteFolder::Impl {
     Connection connection;
     CURL* curl = nullptr;
     char errors[CURL_ERROR_SIZE] = {};
+    QByteArray reply; // the FTP server's last reply line
     bool announcedUtf8 = false;
+    QString home; // SFTP: the login's home folder, once a path needs it
 
     QString base() const {
         QString s =
@@ -213,28 +323,60 @@ struct RemoteFolder::Impl {
             segs << Encode(seg);
         return base() + segs.join(QLatin1Char('/'));
     }
-    // The full server path of a name, for SFTP commands ("/~/" is the home folder to libcurl).
-    QString sftpPath(const QString& name) const {
-        QString p = QStringLiteral("/") + target.folder.join(QLatin1Char('/'));
-        if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
+    // The full server path of a name, for SFTP commands, which know nothing of "~": a leading "~" is
+    // the home folder the server named at login.
+    QString sftpPath(const QString& name) {
+        QStringList segs = target.folder;
+        QString p = QStringLiteral("/");
+        if (!segs.isEmpty() && segs.first() == QLatin1String("~")) {
+            segs.removeFirst();
+            p = resolveHome();
+            if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
+        }
+        for (const QString& seg : segs)
+            p += seg + QLatin1Char('/');
         return p + name;
     }
+    QString resolveHome() {
+        if (!home.isEmpty()) return home;
+        // A request that transfers nothing logs in; libcurl then knows the folder the login starts in.
+        QString url = QStringLiteral("sftp://") + target.host;
+        if (target.port) url += QLatin1Char(':') + QString::number(target.port);
+        prepare(url + QStringLiteral("/~/"));
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        perform(QStringLiteral("~"));
+        char* entry = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry)
+            home = QString::fromUtf8(entry);
+        if (home.isEmpty() || !home.startsWith(QLatin1Char('/')))
+            throw TransferError(Failure::NoFolder, 0, QStringLiteral("the server did not name the home folder"),
+                                QStringLiteral("~"));
+        return home;
+    }
     static QString baseName(const QString& name) { return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1); }
+
+    static void checkName(const QString& name) {
+        if (!IsContainedName(name))
+            throw TransferError(Failure::Local, 0, QStringLiteral("a name outside the album folder"), name);
+    }
 
     void prepare(const QString& url) {
         curl_easy_reset(curl); // keeps the open connection
         errors[0] = 0;
+        reply.clear();
         curl_easy_setopt(curl, CURLOPT_URL, url.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L); // its trace would show the login
         // libcurl's default is standard output, which belongs to the caller.
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Discard);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepReply);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connection.connectTimeout));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(connection.stallTimeout));
         curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(connection.stallTimeout));
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
         if (!target.user.isEmpty())
             curl_easy_setopt(curl, CURLOPT_USERNAME, target.user.toUtf8().constData());
         if (!target.password.isEmpty())
@@ -267,9 +409,23 @@ struct RemoteFolder::Impl {
         const CURLcode rc = curl_easy_perform(curl);
         if (rc == CURLE_OK) return;
         announcedUtf8 = false; // a new connection will need it again
-        QString detail = QString::fromUtf8(errors).trimmed();
+        long code = 0;
+        if (target.protocol != Protocol::Sftp) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        // The server's own words where it gave any: they say best what is wrong.
+        QString detail = code >= 400 && !reply.isEmpty() ? QString::fromUtf8(reply).trimmed()
+                                                          : QString::fromUtf8(errors).trimmed();
         if (detail.isEmpty()) detail = QString::fromUtf8(curl_easy_strerror(rc));
-        throw TransferError(Classify(rc), static_cast<int>(rc), detail, what);
+        Failure failure = ClassifyFailure(rc, code);
+        // SFTP says it in words only.
+        if (target.protocol == Protocol::Sftp && (rc == CURLE_QUOTE_ERROR || rc == CURLE_UPLOAD_FAILED ||
+                                                  rc == CURLE_SSH || rc == CURLE_REMOTE_ACCESS_DENIED)) {
+            const QString lower = detail.toLower();
+            if (lower.contains(QLatin1String("permission denied")))
+                failure = Failure::Denied;
+            else if (lower.contains(QLatin1String("no space")) || lower.contains(QLatin1String("quota")))
+                failure = Failure::Full;
+        }
+        throw TransferError(failure, static_cast<int>(rc), detail, what);
     }
 
     void announceUtf8(CurlList& quote) {
@@ -280,14 +436,46 @@ struct RemoteFolder::Impl {
         announcedUtf8 = true;
     }
 
-    void send(QIODevice& source, const QString& name, const Progress& progress) {
-        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
-            throw TransferError(Failure::File, 0, QStringLiteral("line break in the name"), name);
-        const QString part = name + QLatin1String(PartSuffix);
-        prepare(urlOf(part));
-        Source src{&source};
+    // Downloads url into a bounded buffer; nullopt when the server has no such file or folder.
+    std::optional<QByteArray> fetch(const QString& url, const QString& what, qint64 maxBytes) {
+        Collected got;
+        got.limit = maxBytes;
+        prepare(url);
         CurlList quote;
+        announceUtf8(quote);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBytes);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &got);
+        try {
+            perform(what);
+        } catch (const TransferError& e) {
+            if (got.overflow)
+                throw TransferError(Failure::TooLarge, e.code(),
+                                    QStringLiteral("more than %1 bytes").arg(maxBytes), what);
+            // Not there (yet): FTP answers 550 to changing into a missing folder or fetching a missing file.
+            if (e.failure() == Failure::NotFound || e.code() == CURLE_REMOTE_ACCESS_DENIED) return std::nullopt;
+            throw;
+        }
+        return std::move(got.bytes);
+    }
+
+    void send(QIODevice& source, const QString& name, const Progress& progress, const Sink& sink) {
+        checkName(name);
+        const QString part = name + QLatin1String(PartSuffix);
         CurlList after;
+        if (target.protocol == Protocol::Sftp) {
+            // The SFTP servers of the field refuse to rename onto an existing file: the old one goes first.
+            const QString path = sftpPath(name);
+            after.add(QStringLiteral("*rm ") + SftpQuoted(path));
+            after.add(QStringLiteral("rename ") + SftpQuoted(sftpPath(part)) + QLatin1Char(' ') +
+                      SftpQuoted(path));
+        } else {
+            // Sent in the file's own folder, where the upload left the session.
+            after.add(QStringLiteral("RNFR ") + baseName(part));
+            after.add(QStringLiteral("RNTO ") + baseName(name));
+        }
+        prepare(urlOf(part));
+        Source src{&source, &sink};
+        CurlList quote;
         announceUtf8(quote);
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadSource);
@@ -297,16 +485,6 @@ struct RemoteFolder::Impl {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ReportProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-        if (target.protocol == Protocol::Sftp) {
-            // The SFTP servers of the field refuse to rename onto an existing file: the old one goes first.
-            after.add(QStringLiteral("*rm ") + SftpQuoted(sftpPath(name)));
-            after.add(QStringLiteral("rename ") + SftpQuoted(sftpPath(part)) + QLatin1Char(' ') +
-                      SftpQuoted(sftpPath(name)));
-        } else {
-            // Sent in the file's own folder, where the upload left the session.
-            after.add(QStringLiteral("RNFR ") + baseName(part));
-            after.add(QStringLiteral("RNTO ") + baseName(name));
-        }
         curl_easy_setopt(curl, CURLOPT_POSTQUOTE, after.list);
         perform(name);
     }
@@ -323,62 +501,38 @@ RemoteFolder::~RemoteFolder() {
     curl_easy_cleanup(d->curl);
 }
 
-std::optional<Listing> RemoteFolder::list(const QString& folder) {
-    QByteArray text;
+std::optional<Listing> RemoteFolder::list(const QString& folder, qint64 maxBytes) {
+    if (!folder.isEmpty()) Impl::checkName(folder);
     QString url = d->urlOf(folder);
     if (!url.endsWith(QLatin1Char('/'))) url += QLatin1Char('/');
-    d->prepare(url);
-    CurlList quote;
-    d->announceUtf8(quote);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, CollectBytes);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &text);
-    try {
-        d->perform(folder.isEmpty() ? QStringLiteral("/") : folder);
-    } catch (const TransferError& e) {
-        // A folder that is not there yet (FTP answers 550 to changing into it).
-        if (e.failure() == Failure::NotFound || e.code() == CURLE_REMOTE_ACCESS_DENIED) return std::nullopt;
-        throw;
-    }
-    return ParseListing(text, folder);
+    const std::optional<QByteArray> text =
+        d->fetch(url, folder.isEmpty() ? QStringLiteral("/") : folder, maxBytes);
+    if (!text) return std::nullopt;
+    return ParseListing(*text, folder);
 }
 
-std::optional<QByteArray> RemoteFolder::download(const QString& name) {
-    QByteArray bytes;
-    d->prepare(d->urlOf(name));
-    CurlList quote;
-    d->announceUtf8(quote);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, CollectBytes);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &bytes);
-    try {
-        d->perform(name);
-    } catch (const TransferError& e) {
-        if (e.failure() == Failure::NotFound || e.code() == CURLE_REMOTE_ACCESS_DENIED) return std::nullopt;
-        throw;
-    }
-    return bytes;
+std::optional<QByteArray> RemoteFolder::download(const QString& name, qint64 maxBytes) {
+    Impl::checkName(name);
+    return d->fetch(d->urlOf(name), name, maxBytes);
 }
 
-void RemoteFolder::upload(const QString& localPath, const QString& name, const Progress& progress) {
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TransferError(Failure::File, 0,
-                            QDir::toNativeSeparators(localPath) + QStringLiteral(": ") + file.errorString(),
-                            name);
-    d->send(file, name, progress);
+void RemoteFolder::upload(QIODevice& source, const QString& name, const Progress& progress, const Sink& sink) {
+    d->send(source, name, progress, sink);
 }
 
 void RemoteFolder::uploadBytes(const QByteArray& bytes, const QString& name) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    d->send(buffer, name, Progress());
+    d->send(buffer, name, Progress(), Sink());
 }
 
 void RemoteFolder::remove(const QString& name) {
+    Impl::checkName(name);
     CurlList after;
     if (d->target.protocol == Protocol::Sftp) {
-        d->prepare(d->base());
         after.add(QStringLiteral("rm ") + SftpQuoted(d->sftpPath(name)));
+        d->prepare(d->base());
     } else {
         // A bodiless request for the file itself leaves the session in its folder.
         d->prepare(d->urlOf(name));

@@ -4,6 +4,7 @@
 #include "publish/manifest.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -29,8 +30,13 @@ struct Target {
     QString display() const; // scheme://host[:port]/folder, no user information
 };
 
-// Parses ftp://, ftps:// (explicit TLS) and sftp:// addresses; nullopt for anything else.
+// Parses ftp://, ftps:// (explicit TLS) and sftp:// addresses; nullopt for anything else. The user
+// part ends at the last "@" before the path, so a password may hold "@".
 std::optional<Target> ParseTarget(const QString& address);
+
+// An address as typed, with its user part (and any password in it) taken out, for messages about an
+// address that could not be parsed.
+QString AddressWithoutLogin(const QString& address);
 
 struct Connection {
     QString caFile;          // FTPS: certificates to trust besides the system's
@@ -45,14 +51,30 @@ enum class Failure {
     Login,     // the server refused the credentials: stop
     Connect,   // the server cannot be reached: stop
     Security,  // TLS or host key: stop
-    Lost,      // the connection broke during a transfer: try again
-    File,      // this file could not be stored: try again, then go on with the next
+    Lost,      // the connection broke, timed out, or the server said "not now" (4xx): try again
+    Denied,    // permission denied: stop, no other file will fare better
+    NoFolder,  // a folder is missing and cannot be made: stop
+    Full,      // the server's disk or the account's quota is full: stop
+    Refused,   // any other lasting refusal (5xx): stop
+    Local,     // this file, on our side (unreadable, a name we will not send): go on with the next
     NotFound,  // no such remote file or folder
+    TooLarge,  // a download or listing beyond its bound
     Cancelled, // the user cancelled
 };
 
+// Whether a failure may go away when the same thing is tried again.
+inline bool IsTransient(Failure f) {
+    return f == Failure::Lost;
+}
+// Whether a failure ends the whole upload at once.
+bool StopsUpload(Failure f);
+
+// The failure a libcurl result means; for FTP with the server's last reply code (0 when none).
+Failure ClassifyFailure(int curlCode, long replyCode);
+
 class TransferError : public std::runtime_error {
 public:
+    // detail: the server's own words where it gave any, else libcurl's.
     TransferError(Failure failure, int code, const QString& detail, const QString& name = {})
         : std::runtime_error(detail.toStdString()), failure_(failure), code_(code), detail_(detail),
           name_(name) {}
@@ -78,15 +100,23 @@ public:
     RemoteFolder(const RemoteFolder&) = delete;
     RemoteFolder& operator=(const RemoteFolder&) = delete;
 
+    // Every name below is relative to the album folder and must pass IsContainedName; any other is
+    // refused (Failure::Local) before anything reaches the server.
+
     // The files of a sub-folder ("" for the album folder), name -> size; nullopt when it does not exist.
-    std::optional<Listing> list(const QString& folder);
-    // A remote file's contents; nullopt when it does not exist.
-    std::optional<QByteArray> download(const QString& name);
+    // A listing of more than maxBytes fails with Failure::TooLarge.
+    std::optional<Listing> list(const QString& folder, qint64 maxBytes = MaxListingBytes);
+    // A remote file's contents; nullopt when it does not exist. More than maxBytes: Failure::TooLarge,
+    // having held no more than that.
+    std::optional<QByteArray> download(const QString& name, qint64 maxBytes);
     // Sends a local file (or bytes) under name: to name + PartSuffix, renamed into place when whole.
-    // Missing folders are created.
-    void upload(const QString& localPath, const QString& name, const Progress& progress);
+    // Missing folders are created. Every byte that goes out passes through sink first, when given.
+    using Sink = std::function<void(const char* data, qint64 size)>;
+    void upload(QIODevice& source, const QString& name, const Progress& progress, const Sink& sink = {});
     void uploadBytes(const QByteArray& bytes, const QString& name);
     void remove(const QString& name);
+
+    static constexpr qint64 MaxListingBytes = qint64{32} << 20;
 
 private:
     struct Impl;
