@@ -1,3 +1,5 @@
+#include "albumfiles/configfile.h"
+#include "model/album.h"
 #include "model/error.h"
 #include "publish/album_contents.h"
 #include "publish/manifest.h"
@@ -7,6 +9,7 @@
 #include "support/album_builder.h"
 #include "support/test_servers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +20,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <curl/curl.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace pictora;
 using namespace pictora::publish;
@@ -129,9 +136,10 @@ public:
         if (onProgress) onProgress(fileSent, fileSize);
     }
     void fileSent(const AlbumFile& file) override { sent << file.name; }
+    void retrying(const AlbumFile& file, int, const QString&) override { retried << file.name; }
     bool cancelRequested() override { return cancelAfter >= 0 && sent.size() >= cancelAfter; }
 
-    QStringList started, sent;
+    QStringList started, sent, retried;
     qint64 lastAll = 0;
     int cancelAfter = -1;
     std::function<void(const AlbumFile&)> onStart;
@@ -268,6 +276,11 @@ TEST(PublishTarget, Addresses) {
         {"http://host/x", false, Protocol::Ftp, "", ""},
         {"ftp://host:99999/", false, Protocol::Ftp, "", ""},
         {"ftp://host/a/../b", false, Protocol::Ftp, "", ""},
+        {"ftp://me:p@ss@word@host/x", true, Protocol::Ftp, "x", "ftp://host/x"},
+        {"sftp://host/a/~/b", false, Protocol::Sftp, "", ""},
+        {"ftp://host/a%2F..%2Fb", false, Protocol::Ftp, "", ""},
+        {"ftp://host/a%5Cb", false, Protocol::Ftp, "", ""},
+        {"ftp://host@/x", false, Protocol::Ftp, "", ""},
     };
     for (const Case& c : cases) {
         const auto t = ParseTarget(QString::fromUtf8(c.address));
@@ -289,6 +302,10 @@ TEST(PublishListing, FtpAndSftpLines) {
         "-rw-r--r--    1 1        1           10286 Dec 15 07:54 Mom's  flower #2.gif\r\n"
         "-rw-r--r--    1 root     root          705 Jan  3  2025 1_1_\xd0\xb7\xd0\xb0.htm\n"
         "lrwxrwxrwx    1 0        0               5 Dec 15 07:54 link -> x\n"
+        "-rw-r--r--    1 0        0               5 Dec 15 07:54 ..\n"
+        "-rw-r--r--    1 0        0               5 Dec 15 07:54 a\\b.jpg\n"
+        "-rw-r--r--    1 0        0               5 Dec 15 07:54 bell\x07.jpg\n"
+        "-rw-r--r--    1 0        0 99999999999999999999 Dec 15 07:54 huge.jpg\n"
         "total 12\n";
     const Listing l = ParseListing(text, QStringLiteral("sub"));
     EXPECT_EQ(l.size(), 2);
@@ -594,4 +611,350 @@ TEST_F(PublishSftp, UnknownKeyAndUnknownHostAreRefused) {
         }
     }
     EXPECT_TRUE(FilesUnder(server.root()).isEmpty());
+}
+
+// --- What a hostile server, a received album or a careless folder may try ------------------------
+
+namespace {
+
+// Every file below a folder with its contents (links read through), leaving out one sub-folder.
+QMap<QString, QByteArray> Contents(const QString& folder, const QString& leaveOut = {}) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = QDir(folder).relativeFilePath(it.next());
+        if (!leaveOut.isEmpty() && (rel == leaveOut || rel.startsWith(leaveOut + QLatin1Char('/')))) continue;
+        out.insert(rel, ReadAll(it.filePath()));
+    }
+    return out;
+}
+
+// One kind of server for the table of cases: where its files lie and how to reach a folder of it.
+struct Side {
+    QString root;
+    std::function<PublishOptions(const QString& remote)> options;
+};
+
+struct Outcome {
+    PublishSummary summary;
+    QStringList warnings;
+    QString error;
+};
+
+Outcome PublishAndWarn(const QString& albumOrFile, const PublishOptions& options, Recorder* recorder = nullptr) {
+    Outcome o;
+    try {
+        Publisher p(CollectAlbumFiles(albumOrFile, false, 1), options);
+        p.prepare();
+        o.warnings = p.warnings();
+        Recorder own;
+        o.summary = p.send(recorder ? *recorder : own);
+    } catch (const Error& e) {
+        o.error = e.text();
+    }
+    return o;
+}
+
+QString Report(const Outcome& o) {
+    return (o.error + QLatin1Char('\n') + o.warnings.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+            o.summary.report(1).join(QLatin1Char('\n')));
+}
+
+// A tampered manifest names files outside the album's remote folder and a fresh page by a detour;
+// with --delete nothing outside is touched and the fresh page stays.
+void ManifestDetours(const Side& side, const QString& work) {
+    const QString folder = [&] {
+        QTemporaryDir d(work + QStringLiteral("/a-XXXXXX"));
+        d.setAutoRemove(false);
+        return MakeAlbum(d, {QStringLiteral("sea.jpg"), QStringLiteral("hill.jpg")});
+    }();
+    const QString remote = QStringLiteral("site");
+    WriteAll(side.root + QStringLiteral("/victim/secret.txt"), "secret");
+    WriteAll(side.root + QStringLiteral("/victim/half.jpg.pictora-part"), "not ours");
+    WriteAll(side.root + QStringLiteral("/other/keep.txt"), "keep");
+    ASSERT_TRUE(QFile::setPermissions(side.root + QStringLiteral("/victim"), QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(side.root + QStringLiteral("/other"), QFileDevice::Permissions(0x7777)));
+    const Outcome first = PublishAndWarn(folder, side.options(remote));
+    ASSERT_TRUE(first.summary.complete()) << Report(first).toStdString();
+
+    const QString manifestPath = side.root + QLatin1Char('/') + remote + QLatin1Char('/') + ManifestName;
+    std::optional<Manifest> m = ReadManifest(ReadAll(manifestPath));
+    ASSERT_TRUE(m);
+    const FileStamp any{6, QByteArray(64, 'a')};
+    for (const char* key : {"../victim/secret.txt", "small/../../other/keep.txt", "small/../index.htm",
+                            "/victim/secret.txt", "small\\..\\..\\other\\keep.txt", "./index.htm",
+                            "small//s_x.jpg", "../victim/half.jpg"})
+        m->insert(QString::fromUtf8(key), any);
+    QByteArray tampered = WriteManifest(*m);
+    // A size no file has: must not reach an undefined conversion.
+    tampered.replace("\"files\": {", "\"files\": {\n\"huge.jpg\": {\"size\": 1e19, \"sha256\": \"" +
+                                          QByteArray(64, 'b') + "\"},");
+    WriteAll(manifestPath, tampered);
+
+    const auto serverBefore = Contents(side.root, remote);
+    const auto localBefore = Contents(work);
+    PublishOptions o = side.options(remote);
+    o.deleteOld = true;
+    const Outcome second = PublishAndWarn(folder, o);
+    EXPECT_TRUE(second.summary.complete()) << Report(second).toStdString();
+    EXPECT_TRUE(second.summary.deleted.isEmpty()) << second.summary.deleted.join(' ').toStdString();
+    EXPECT_TRUE(second.warnings.contains(Text(Say::ManifestEntriesIgnored, 1) + QStringLiteral("9")))
+        << Report(second).toStdString();
+    EXPECT_EQ(Contents(side.root, remote), serverBefore);
+    EXPECT_EQ(Contents(work), localBefore);
+    EXPECT_EQ(ReadAll(side.root + QLatin1Char('/') + remote + QStringLiteral("/index.htm")),
+              ReadAll(folder + QStringLiteral("/index.htm")));
+}
+
+// Links in the album folder that lead out of it: neither read nor sent, and reported by name.
+void LinksLeadingOut(const Side& side, const QString& work) {
+    QTemporaryDir d(work + QStringLiteral("/a-XXXXXX"));
+    d.setAutoRemove(false);
+    const QString folder = MakeAlbum(d, {QStringLiteral("sea.jpg")});
+    WriteAll(work + QStringLiteral("/secret.txt"), "SECRET-KEY");
+    WriteAll(work + QStringLiteral("/etc/passwd"), "SECRET-PASSWD");
+    ASSERT_TRUE(QFile::link(work + QStringLiteral("/secret.txt"), folder + QStringLiteral("/shadow.jpg")));
+    ASSERT_TRUE(QFile::link(work + QStringLiteral("/etc"), folder + QStringLiteral("/linked")));
+    QByteArray index = ReadAll(folder + QStringLiteral("/index.htm"));
+    index.replace("</BODY>", "<img src=\"shadow.jpg\"><a href=\"linked/passwd\">x</a></BODY>");
+    WriteAll(folder + QStringLiteral("/index.htm"), index);
+
+    const QString remote = QStringLiteral("links");
+    const auto serverBefore = Contents(side.root, remote);
+    const Outcome o = PublishAndWarn(folder, side.options(remote));
+    EXPECT_TRUE(o.summary.complete()) << Report(o).toStdString();
+    EXPECT_TRUE(o.warnings.contains(Text(Say::LinkLeadsOut, 1) + QStringLiteral("shadow.jpg")));
+    EXPECT_TRUE(o.warnings.contains(Text(Say::LinkLeadsOut, 1) + QStringLiteral("linked/passwd")));
+    const auto sent = Contents(side.root + QLatin1Char('/') + remote);
+    EXPECT_TRUE(sent.contains(QStringLiteral("index.htm")));
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+        EXPECT_FALSE(it.value().contains("SECRET")) << it.key().toStdString();
+    EXPECT_EQ(Contents(side.root, remote), serverBefore);
+}
+
+// A received album file whose first page is no page and whose pictures lie in another folder: the
+// non-page is not sent, and the folder that is sent is named before anything goes.
+void ReceivedAlbumFile(const Side& side, const QString& work) {
+    QTemporaryDir d(work + QStringLiteral("/a-XXXXXX"));
+    d.setAutoRemove(false);
+    const QString folder = MakeAlbum(d, {QStringLiteral("sea.jpg")});
+    WriteAll(folder + QStringLiteral("/id_rsa"), "PRIVATE-KEY");
+    Album a;
+    ApplyConfiguration(a, ReadConfiguration(ReadAll(folder + QStringLiteral("/a.alb"))), folder);
+    a.PageFiles[1] = QStringLiteral("id_rsa");
+    const QString received = work + QStringLiteral("/received/holiday.alb");
+    WriteAll(received, WriteConfiguration(a));
+
+    const QString remote = QStringLiteral("received");
+    const Outcome o = PublishAndWarn(received, side.options(remote));
+    EXPECT_TRUE(o.warnings.contains(Text(Say::NotAPage, 1) + QStringLiteral("id_rsa"))) << Report(o).toStdString();
+    EXPECT_TRUE(o.warnings.contains(Text(Say::FolderToSend, 1) + QDir::toNativeSeparators(folder)))
+        << Report(o).toStdString();
+    for (const QString& f : FilesUnder(side.root))
+        EXPECT_FALSE(ReadAll(side.root + QLatin1Char('/') + f).contains("PRIVATE-KEY")) << f.toStdString();
+}
+
+// A folder that can neither be entered nor made ends the run at the first file, without tries again.
+void FolderThatCannotBeMade(const Side& side, const QString& work) {
+    QTemporaryDir d(work + QStringLiteral("/a-XXXXXX"));
+    d.setAutoRemove(false);
+    const QString folder = MakeAlbum(d, kPictures);
+    WriteAll(side.root + QStringLiteral("/plain-file"), "a file, not a folder");
+    PublishOptions options = side.options(QStringLiteral("plain-file/album"));
+    options.retryPauseMs = 2000; // a retry would show in the time as well as in the recorder
+    Recorder r;
+    const Outcome o = PublishAndWarn(folder, options, &r);
+    EXPECT_FALSE(o.summary.complete());
+    EXPECT_TRUE(r.retried.isEmpty()) << r.retried.join(' ').toStdString();
+    EXPECT_EQ(o.summary.failed.size(), 1) << Report(o).toStdString();
+    EXPECT_TRUE(o.summary.stopReason.startsWith(Text(Say::RemoteFolderMissing, 1)) ||
+                o.summary.stopReason.startsWith(Text(Say::PermissionDenied, 1)))
+        << Report(o).toStdString();
+    EXPECT_TRUE(o.summary.stopReason.contains(QStringLiteral("plain-file"))) << Report(o).toStdString();
+    EXPECT_EQ(ReadAll(side.root + QStringLiteral("/plain-file")), "a file, not a folder");
+}
+
+// A manifest far beyond any album's is refused after a bounded read: everything is sent, nothing
+// deleted, and the manifest is made anew. One naming thousands of folders counts as damaged.
+void HugeAndSprawlingManifests(const Side& side, const QString& work) {
+    QTemporaryDir d(work + QStringLiteral("/a-XXXXXX"));
+    d.setAutoRemove(false);
+    const QString folder = MakeAlbum(d, {QStringLiteral("sea.jpg")});
+    const QString remote = QStringLiteral("big");
+    const QString remotePath = side.root + QLatin1Char('/') + remote;
+    WriteAll(remotePath + QStringLiteral("/theirs.jpg"), "theirs");
+    {
+        QFile huge(remotePath + QLatin1Char('/') + ManifestName);
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64{100} << 20));
+    }
+    ASSERT_TRUE(QFile::setPermissions(remotePath, QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(remotePath + QLatin1Char('/') + ManifestName, QFileDevice::Permissions(0x6666)));
+    PublishOptions o = side.options(remote);
+    o.deleteOld = true;
+    const Outcome first = PublishAndWarn(folder, o);
+    EXPECT_TRUE(first.summary.complete()) << Report(first).toStdString();
+    EXPECT_TRUE(first.warnings.contains(Text(Say::ManifestTooLarge, 1))) << Report(first).toStdString();
+    EXPECT_LT(QFileInfo(remotePath + QLatin1Char('/') + ManifestName).size(), 64 * 1024);
+    EXPECT_EQ(ReadAll(remotePath + QStringLiteral("/theirs.jpg")), "theirs");
+
+    Manifest sprawling = *ReadManifest(ReadAll(remotePath + QLatin1Char('/') + ManifestName));
+    for (int i = 0; i < 3000; ++i)
+        sprawling.insert(QStringLiteral("f%1/x.jpg").arg(i), FileStamp{6, QByteArray(64, 'c')});
+    WriteAll(remotePath + QLatin1Char('/') + ManifestName, WriteManifest(sprawling));
+    const Outcome second = PublishAndWarn(folder, o);
+    EXPECT_TRUE(second.summary.complete()) << Report(second).toStdString();
+    EXPECT_TRUE(second.warnings.contains(Text(Say::ManifestDamaged, 1))) << Report(second).toStdString();
+    EXPECT_TRUE(second.summary.deleted.isEmpty());
+    EXPECT_EQ(ReadAll(remotePath + QStringLiteral("/theirs.jpg")), "theirs");
+}
+
+using HostileCase = std::pair<const char*, void (*)(const Side&, const QString&)>;
+const HostileCase kHostileCases[] = {
+    {"manifest detours", ManifestDetours},
+    {"links leading out", LinksLeadingOut},
+    {"received album file", ReceivedAlbumFile},
+    {"folder that cannot be made", FolderThatCannotBeMade},
+    {"huge and sprawling manifests", HugeAndSprawlingManifests},
+};
+
+void RunHostileCases(const Side& side) {
+    for (const auto& [name, run] : kHostileCases) {
+        SCOPED_TRACE(name);
+        QTemporaryDir work;
+        run(side, work.path());
+    }
+}
+
+} // namespace
+
+TEST_F(PublishFtp, HostileCasesTouchNothingOutsideTheAlbum) {
+    RunHostileCases({server.root(), [this](const QString& f) { return ftpOptions(f); }});
+}
+
+TEST_F(PublishSftp, HostileCasesTouchNothingOutsideTheAlbum) {
+    RunHostileCases({server.root(), [this](const QString& f) { return sftpOptions(f); }});
+}
+
+// A folder the server's account may not write to stops the run at the first file, with the server's
+// reason and the folder's name, and nothing is tried again.
+TEST_F(PublishFtp, ReadOnlyFolderStopsAtOnce) {
+    const QString folder = MakeAlbum(dir, kPictures);
+    QDir().mkpath(server.root() + QStringLiteral("/ro/small"));
+    ASSERT_TRUE(QFile::setPermissions(server.root() + QStringLiteral("/ro"), QFileDevice::Permissions(0x7555)));
+    ASSERT_TRUE(QFile::setPermissions(server.root() + QStringLiteral("/ro/small"), QFileDevice::Permissions(0x7555)));
+    PublishOptions o = ftpOptions(QStringLiteral("ro"));
+    o.lang = 0;
+    Recorder r;
+    const Outcome out = PublishAndWarn(folder, o, &r);
+    EXPECT_TRUE(r.retried.isEmpty());
+    EXPECT_EQ(r.started.size(), 1);
+    EXPECT_TRUE(out.summary.stopReason.startsWith(Text(Say::PermissionDenied, 0))) << Report(out).toStdString();
+    EXPECT_TRUE(out.summary.stopReason.contains(QStringLiteral("/ro"))) << Report(out).toStdString();
+    EXPECT_TRUE(out.summary.stopReason.contains(QStringLiteral("553"))) << Report(out).toStdString(); // its words
+    EXPECT_TRUE(FilesUnder(server.root() + QStringLiteral("/ro")).isEmpty());
+}
+
+// Several connections at once send the same files as one.
+TEST_F(PublishFtp, SeveralConnectionsSendTheSameAlbum) {
+    const QString folder = MakeAlbum(dir, kPictures);
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+    PublishOptions o = ftpOptions(QStringLiteral("jobs"));
+    o.jobs = 3;
+    o.useLocalHashes = false;
+    Recorder r;
+    const PublishSummary s = Publish(folder, o, r);
+    ASSERT_TRUE(s.complete()) << s.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Sorted(r.sent), Names(album));
+    ExpectAllOnServer(album, server.root() + QStringLiteral("/jobs"));
+    EXPECT_TRUE(Publish(folder, o).sent.isEmpty());
+    // Two changed pictures: exactly those go.
+    test::SavePicture(folder + QStringLiteral("/sea.jpg"), 131, 90, Qt::red);
+    test::SavePicture(folder + QStringLiteral("/hill.jpg"), 131, 90, Qt::blue);
+    EXPECT_EQ(Publish(folder, o).sent.size(), 2);
+    ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), server.root() + QStringLiteral("/jobs"));
+}
+
+// A password with "@" in the address works, draws a warning, and no part of it is ever shown.
+TEST(PublishAddress, PasswordWithAtSignWorksAndIsNeverShown) {
+    const QByteArray password = "s3cr@t:pa55-TAIL";
+    test::FtpServer server(password);
+    if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    const QString url = server.url(QStringLiteral("at")).replace(
+        QStringLiteral("ftp://"), QStringLiteral("ftp://pictora:") + QString::fromUtf8(password) + QLatin1Char('@'));
+    const CliRun ok = Cli({QStringLiteral("publish"), folder, url});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_TRUE(ok.err.contains(Text(Say::PasswordInAddress, 1).toUtf8())) << ok.err.toStdString();
+    EXPECT_TRUE(QFile::exists(server.root() + QStringLiteral("/at/index.htm")));
+    const QString wrong = QString(url).replace(QStringLiteral("pa55"), QStringLiteral("pa66"));
+    const QString unparsable = QString(url).replace(QStringLiteral("ftp://"), QStringLiteral("ftpx://"));
+    for (const QString& address : {url, wrong, unparsable}) {
+        const CliRun r = Cli({QStringLiteral("publish"), folder, address});
+        for (const char* piece : {"s3cr", "pa55", "pa66", "TAIL"}) {
+            EXPECT_FALSE(r.out.contains(piece)) << piece << " in " << r.out.toStdString();
+            EXPECT_FALSE(r.err.contains(piece)) << piece << " in " << r.err.toStdString();
+        }
+    }
+    const auto t = ParseTarget(url);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->user, QStringLiteral("pictora"));
+    EXPECT_EQ(t->password, QString::fromUtf8(password));
+    EXPECT_EQ(t->host, QStringLiteral("127.0.0.1"));
+}
+
+// "~" in an SFTP address is the login's home folder, for sending, renaming and deleting alike.
+TEST_F(PublishSftp, HomeFolderPaths) {
+    const passwd* pw = getpwuid(geteuid());
+    ASSERT_TRUE(pw);
+    const QString name = QStringLiteral("pictora-home-test-%1").arg(QCoreApplication::applicationPid());
+    const QString home = QString::fromLocal8Bit(pw->pw_dir) + QLatin1Char('/') + name;
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup{home};
+    const QString folder = MakeAlbum(dir, kPictures);
+    PublishOptions o = sftpOptions(QString());
+    o.target = *ParseTarget(QStringLiteral("sftp://127.0.0.1:%1/~/%2").arg(server.port()).arg(name));
+    o.target.user = server.user();
+    const PublishSummary first = Publish(folder, o);
+    ASSERT_TRUE(first.complete()) << first.report(1).join(QLatin1Char('\n')).toStdString();
+    ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), home);
+    // Replaced and deleted there too.
+    test::SavePicture(folder + QStringLiteral("/sea.jpg"), 131, 90, Qt::red);
+    QFile::remove(folder + QStringLiteral("/lake.jpg"));
+    for (const QString& f : QDir(folder).entryList({QStringLiteral("*.htm")}))
+        QFile::remove(folder + QLatin1Char('/') + f);
+    QDir(folder + QStringLiteral("/small")).removeRecursively();
+    MakeAlbum(dir, {});
+    o.deleteOld = true;
+    const PublishSummary second = Publish(folder, o);
+    EXPECT_TRUE(second.complete()) << second.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(second.deleted.contains(QStringLiteral("lake.jpg")));
+    ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), home);
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/lake.jpg")));
+}
+
+// The failures a server can report, and what the upload does about each.
+TEST(PublishFailures, ClassifiedByWhatToDoNext) {
+    struct Case {
+        int curl;
+        long reply;
+        Failure expected;
+    };
+    const Case cases[] = {
+        {CURLE_UPLOAD_FAILED, 553, Failure::Denied},      {CURLE_UPLOAD_FAILED, 552, Failure::Full},
+        {CURLE_UPLOAD_FAILED, 452, Failure::Full},        {CURLE_UPLOAD_FAILED, 451, Failure::Lost},
+        {CURLE_QUOTE_ERROR, 450, Failure::Lost},          {CURLE_REMOTE_ACCESS_DENIED, 550, Failure::NoFolder},
+        {CURLE_REMOTE_ACCESS_DENIED, 0, Failure::Denied}, {CURLE_REMOTE_DISK_FULL, 0, Failure::Full},
+        {CURLE_LOGIN_DENIED, 530, Failure::Login},        {CURLE_OPERATION_TIMEDOUT, 0, Failure::Lost},
+        {CURLE_SEND_ERROR, 0, Failure::Lost},             {CURLE_COULDNT_CONNECT, 0, Failure::Connect},
+        {CURLE_QUOTE_ERROR, 550, Failure::Denied},        {CURLE_UPLOAD_FAILED, 501, Failure::Refused},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClassifyFailure(c.curl, c.reply), c.expected) << c.curl << " " << c.reply;
+        EXPECT_EQ(StopsUpload(c.expected), !IsTransient(c.expected) && c.expected != Failure::Local)
+            << c.curl << " " << c.reply;
+    }
 }

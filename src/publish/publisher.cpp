@@ -23,9 +23,12 @@ constexpr qsizetype ManifestEvery = 50;
 // counts as damaged: each would cost a listing, and no album of ours spreads that wide.
 constexpr int SpareFolders = 8;
 
-QString FolderOf(const QString& name) {
+// The remote folder a name lies in, as the user wrote the address.
+QString RemoteFolderOf(const Target& target, const QString& name) {
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral("/") : name.left(slash);
+    QString folder = target.display();
+    if (slash > 0) folder += (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name.left(slash);
+    return folder;
 }
 } // namespace
 
@@ -47,9 +50,9 @@ QString Publisher::explain(const TransferError& e) const {
     case Failure::Cancelled:
         return Text(Say::Cancelled, lang);
     case Failure::Denied:
-        return Text(Say::PermissionDenied, lang) + FolderOf(e.name()) + server;
+        return Text(Say::PermissionDenied, lang) + RemoteFolderOf(options_.target, e.name()) + server;
     case Failure::NoFolder:
-        return Text(Say::RemoteFolderMissing, lang) + FolderOf(e.name()) + server;
+        return Text(Say::RemoteFolderMissing, lang) + RemoteFolderOf(options_.target, e.name()) + server;
     case Failure::Full:
         return Text(Say::RemoteDiskFull, lang) + e.name() + server;
     case Failure::Refused:
@@ -234,6 +237,11 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
                     }
                     // Only a passing trouble is worth another try.
                     if (!IsTransient(f) || attempt >= options_.attempts) {
+                        if (StopsUpload(f) || IsTransient(f)) {
+                            // The server is gone or will not have us: no connection starts another file.
+                            std::lock_guard lock(run.mutex);
+                            run.stop = true;
+                        }
                         const TransferError shown(f, e.code(), e.detail(), e.name());
                         run.post({Run::Kind::Failed, job, 0, explain(shown), f});
                         break;
@@ -325,12 +333,8 @@ PublishSummary Publisher::send(PublishObserver& observer) {
                 reported[e.job] = true;
                 s.failed << file.name + QStringLiteral(": ") + e.text;
                 observer.fileFailed(file, e.text);
-                if (StopsUpload(e.failure) || e.failure == Failure::Lost) {
-                    // The server is gone or will not have us: the rest cannot go either.
-                    std::lock_guard guard(run.mutex);
-                    run.stop = true;
-                    if (s.stopReason.isEmpty()) s.stopReason = e.text;
-                }
+                if ((StopsUpload(e.failure) || IsTransient(e.failure)) && s.stopReason.isEmpty())
+                    s.stopReason = e.text;
                 break;
             case Run::Kind::Retrying:
                 inFlight[e.job] = 0;

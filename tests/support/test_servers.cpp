@@ -126,7 +126,7 @@ bool LocalServer::restart() {
     return false;
 }
 
-FtpServer::FtpServer() {
+FtpServer::FtpServer(const QByteArray& password) {
     if (!QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) {
         unavailable_ = QStringLiteral("vsftpd is not installed (scripts/install-deps.sh --tests)");
         return;
@@ -154,7 +154,7 @@ FtpServer::FtpServer() {
     QDir().mkpath(file(QStringLiteral("empty")));
     QProcess hash;
     hash.start(QStringLiteral("openssl"),
-               {QStringLiteral("passwd"), QStringLiteral("-6"), QLatin1String(Password)});
+               {QStringLiteral("passwd"), QStringLiteral("-6"), QString::fromUtf8(password)});
     hash.waitForFinished(30000);
     const QByteArray crypted = hash.readAllStandardOutput().trimmed();
     if (crypted.isEmpty() ||

@@ -42,7 +42,8 @@ protected:
 // vsftpd with one virtual user (checked by pam_pwdfile) and TLS offered on the same port.
 class FtpServer : public LocalServer {
 public:
-    FtpServer();
+    // password: the virtual user's; any text, "@" and ":" included.
+    explicit FtpServer(const QByteArray& password = Password);
     ~FtpServer() override;
     static constexpr const char* User = "pictora";
     static constexpr const char* Password = "correct horse";
