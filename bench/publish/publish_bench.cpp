@@ -1,11 +1,13 @@
-// Publishing bench: a 200-photo album sent to a local FTP server (vsftpd on 127.0.0.1, started here),
+// Publishing bench: an album sent to a local FTP server (vsftpd on 127.0.0.1, started here),
 // first to an empty folder, then again unchanged, then after two pictures changed. Prints the median
 // wall time of each over RUNS runs and the transfer rate of the first.
 //
-//   bench_publish [PHOTO-FOLDER] [RUNS]
+//   bench_publish [PHOTO-FOLDER] [RUNS] [COUNT] [JOBS]
 //
-// PHOTO-FOLDER: the 200 large photographs of the thumbnail corpus (bench/corpus/big); without it, 200
-// photographs of 1600 x 1200 (noise over gradients, about 1 MB each as JPEG) are generated.
+// PHOTO-FOLDER: the large photographs of the thumbnail corpus (bench/corpus/big), the first COUNT of
+// them (all when 0 or left out); without it, 200 photographs of 1600 x 1200 (noise over gradients,
+// about 1 MB each as JPEG) are generated. JOBS: connections at once. With lftp installed, its
+// "mirror -R" (first upload) and "mirror -R --only-newer" (nothing changed) run side by side with ours.
 #include "publish/album_contents.h"
 #include "publish/publisher.h"
 #include "support/album_builder.h"
@@ -56,12 +58,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const int runs = args.size() > 1 ? args[1].toInt() : 3;
+    const int count = args.size() > 2 ? args[2].toInt() : 0; // 0: every photo of the folder
+    const int jobs = args.size() > 3 ? args[3].toInt() : 1;
     QTemporaryDir work;
     const QString album = work.path() + QStringLiteral("/album");
     QDir().mkpath(album);
     if (!args.isEmpty() && !args[0].isEmpty() && QDir(args[0]).exists()) {
-        for (const QString& f :
-             QDir(args[0]).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files))
+        QStringList photos =
+            QDir(args[0]).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files, QDir::Name);
+        if (count > 0) photos = photos.mid(0, count);
+        for (const QString& f : photos)
             QFile::copy(args[0] + QLatin1Char('/') + f, album + QLatin1Char('/') + f);
         std::printf("photos: %s\n", qPrintable(args[0]));
     } else {
@@ -87,12 +93,30 @@ int main(int argc, char** argv) {
     std::printf("album: %zu files, %.1f MB\n", contents.files.size(), total / 1048576.0);
 
     PublishObserver quiet;
-    std::vector<double> first, second, changed, rates;
+    // lftp's mirror, the tool a user would pick instead, against the same server side by side.
+    const bool withLftp = QFile::exists(QStringLiteral("/usr/bin/lftp"));
+    auto lftp = [&](const QString& remote, bool onlyNewer) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        const QString script =
+            QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; set cmd:fail-exit yes; "
+                           "open -u %1,'%2' ftp://127.0.0.1:%3; mirror -R %4 '%5' '%6'; quit")
+                .arg(QLatin1String(pictora::test::FtpServer::User), QLatin1String(pictora::test::FtpServer::Password))
+                .arg(server.port())
+                .arg(onlyNewer ? QStringLiteral("--only-newer") : QString(), album, remote);
+        p.start(QStringLiteral("/usr/bin/lftp"), {QStringLiteral("-c"), script});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0) std::fprintf(stderr, "lftp: %s\n", p.readAllStandardError().constData());
+        return t.elapsed() / 1000.0;
+    };
+    std::vector<double> first, second, changed, rates, lftpFirst, lftpSecond, ratioFirst, ratioSecond;
     for (int r = 0; r < runs; ++r) {
         PublishOptions o;
         o.target = *ParseTarget(server.url(QStringLiteral("run%1").arg(r)));
         o.target.user = QLatin1String(pictora::test::FtpServer::User);
         o.target.password = QLatin1String(pictora::test::FtpServer::Password);
+        o.jobs = jobs;
         auto timed = [&](std::vector<double>& into) {
             QElapsedTimer t;
             t.start();
@@ -107,21 +131,36 @@ int main(int argc, char** argv) {
         };
         const PublishSummary s1 = timed(first);
         rates.push_back(s1.bytesSent / 1048576.0 / first.back());
+        if (withLftp) {
+            lftpFirst.push_back(lftp(QStringLiteral("lftp%1").arg(r), false));
+            ratioFirst.push_back(first.back() / lftpFirst.back());
+        }
         timed(second);
+        if (withLftp) {
+            lftpSecond.push_back(lftp(QStringLiteral("lftp%1").arg(r), true));
+            ratioSecond.push_back(second.back() / lftpSecond.back());
+        }
         // Two pictures change (as an editor would save them): exactly those go.
         const QStringList photos = QDir(album).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")},
                                                          QDir::Files, QDir::Name);
-        for (int k : {9, 149}) {
-            const QString path = album + QLatin1Char('/') + photos.value(k);
+        for (int k : {9, 49}) {
+            const QString path = album + QLatin1Char('/') + photos.value(k % photos.size());
             QImage img(path);
             img.invertPixels();
             img.save(path, "jpg", 90);
         }
         timed(changed);
     }
+    std::printf("connections:    %d\n", jobs);
     std::printf("first upload:   median %.2f s, %.1f MB/s\n", Median(first), Median(rates));
     std::printf("second upload:  median %.3f s (nothing changed, nothing sent)\n", Median(second));
     std::printf("two changed:    median %.3f s\n", Median(changed));
     std::printf("second / first: %.3f\n", Median(second) / Median(first));
+    if (withLftp) {
+        std::printf("lftp mirror -R:               median %.2f s; ours / lftp median %.3f\n", Median(lftpFirst),
+                    Median(ratioFirst));
+        std::printf("lftp mirror -R --only-newer:  median %.3f s; ours / lftp median %.3f\n", Median(lftpSecond),
+                    Median(ratioSecond));
+    }
     return 0;
 }

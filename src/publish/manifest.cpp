@@ -2,13 +2,14 @@
 
 #include "model/names.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include <cmath>
+
+#include <openssl/evp.h>
 
 #include <set>
 
@@ -57,12 +58,37 @@ std::optional<Manifest> ReadManifest(const QByteArray& bytes, int* ignored) {
     return m;
 }
 
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+}
+
+void Sha256::add(const char* data, qint64 size) {
+    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, static_cast<size_t>(size));
+}
+
+QByteArray Sha256::hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest, &length);
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex();
+}
+
 QByteArray HashFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    if (!h.addData(&f)) return {};
-    return h.result().toHex();
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+    Sha256 h;
+    QByteArray buffer(1 << 18, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (n == 0) break;
+        h.add(buffer.constData(), n);
+    }
+    return h.hex();
 }
 
 UploadPlan PlanUpload(const std::vector<AlbumFile>& files, const std::vector<FileStamp>& stamps,

@@ -38,6 +38,21 @@ std::optional<Manifest> ReadManifest(const QByteArray& bytes, int* ignored = nul
 // How many folders (the album folder itself included) the names lie in.
 int FolderCount(const QStringList& names);
 
+// SHA-256 as the manifest records it, computed by OpenSSL: an album is hashed as it goes out, and a
+// portable implementation would take longer than the sending on a fast line.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void add(const char* data, qint64 size);
+    QByteArray hex(); // the digest in hexadecimal; ends the hashing
+
+private:
+    void* ctx_;
+};
+
 // The SHA-256 of a file's contents (hexadecimal); empty when it cannot be read.
 QByteArray HashFile(const QString& path);
 

@@ -3,7 +3,6 @@
 #include "model/error.h"
 #include "publish/publish_texts.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +21,7 @@ constexpr qsizetype ManifestEvery = 50;
 // Folders a manifest may name beyond the album's own (left from what the album was before) before it
 // counts as damaged: each would cost a listing, and no album of ours spreads that wide.
 constexpr int SpareFolders = 8;
+constexpr qint64 ProgressStep = 256 * 1024;
 
 // The remote folder a name lies in, as the user wrote the address.
 QString RemoteFolderOf(const Target& target, const QString& name) {
@@ -183,8 +183,9 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
             }
             for (int attempt = 1;; ++attempt) {
                 QFile source(file.path);
-                // The file is opened again for every try: what went out before is gone.
-                if (!source.open(QIODevice::ReadOnly)) {
+                // The file is opened again for every try: what went out before is gone. libcurl asks
+                // for large blocks, which need no buffer of Qt's in between.
+                if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
                     run.post({Run::Kind::Failed, job, 0,
                               Text(Say::FileFailed, options_.lang) + QDir::toNativeSeparators(file.path) +
                                   QStringLiteral(": ") + source.errorString(),
@@ -192,17 +193,20 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
                     break;
                 }
                 const bool hashing = stamps_[index].sha256.isEmpty();
-                QCryptographicHash hash(QCryptographicHash::Sha256);
-                const RemoteFolder::Sink sink = [&](const char* data, qint64 n) {
-                    hash.addData(QByteArrayView(data, n));
-                };
+                Sha256 hash;
+                const RemoteFolder::Sink sink = [&](const char* data, qint64 n) { hash.add(data, n); };
+                // Reported every quarter megabyte: often enough for a bar, rarely enough to cost nothing.
+                qint64 reported = 0;
                 const Progress progress = [&](qint64 sent) {
-                    run.post({Run::Kind::Progress, job, sent});
+                    if (sent - reported >= ProgressStep || (sent == file.size && sent != reported)) {
+                        reported = sent;
+                        run.post({Run::Kind::Progress, job, sent});
+                    }
                     return !run.cancel.load();
                 };
                 try {
                     remote->upload(source, file.name, progress, hashing ? sink : RemoteFolder::Sink());
-                    FileStamp stamp{file.size, hashing ? hash.result().toHex() : stamps_[index].sha256};
+                    FileStamp stamp{file.size, hashing ? hash.hex() : stamps_[index].sha256};
                     Manifest snapshot;
                     bool interim = false;
                     {

@@ -15,6 +15,9 @@
 namespace pictora::publish {
 namespace {
 
+// Bytes read and sent at a time: fewer, larger blocks cost less on a fast line.
+constexpr long UploadBlock = 256 * 1024;
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -301,6 +304,7 @@ struct RemoteFolder::Impl {
     Target target;
     Connection connection;
     CURL* curl = nullptr;
+    CURLM* multi = nullptr; // holds the open connection between requests
     char errors[CURL_ERROR_SIZE] = {};
     QByteArray reply; // the FTP server's last reply line
     bool announcedUtf8 = false;
@@ -376,7 +380,7 @@ struct RemoteFolder::Impl {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(connection.stallTimeout));
         curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(connection.stallTimeout));
-        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, UploadBlock);
         if (!target.user.isEmpty())
             curl_easy_setopt(curl, CURLOPT_USERNAME, target.user.toUtf8().constData());
         if (!target.password.isEmpty())
@@ -405,8 +409,28 @@ struct RemoteFolder::Impl {
         }
     }
 
+    // Runs the prepared request. The loop is ours rather than curl_easy_perform's: between an FTP
+    // reply and the data connection it opens, libcurl can be left with nothing to wait on but its
+    // one-second poll, which cost a second on every other file; a short poll keeps it moving.
+    CURLcode run() {
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+        CURLcode rc = CURLE_OK;
+        for (int running = 1; running;) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                rc = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+            if (running) curl_multi_poll(multi, nullptr, 0, 5, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+            if (m->msg == CURLMSG_DONE && m->easy_handle == curl) rc = m->data.result;
+        curl_multi_remove_handle(multi, curl);
+        return rc;
+    }
+
     void perform(const QString& what) {
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = run();
         if (rc == CURLE_OK) return;
         announcedUtf8 = false; // a new connection will need it again
         long code = 0;
@@ -495,10 +519,12 @@ RemoteFolder::RemoteFolder(const Target& target, const Connection& connection) :
     d->target = target;
     d->connection = connection;
     d->curl = curl_easy_init();
+    d->multi = curl_multi_init();
 }
 
 RemoteFolder::~RemoteFolder() {
     curl_easy_cleanup(d->curl);
+    curl_multi_cleanup(d->multi);
 }
 
 std::optional<Listing> RemoteFolder::list(const QString& folder, qint64 maxBytes) {
