@@ -5,6 +5,7 @@
 #include "support/exif_fixtures.h"
 #include "support/picturefixtures.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -300,4 +301,139 @@ TEST(Privacy, FindsAndStripsPositionsAndSerialNumbers) {
                       QStringLiteral("Harbour at dawn"));
         }
     }
+}
+
+namespace {
+
+// Where the TIFF data of the first EXIF segment starts in the file.
+qsizetype TiffStart(const QByteArray& jpeg) {
+    const qsizetype at = jpeg.indexOf(QByteArray("Exif\0\0", 6));
+    return at < 0 ? -1 : at + 6;
+}
+
+// The file offset of the Intel-order entry with this tag and format.
+qsizetype EntryAt(const QByteArray& jpeg, quint16 tag, ExifFormat format) {
+    const char pattern[] = {static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8),
+                            static_cast<char>(format), 0};
+    return jpeg.indexOf(QByteArray(pattern, 4), TiffStart(jpeg));
+}
+
+void PutLong(QByteArray& bytes, qsizetype at, quint32 value) {
+    exif_set_long(reinterpret_cast<unsigned char*>(bytes.data()) + at, EXIF_BYTE_ORDER_INTEL, value);
+}
+
+QByteArray Everything(ExifByteOrder order) {
+    return Build({Join({CameraFields(order), GpsFields(order), {BodySerial(), LensSerial(), CameraSerial()}}),
+                  order, true, XmpPositionAttributes + XmpSerialAttributes,
+                  XmpPositionElements + XmpSerialElements});
+}
+
+} // namespace
+
+// What cannot be rewritten safely is refused, so the caller never sends it as if it had been cleaned.
+TEST(Privacy, RefusesWhatItCannotRewriteSafely) {
+    const QByteArray gps = JpegWithExif(Join({CameraFields(Intel), GpsFields(Intel)}));
+    const QByteArray serial = JpegWithExif(Join({CameraFields(Intel), {BodySerial()}}));
+    QByteArray farDirectory = gps;
+    PutLong(farDirectory, TiffStart(gps) + 4, 0xFFF0);
+    QByteArray loop = gps; // the EXIF directory is IFD0 again
+    PutLong(loop, EntryAt(gps, EXIF_TAG_EXIF_IFD_POINTER, EXIF_FORMAT_LONG) + 8, 8);
+    QByteArray overlapping = serial; // the serial number's value is where the camera's name is
+    PutLong(overlapping, EntryAt(serial, EXIF_TAG_BODY_SERIAL_NUMBER, EXIF_FORMAT_ASCII) + 8,
+            exif_get_long(reinterpret_cast<const unsigned char*>(serial.constData()) +
+                              EntryAt(serial, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII) + 8,
+                          EXIF_BYTE_ORDER_INTEL));
+    const QByteArray plain = WriteJpeg(Filled(16, 12, Qt::gray));
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        Filled(4, 4, Qt::red).save(&buffer, "bmp");
+    }
+    const qsizetype pictureStart = gps.size() - PictureData(gps).size();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool location, serial;
+    } cases[] = {
+        {"empty", {}, false, false},
+        {"not a JPEG", bmp, false, false},
+        {"EXIF whose first directory lies outside it", farDirectory, false, false},
+        {"EXIF directories in a loop", loop, true, false},
+        {"a serial number stored over the camera's name", overlapping, false, true},
+        {"cut inside the EXIF segment", gps.left(TiffStart(gps) + 20), false, false},
+        {"ends before the picture data", gps.left(pictureStart), true, false},
+        {"extended XMP with a position",
+         WithSegment(plain, 0xE1,
+                     QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + QByteArray(40, 'A') +
+                         "<exif:GPSLatitude>41,24.5N</exif:GPSLatitude>"),
+         true, false},
+        {"XMP that is not well-formed, with a position",
+         WithXmp(plain, XmpPacket(XmpPositionAttributes, "<dc:title>unclosed")), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrivacyMarks marks = PrivacyMarksOf(c.bytes);
+        EXPECT_EQ(marks.location, c.location);
+        EXPECT_EQ(marks.serial, c.serial);
+        EXPECT_FALSE(StripPrivacy(c.bytes).has_value());
+    }
+    // XMP it cannot read but that holds nothing private goes as it is.
+    const QByteArray harmless = WithXmp(plain, XmpPacket({}, "<dc:title>unclosed"));
+    EXPECT_EQ(StripPrivacy(harmless), harmless);
+}
+
+// Cut anywhere or damaged anywhere, a file gives no copy or a copy without marks, never more bytes.
+TEST(Privacy, DamagedDataNeverLeavesAnythingPrivate) {
+    for (ExifByteOrder order : {Intel, Motorola}) {
+        const QByteArray whole = Everything(order);
+        const QByteArray picture = PictureData(whole);
+        for (qsizetype n = 0; n <= whole.size(); ++n) {
+            const QByteArray cut = whole.left(n);
+            (void)PrivacyMarksOf(cut);
+            const std::optional<QByteArray> copy = StripPrivacy(cut);
+            if (!copy) continue;
+            ASSERT_FALSE(PrivacyMarksOf(*copy).any()) << n;
+            ASSERT_LE(copy->size(), n);
+            ASSERT_TRUE(picture.startsWith(PictureData(*copy))) << n;
+        }
+        const qsizetype metadataEnd = whole.size() - picture.size();
+        for (qsizetype i = 2; i < metadataEnd; i += 3) {
+            QByteArray flipped = whole;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+            (void)PrivacyMarksOf(flipped);
+            const std::optional<QByteArray> copy = StripPrivacy(flipped);
+            if (!copy) continue;
+            ASSERT_FALSE(PrivacyMarksOf(*copy).any()) << i;
+            ASSERT_LE(copy->size(), flipped.size());
+        }
+    }
+}
+
+// Files: only their metadata segments are read, as far as 128 KiB; anything else gives no marks.
+TEST(Privacy, ReadsTheMetadataOfFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray gps = JpegWithExif(Join({CameraFields(Intel), GpsFields(Intel)}));
+    const auto comments = [](QByteArray jpeg, int count) {
+        for (int k = 0; k < count; ++k)
+            jpeg = WithSegment(jpeg, 0xFE, QByteArray(60000, 'c'));
+        return jpeg;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool location;
+    } cases[] = {
+        {"GPS after 60 KB of comments", comments(gps, 1), true},
+        {"GPS beyond 128 KiB is not read", comments(gps, 3), false},
+        {"a picture without metadata", WriteJpeg(Filled(16, 12, Qt::gray)), false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(ReadPrivacyMarks(path).location, c.location) << c.what;
+    }
+    EXPECT_FALSE(ReadPrivacyMarks(dir.filePath(QStringLiteral("missing.jpg"))).any());
+    EXPECT_FALSE(ReadPrivacyMarks(dir.path()).any());
 }
