@@ -2,7 +2,6 @@
 
 #include "imaging/jpegsegments.h"
 
-#include <QCryptographicHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -111,7 +110,7 @@ void AddXmpExtensionMarks(QByteArrayView segment, PrivacyMarks& marks) {
 // offset in the block (the thumbnail's, those inside maker notes) stays right.
 
 struct TiffData {
-    unsigned char* bytes;
+    const unsigned char* bytes;
     qint64 size;
     ExifByteOrder order;
 
@@ -151,8 +150,8 @@ std::optional<Ifd> ReadIfd(const TiffData& t, qint64 at) {
 }
 
 // The directories of a block: IFD0, the thumbnail's IFD1 and the EXIF and interoperability ones they
-// point at, and apart from them the GPS ones. Nothing for a block whose directories lie outside it or
-// share their place (a loop).
+// point at, and apart from them the GPS one. Nothing for a block whose directories lie outside it, share
+// their place (a loop) or are pointed at twice (which also bounds the work on a hostile block).
 struct ExifLayout {
     std::vector<Ifd> kept;
     std::vector<Ifd> gps;
@@ -172,97 +171,109 @@ std::optional<ExifLayout> ReadLayout(const TiffData& t) {
     };
     if (!add(t.U32(4), layout.kept) || layout.kept.empty()) return std::nullopt;
     if (!add(t.U32(layout.kept[0].end() - 4), layout.kept)) return std::nullopt;
-    // Pointers are followed wherever they are, as readers do.
+    // Pointers are followed wherever they are, as readers do, each kind once.
+    std::vector<unsigned> followed;
     for (std::size_t i = 0; i < layout.kept.size(); ++i) {
         const std::vector<IfdEntry> entries = layout.kept[i].entries; // add() may move the list
         for (const IfdEntry& e : entries) {
-            const qint64 pointer = t.U32(e.at + 8);
-            bool ok = true;
-            if (e.tag == EXIF_TAG_EXIF_IFD_POINTER || e.tag == EXIF_TAG_INTEROPERABILITY_IFD_POINTER)
-                ok = add(pointer, layout.kept);
-            else if (e.tag == EXIF_TAG_GPS_INFO_IFD_POINTER)
-                ok = add(pointer, layout.gps);
-            if (!ok) return std::nullopt;
+            if (e.tag != EXIF_TAG_EXIF_IFD_POINTER && e.tag != EXIF_TAG_INTEROPERABILITY_IFD_POINTER &&
+                e.tag != EXIF_TAG_GPS_INFO_IFD_POINTER)
+                continue;
+            if (std::find(followed.begin(), followed.end(), e.tag) != followed.end()) return std::nullopt;
+            followed.push_back(e.tag);
+            if (!add(t.U32(e.at + 8), e.tag == EXIF_TAG_GPS_INFO_IFD_POINTER ? layout.gps : layout.kept))
+                return std::nullopt;
         }
     }
     return layout;
 }
 
-// What must come through the edit unchanged: every field that stays (tag, format, count and value) and
-// the thumbnail's bytes, directory by directory.
-QByteArray KeptFingerprint(const TiffData& t, const ExifLayout& layout) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto add = [&](qint64 at, qint64 size) {
-        hash.addData(
-            QByteArrayView(reinterpret_cast<const char*>(t.bytes + at), static_cast<qsizetype>(size)));
-    };
-    for (const Ifd& ifd : layout.kept) {
-        hash.addData("|");
-        qint64 thumbnailAt = -1, thumbnailSize = 0;
-        for (const IfdEntry& e : ifd.entries) {
-            if (IsStrippedTag(e.tag)) continue;
-            add(e.at, 12);
-            if (e.valueAt >= 0 && e.valueAt != e.at + 8) add(e.valueAt, e.valueSize);
-            if (e.tag == EXIF_TAG_JPEG_INTERCHANGE_FORMAT) thumbnailAt = t.U32(e.at + 8);
-            if (e.tag == EXIF_TAG_JPEG_INTERCHANGE_FORMAT_LENGTH) thumbnailSize = t.U32(e.at + 8);
-        }
-        if (thumbnailAt >= 0 && thumbnailAt + thumbnailSize <= t.size) add(thumbnailAt, thumbnailSize);
-    }
-    return hash.result();
+bool Same(const TiffData& a, qint64 atA, const TiffData& b, qint64 atB, qint64 size) {
+    return std::memcmp(a.bytes + atA, b.bytes + atB, static_cast<std::size_t>(size)) == 0;
 }
 
-void Wipe(const TiffData& t, qint64 at, qint64 size) {
-    if (at >= 0 && at + size <= t.size) std::memset(t.bytes + at, 0, static_cast<std::size_t>(size));
+// True when every field that stays (tag, format, count and value) and the thumbnail read the same in the
+// edited block as in the original, directory by directory, and nothing stripped is left.
+bool KeptAsTheyWere(const TiffData& original, const ExifLayout& before, const TiffData& edited,
+                    const ExifLayout& after) {
+    if (!after.gps.empty() || after.kept.size() != before.kept.size()) return false;
+    for (std::size_t d = 0; d < before.kept.size(); ++d) {
+        std::vector<IfdEntry> kept = before.kept[d].entries;
+        kept.erase(
+            std::remove_if(kept.begin(), kept.end(), [](const IfdEntry& e) { return IsStrippedTag(e.tag); }),
+            kept.end());
+        const std::vector<IfdEntry>& now = after.kept[d].entries;
+        if (now.size() != kept.size()) return false;
+        qint64 thumbnailAt = -1, thumbnailSize = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const IfdEntry& e = kept[i];
+            // Equal entries hold equal offsets: a value out of line is where it was.
+            if (!Same(original, e.at, edited, now[i].at, 12)) return false;
+            if (e.valueAt >= 0 && e.valueAt != e.at + 8 &&
+                !Same(original, e.valueAt, edited, e.valueAt, e.valueSize))
+                return false;
+            if (e.tag == EXIF_TAG_JPEG_INTERCHANGE_FORMAT) thumbnailAt = original.U32(e.at + 8);
+            if (e.tag == EXIF_TAG_JPEG_INTERCHANGE_FORMAT_LENGTH) thumbnailSize = original.U32(e.at + 8);
+        }
+        if (thumbnailAt >= 0 && thumbnailAt + thumbnailSize <= original.size &&
+            !Same(original, thumbnailAt, edited, thumbnailAt, thumbnailSize))
+            return false;
+    }
+    return true;
+}
+
+void Wipe(unsigned char* tiff, qint64 tiffSize, qint64 at, qint64 size) {
+    if (at >= 0 && at + size <= tiffSize) std::memset(tiff + at, 0, static_cast<std::size_t>(size));
 }
 
 // Takes entry index i out of its directory: the later entries and the next-directory offset move up,
 // the freed bytes at its end become zeros.
-void RemoveEntry(const TiffData& t, const Ifd& ifd, std::size_t i) {
+void RemoveEntry(unsigned char* tiff, ExifByteOrder order, const Ifd& ifd, std::size_t i) {
     const qint64 at = ifd.entries[i].at;
-    std::memmove(t.bytes + at, t.bytes + at + 12, static_cast<std::size_t>(ifd.end() - at - 12));
-    std::memset(t.bytes + ifd.end() - 12, 0, 12);
-    exif_set_short(t.bytes + ifd.at, t.order, static_cast<ExifShort>(ifd.entries.size() - 1));
+    std::memmove(tiff + at, tiff + at + 12, static_cast<std::size_t>(ifd.end() - at - 12));
+    std::memset(tiff + ifd.end() - 12, 0, 12);
+    exif_set_short(tiff + ifd.at, order, static_cast<ExifShort>(ifd.entries.size() - 1));
 }
 
-// Removes the GPS directories, serial numbers and maker notes from an EXIF segment's body ("Exif\0\0"
+// Removes the GPS directory, serial numbers and maker notes from an EXIF segment's body ("Exif\0\0"
 // and the TIFF data). False when the block cannot be read whole, or the edit would touch a field that
 // stays (a damaged or hostile block whose fields overlap).
 bool StripExif(QByteArray& segment) {
-    if (segment.size() < ExifSegmentName.size() + 8) return false;
-    unsigned char* tiff = reinterpret_cast<unsigned char*>(segment.data()) + ExifSegmentName.size();
-    TiffData t{tiff, segment.size() - ExifSegmentName.size(), EXIF_BYTE_ORDER_INTEL};
-    if (std::memcmp(tiff, "MM\0*", 4) == 0)
-        t.order = EXIF_BYTE_ORDER_MOTOROLA;
-    else if (std::memcmp(tiff, "II*\0", 4) != 0)
+    const qsizetype header = ExifSegmentName.size();
+    if (segment.size() < header + 8) return false;
+    const QByteArray original = segment;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(original.constData()) + header;
+    ExifByteOrder order = EXIF_BYTE_ORDER_INTEL;
+    if (std::memcmp(bytes, "MM\0*", 4) == 0)
+        order = EXIF_BYTE_ORDER_MOTOROLA;
+    else if (std::memcmp(bytes, "II*\0", 4) != 0)
         return false;
-    const std::optional<ExifLayout> before = ReadLayout(t);
+    const TiffData was{bytes, original.size() - header, order};
+    const std::optional<ExifLayout> before = ReadLayout(was);
     if (!before) return false;
-    const QByteArray fingerprint = KeptFingerprint(t, *before);
 
+    unsigned char* tiff = reinterpret_cast<unsigned char*>(segment.data()) + header; // a copy of its own
+    const TiffData is{tiff, was.size, order};
     for (const Ifd& gps : before->gps) {
         for (const IfdEntry& e : gps.entries)
-            if (e.valueAt != e.at + 8) Wipe(t, e.valueAt, e.valueSize);
-        Wipe(t, gps.at, gps.end() - gps.at);
+            if (e.valueAt != e.at + 8) Wipe(tiff, is.size, e.valueAt, e.valueSize);
+        Wipe(tiff, is.size, gps.at, gps.end() - gps.at);
     }
     for (const Ifd& ifd : before->kept)
         for (const IfdEntry& e : ifd.entries)
             if (IsStrippedTag(e.tag) && e.tag != EXIF_TAG_GPS_INFO_IFD_POINTER && e.valueAt != e.at + 8)
-                Wipe(t, e.valueAt, e.valueSize);
+                Wipe(tiff, is.size, e.valueAt, e.valueSize);
     for (const Ifd& ifd : before->kept) {
         Ifd shrinking = ifd;
         for (std::size_t i = ifd.entries.size(); i-- > 0;) {
             if (!IsStrippedTag(ifd.entries[i].tag)) continue;
-            RemoveEntry(t, shrinking, i);
+            RemoveEntry(tiff, order, shrinking, i);
             shrinking.entries.erase(shrinking.entries.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 
-    const std::optional<ExifLayout> after = ReadLayout(t);
-    if (!after || !after->gps.empty() || after->kept.size() != before->kept.size()) return false;
-    for (const Ifd& ifd : after->kept)
-        for (const IfdEntry& e : ifd.entries)
-            if (IsStrippedTag(e.tag)) return false;
-    return KeptFingerprint(t, *after) == fingerprint;
+    const std::optional<ExifLayout> after = ReadLayout(is);
+    return after && KeptAsTheyWere(was, *before, is, *after);
 }
 
 // ---- XMP: the private properties are cut out of the packet's text, the rest stays as it was written.
