@@ -206,6 +206,13 @@ TEST(Privacy, FindsAndStripsPositionsAndSerialNumbers) {
          true,
          false,
          false},
+        {"XMP position under prefixes of its own",
+         {CameraFields(Intel), Intel, true,
+          "\n    xmlns:e=\"http://ns.adobe.com/exif/1.0/\" e:GPSLongitude=\"2,10.2E\"",
+          "   <g:GPSLatitude xmlns:g=\"http://ns.adobe.com/exif/1.0/\">41,24.5N</g:GPSLatitude>\n"},
+         true,
+         false,
+         false},
         {"XMP serials, attributes and elements",
          {CameraFields(Intel), Intel, true, XmpSerialAttributes, XmpSerialElements},
          false,
@@ -381,6 +388,17 @@ TEST(Privacy, RefusesWhatItCannotRewriteSafely) {
     // XMP it cannot read but that holds nothing private goes as it is.
     const QByteArray harmless = WithXmp(plain, XmpPacket({}, "<dc:title>unclosed"));
     EXPECT_EQ(StripPrivacy(harmless), harmless);
+}
+
+// The same names in other vocabularies are someone else's: left as they are.
+TEST(Privacy, LeavesLookAlikesAlone) {
+    const QByteArray jpeg =
+        WithXmp(JpegWithExif(CameraFields(Intel)),
+                XmpPacket(" xmlns:my=\"http://example.org/my/\" my:SerialNumber=\"mine\"",
+                          XmpDescription + "   <my:GPSLatitude>kept</my:GPSLatitude>\n"
+                                           "   <exif:UserComment>GPS and SerialNumber</exif:UserComment>\n"));
+    EXPECT_FALSE(PrivacyMarksOf(jpeg).any());
+    EXPECT_EQ(StripPrivacy(jpeg), jpeg);
 }
 
 // Cut anywhere or damaged anywhere, a file gives no copy or a copy without marks, never more bytes.
