@@ -16,7 +16,7 @@ struct PrivacyMarks {
 };
 
 // The marks of a JPEG's EXIF and XMP segments, read from the whole file or only its first bytes.
-// Anything else, or damaged data, gives no marks.
+// Anything that is no JPEG gives no marks; damaged metadata gives what can still be read of it.
 PrivacyMarks PrivacyMarksOf(const QByteArray& jpegStart);
 
 // The same for the file at path; only its metadata segments are read (at most 128 KiB). A file that is
