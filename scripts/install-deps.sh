@@ -16,8 +16,10 @@ for option in "$@"; do
     # desktop-file-utils, appstream: the installed desktop entry and AppStream data are validated.
     # vsftpd, libpam-pwdfile, openssh-*, openssl: the upload tests run their own FTP/FTPS (logins checked
     # by pam_pwdfile) and SFTP servers on 127.0.0.1, with certificates and keys they make.
+    # libimage-exiftool-perl: the privacy tests read the stripped copies with exiftool.
     --tests) packages+=(libgtest-dev chromium libemf-dev desktop-file-utils appstream
-                        vsftpd libpam-pwdfile openssh-server openssh-client openssl) ;;
+                        vsftpd libpam-pwdfile openssh-server openssh-client openssl
+                        libimage-exiftool-perl) ;;
     --screenshots) packages+=(xvfb xauth xdotool imagemagick) ;;
     *) echo "usage: $0 [--tests] [--screenshots]" >&2; exit 2 ;;
   esac

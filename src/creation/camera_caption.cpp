@@ -1,6 +1,6 @@
 #include "creation/camera_caption.h"
 
-#include "model/safefile.h"
+#include "imaging/jpegsegments.h"
 
 #include <QLocale>
 #include <QStringDecoder>
@@ -8,15 +8,10 @@
 
 #include <libexif/exif-data.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace pictora {
 namespace {
-
-// EXIF and XMP live in APP1 segments (at most 64 KiB each) among the first segments of the file, before
-// the picture data: a picture's first bytes hold them, however large the picture.
-constexpr std::int64_t MetadataReadBytes = 128 * 1024;
 
 struct ExifDataUnref {
     void operator()(ExifData* d) const { exif_data_unref(d); }
@@ -91,53 +86,6 @@ QDate ExifDay(const QByteArray& bytes) {
     return QDate(y, m, d); // invalid for a month or day out of range
 }
 
-// Walks the segments of a JPEG that come before its picture data, calling visit(marker, body) for each
-// one that lies whole within the data until visit returns false. Returns where the walk stopped: the
-// start of the picture data or of the segment visit refused, or, for a segment cut by the end of the
-// data, the end it would need (-1 when not even its length is there).
-template <class Visit> qsizetype WalkSegments(const QByteArray& jpeg, Visit visit) {
-    if (!jpeg.startsWith("\xFF\xD8")) return 0;
-    qsizetype at = 2;
-    for (;;) {
-        if (at + 4 > jpeg.size()) return -1;
-        if (static_cast<uchar>(jpeg[at]) != 0xFF) return at;
-        const uchar marker = static_cast<uchar>(jpeg[at + 1]);
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) return at; // the picture data, or the end of the picture
-        const qsizetype length = (static_cast<uchar>(jpeg[at + 2]) << 8) | static_cast<uchar>(jpeg[at + 3]);
-        if (length < 2) return at;
-        if (at + 2 + length > jpeg.size()) return at + 2 + length;
-        if (!visit(marker, jpeg.mid(at + 4, length - 2))) return at;
-        at += 2 + length;
-    }
-}
-
-// How many bytes from the start of a JPEG hold its metadata: the APPn and comment segments that follow
-// the start of image. Beyond head's size when they reach past it (-1: not known yet).
-qsizetype MetadataEnd(const QByteArray& head) {
-    return WalkSegments(head, [](uchar marker, const QByteArray&) {
-        return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
-    });
-}
-
-// The first whole APP1 segment of a JPEG whose body starts with name, name included; nothing when
-// there is none.
-QByteArray App1Segment(const QByteArray& jpeg, const QByteArray& name) {
-    QByteArray found;
-    WalkSegments(jpeg, [&](uchar marker, const QByteArray& body) {
-        if (marker != 0xE1 || !body.startsWith(name)) return true;
-        found = body;
-        return false;
-    });
-    return found;
-}
-
-const QByteArray ExifName("Exif\0\0", 6);
-const QByteArray XmpName("http://ns.adobe.com/xap/1.0/", 29); // with its terminating zero
-
 // dc:description of an XMP packet: the default language's entry of its language alternatives, else
 // the first one.
 QString XmpDescription(const QByteArray& packet) {
@@ -173,17 +121,18 @@ PhotoCaption ReadPhotoCaption(const QByteArray& fileStart) {
     // values, a date of today among them.
     exif_data_unset_option(d.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     // libexif gets the EXIF segment itself: its own search gives up at segments it does not know.
-    const QByteArray exif = App1Segment(fileStart, ExifName);
+    const QByteArray exif = JpegApp1Segment(fileStart, ExifSegmentName);
     if (!exif.isEmpty())
         exif_data_load_data(d.get(), reinterpret_cast<const unsigned char*>(exif.constData()),
                             static_cast<unsigned int>(exif.size()));
     PhotoCaption c;
     const QString make = Cleaned(EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_MAKE)));
     // XMP first: it holds Unicode text and is what today's photo tools edit.
-    for (QString text : {XmpDescription(App1Segment(fileStart, XmpName).mid(XmpName.size())),
-                         EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION)),
-                         UserCommentText(EntryBytes(d.get(), EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT),
-                                         exif_data_get_byte_order(d.get()))}) {
+    for (QString text :
+         {XmpDescription(JpegApp1Segment(fileStart, XmpSegmentName).mid(XmpSegmentName.size())),
+          EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION)),
+          UserCommentText(EntryBytes(d.get(), EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT),
+                          exif_data_get_byte_order(d.get()))}) {
         text = Cleaned(text);
         if (!text.isEmpty() && !IsCameraBoilerplate(text, make)) {
             c.description = text;
@@ -208,20 +157,8 @@ QString CameraCaption(const PhotoCaption& caption, int lang) {
 }
 
 QString CameraCaptionOfFile(const QString& path, int lang) {
-    // Most files say all they say in their first few kilobytes, and a file without metadata says nothing
-    // there: more is read only while the metadata segments go on.
-    std::int64_t want = 16 * 1024;
-    std::optional<QByteArray> start;
-    for (;;) {
-        int error = 0;
-        start = ReadRegularFileStart(path, want, error);
-        if (!start) return {};
-        if (start->size() < want || want >= MetadataReadBytes) break; // the whole file, or all we read
-        const qsizetype end = MetadataEnd(*start);
-        if (end >= 0 && end <= start->size()) break;
-        want = std::min(std::max<std::int64_t>(end, 2 * want), MetadataReadBytes);
-    }
-    return CameraCaption(ReadPhotoCaption(*start), lang);
+    const std::optional<QByteArray> start = ReadJpegMetadataStart(path);
+    return start ? CameraCaption(ReadPhotoCaption(*start), lang) : QString();
 }
 
 } // namespace pictora

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-utils.h>
 
 #include <utility>
 #include <vector>
@@ -21,12 +22,25 @@ struct ExifField {
 // An ASCII field's value: the text and its terminating zero.
 QByteArray AsciiValue(const char* text);
 
+// SHORT and RATIONAL values in the given byte order.
+QByteArray ShortValue(ExifShort value, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL);
+QByteArray RationalValue(const std::vector<ExifRational>& values,
+                         ExifByteOrder order = EXIF_BYTE_ORDER_INTEL);
+
 // A small JPEG whose APP1 segment, right after the start of image, holds the fields in the given byte
-// order; no fields, no APP1 segment.
-QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL);
+// order, and the thumbnail (a JPEG) when one is given; no fields, no APP1 segment.
+QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL,
+                        const QByteArray& thumbnail = {});
+
+// The JPEG with a segment (marker 0xE1 for APP1) holding body put right after the start of image.
+QByteArray WithSegment(const QByteArray& jpeg, unsigned char marker, const QByteArray& body);
 
 // The JPEG with an XMP APP1 segment holding the packet put right after the start of image.
 QByteArray WithXmp(const QByteArray& jpeg, const QByteArray& packet);
+
+// An XMP packet of one rdf:Description with the attributes and property elements given, written as
+// they are; the dc, exif, aux and exifEX prefixes are declared.
+QByteArray XmpPacket(const QByteArray& attributes, const QByteArray& elements);
 
 // An XMP packet whose dc:description holds the entries, each a language and its text.
 QByteArray XmpWithDescription(const std::vector<std::pair<const char*, const char*>>& entries);

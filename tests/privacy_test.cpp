@@ -1,0 +1,457 @@
+// Privacy before publishing: GPS positions and serial numbers found in crafted JPEGs, and copies made
+// without them, checked as exiftool reads them.
+#include "imaging/jpegsegments.h"
+#include "imaging/privacy.h"
+#include "support/exif_fixtures.h"
+#include "support/picturefixtures.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace pictora;
+using namespace pictora::test;
+
+namespace {
+
+constexpr ExifByteOrder Intel = EXIF_BYTE_ORDER_INTEL;
+constexpr ExifByteOrder Motorola = EXIF_BYTE_ORDER_MOTOROLA;
+constexpr auto CameraSerialNumberTag = static_cast<ExifTag>(0xC62F);
+
+ExifField Ascii(ExifIfd ifd, ExifTag tag, const char* text) {
+    return {ifd, tag, EXIF_FORMAT_ASCII, AsciiValue(text)};
+}
+
+// What every photo here carries, and every copy must keep.
+std::vector<ExifField> CameraFields(ExifByteOrder order) {
+    return {Ascii(EXIF_IFD_0, EXIF_TAG_MAKE, "Canon"),
+            Ascii(EXIF_IFD_0, EXIF_TAG_MODEL, "Canon EOS 5D"),
+            {EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, ShortValue(6, order)},
+            Ascii(EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, "2019:05:04 10:11:12")};
+}
+
+QByteArray Latitude(ExifByteOrder order) {
+    return RationalValue({{41, 1}, {2450, 100}, {0, 1}}, order);
+}
+
+std::vector<ExifField> GpsFields(ExifByteOrder order) {
+    return {
+        Ascii(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), "N"),
+        {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL, Latitude(order)},
+        Ascii(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE_REF), "E"),
+        {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE), EXIF_FORMAT_RATIONAL,
+         RationalValue({{2, 1}, {1020, 100}, {0, 1}}, order)},
+        {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_ALTITUDE), EXIF_FORMAT_RATIONAL,
+         RationalValue({{123, 1}}, order)}};
+}
+
+ExifField BodySerial() {
+    return Ascii(EXIF_IFD_EXIF, EXIF_TAG_BODY_SERIAL_NUMBER, "BODY0123456789");
+}
+ExifField LensSerial() {
+    return Ascii(EXIF_IFD_EXIF, EXIF_TAG_LENS_SERIAL_NUMBER, "LENS98765432");
+}
+ExifField CameraSerial() {
+    return Ascii(EXIF_IFD_0, CameraSerialNumberTag, "CAMSER424242");
+}
+
+// A Canon maker note: one directory whose only field, 0x000C, is the body's serial number.
+ExifField CanonMakerNote() {
+    return {EXIF_IFD_EXIF, EXIF_TAG_MAKER_NOTE, EXIF_FORMAT_UNDEFINED,
+            QByteArray("\x01\x00"
+                       "\x0C\x00\x04\x00\x01\x00\x00\x00\x78\x56\x34\x12"
+                       "\x00\x00\x00\x00",
+                       18)};
+}
+
+// The texts of every private value here: none of them may be left anywhere in a copy.
+const char* const Secrets[] = {"BODY0123456789", "LENS98765432",    "CAMSER424242", "AUXBODY5551",
+                               "EXLENS7771",     "AUXLENS5552",     "EXBODY7772",   "41,24.5N",
+                               "2,10.2E",        "\x78\x56\x34\x12"};
+
+const QByteArray XmpDescription =
+    "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour at dawn</rdf:li></rdf:Alt>"
+    "</dc:description>\n";
+const QByteArray XmpPositionAttributes = "\n    exif:GPSLatitude=\"41,24.5N\" exif:GPSLongitude='2,10.2E'";
+const QByteArray XmpPositionElements = "   <exif:GPSLatitude>41,24.5N</exif:GPSLatitude>\n"
+                                       "   <exif:GPSAltitude>123/1</exif:GPSAltitude>\n"
+                                       "   <exif:GPSLongitude>2,10.2E</exif:GPSLongitude>\n";
+const QByteArray XmpSerialAttributes =
+    " aux:SerialNumber=\"AUXBODY5551\"\n    exifEX:LensSerialNumber=\"EXLENS7771\"";
+const QByteArray XmpSerialElements = "   <aux:LensSerialNumber>AUXLENS5552</aux:LensSerialNumber>\n"
+                                     "   <exifEX:BodySerialNumber>EXBODY7772</exifEX:BodySerialNumber>\n";
+
+const QByteArray Thumbnail = WriteJpeg(Filled(8, 6, Qt::darkYellow));
+
+// A real sRGB profile in its APP2 segment: kept byte for byte.
+QByteArray IccBody() {
+    return QByteArray("ICC_PROFILE\0\x01\x01", 14) + QColorSpace(QColorSpace::SRgb).iccProfile();
+}
+
+struct Photo {
+    Photo(std::vector<ExifField> exif = {}, ExifByteOrder order = Intel, bool xmp = false,
+          QByteArray xmpAttributes = {}, QByteArray xmpElements = {})
+        : exif(std::move(exif)), order(order), xmp(xmp), xmpAttributes(std::move(xmpAttributes)),
+          xmpElements(std::move(xmpElements)) {}
+
+    std::vector<ExifField> exif;
+    ExifByteOrder order;
+    bool xmp; // a packet with XmpDescription and these
+    QByteArray xmpAttributes, xmpElements;
+};
+
+QByteArray Build(const Photo& p) {
+    QByteArray jpeg = WithSegment(JpegWithExif(p.exif, p.order, p.exif.empty() ? QByteArray() : Thumbnail),
+                                  0xE2, IccBody());
+    if (p.xmp) jpeg = WithXmp(jpeg, XmpPacket(p.xmpAttributes, XmpDescription + p.xmpElements));
+    return WithSegment(jpeg, 0xFE, "made by the privacy test");
+}
+
+std::vector<ExifField> Join(std::vector<std::vector<ExifField>> parts) {
+    std::vector<ExifField> all;
+    for (auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The picture data: everything from the start-of-scan marker on.
+QByteArray PictureData(const QByteArray& jpeg) {
+    const qsizetype at = WalkJpegSegments(jpeg, [](const JpegSegment&) { return true; });
+    return at > 0 ? jpeg.mid(at) : QByteArray();
+}
+
+// exiftool's reading of the files, each as "group:tag" → value, keyed by path. exiftool is part of the
+// test set-up (scripts/install-deps.sh --tests): without it the test fails rather than proving nothing.
+std::map<QString, QJsonObject> ExiftoolRead(const QStringList& paths) {
+    std::map<QString, QJsonObject> tags;
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    EXPECT_FALSE(exiftool.isEmpty()) << "exiftool is missing: install libimage-exiftool-perl";
+    if (exiftool.isEmpty()) return tags;
+    QProcess p;
+    p.start(exiftool, QStringList{QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1")} + paths);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput());
+    EXPECT_TRUE(doc.isArray()) << p.readAllStandardError().constData();
+    for (const QJsonValue v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        tags[o.value(QStringLiteral("SourceFile")).toString()] = o;
+    }
+    return tags;
+}
+
+std::string Text(const QJsonValue& v) {
+    return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+bool IsPrivateTag(const QString& key) {
+    return key.contains(QLatin1String("GPS")) || key.contains(QLatin1String("SerialNumber"));
+}
+
+// Tags that describe the file rather than its metadata (the thumbnail's place in it moves when an XMP
+// packet before it shrinks), are computed from others, or come from the maker note copies leave out.
+bool IsFileOrDerivedTag(const QString& key) {
+    if (key == QLatin1String("SourceFile") || key == QLatin1String("IFD1:ThumbnailOffset")) return true;
+    for (const char* group : {"System:", "File:", "ExifTool:", "Composite:", "Canon:", "MakerNotes:"})
+        if (key.startsWith(QLatin1String(group))) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(Privacy, FindsAndStripsPositionsAndSerialNumbers) {
+    const struct {
+        const char* what;
+        Photo photo;
+        bool location, serial;
+        bool unchanged; // nothing to remove: the copy is the file
+    } cases[] = {
+        {"nothing private", {CameraFields(Intel), Intel, true}, false, false, true},
+        {"no metadata at all", {}, false, false, true},
+        {"EXIF position", {Join({CameraFields(Intel), GpsFields(Intel)})}, true, false, false},
+        {"EXIF position and serials, Motorola order",
+         {Join({CameraFields(Motorola), GpsFields(Motorola), {BodySerial(), LensSerial(), CameraSerial()}}),
+          Motorola},
+         true,
+         true,
+         false},
+        {"body serial alone", {Join({CameraFields(Intel), {BodySerial()}})}, false, true, false},
+        {"lens serial alone", {Join({CameraFields(Motorola), {LensSerial()}}), Motorola}, false, true, false},
+        {"older camera serial alone", {Join({CameraFields(Intel), {CameraSerial()}})}, false, true, false},
+        {"GPS block without a position (removed all the same)",
+         {Join({CameraFields(Intel), {GpsFields(Intel).back()}})},
+         false,
+         false,
+         false},
+        {"serial in a Canon maker note",
+         {Join({CameraFields(Intel), {CanonMakerNote()}})},
+         false,
+         true,
+         false},
+        {"XMP position as attributes",
+         {CameraFields(Intel), Intel, true, XmpPositionAttributes},
+         true,
+         false,
+         false},
+        {"XMP position as elements",
+         {CameraFields(Intel), Intel, true, {}, XmpPositionElements},
+         true,
+         false,
+         false},
+        {"XMP position under prefixes of its own",
+         {CameraFields(Intel), Intel, true,
+          "\n    xmlns:e=\"http://ns.adobe.com/exif/1.0/\" e:GPSLongitude=\"2,10.2E\"",
+          "   <g:GPSLatitude xmlns:g=\"http://ns.adobe.com/exif/1.0/\">41,24.5N</g:GPSLatitude>\n"},
+         true,
+         false,
+         false},
+        {"XMP serials, attributes and elements",
+         {CameraFields(Intel), Intel, true, XmpSerialAttributes, XmpSerialElements},
+         false,
+         true,
+         false},
+        {"everything, EXIF and XMP",
+         {Join({CameraFields(Intel), GpsFields(Intel), {BodySerial(), LensSerial(), CanonMakerNote()}}),
+          Intel, true, XmpPositionAttributes + XmpSerialAttributes, XmpPositionElements + XmpSerialElements},
+         true,
+         true,
+         false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::vector<QByteArray> originals, copies;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QByteArray jpeg =
+            c.photo.exif.empty() && !c.photo.xmp ? WriteJpeg(Filled(16, 12, Qt::darkCyan)) : Build(c.photo);
+        const QString original = dir.filePath(QStringLiteral("%1.jpg").arg(i));
+        WriteBytes(original, jpeg);
+        const PrivacyMarks marks = ReadPrivacyMarks(original);
+        EXPECT_EQ(marks.location, c.location);
+        EXPECT_EQ(marks.serial, c.serial);
+        EXPECT_EQ(marks.any(), c.location || c.serial);
+
+        const std::optional<QByteArray> copy = StripPrivacy(jpeg);
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_FALSE(PrivacyMarksOf(*copy).any());
+        EXPECT_EQ(*copy == jpeg, c.unchanged);
+        EXPECT_LE(copy->size(), jpeg.size());
+        EXPECT_FALSE(PictureData(jpeg).isEmpty());
+        EXPECT_EQ(PictureData(*copy), PictureData(jpeg));
+        for (const char* secret : Secrets)
+            EXPECT_FALSE(copy->contains(secret)) << secret;
+        EXPECT_FALSE(copy->contains(Latitude(Intel)));
+        EXPECT_FALSE(copy->contains(Latitude(Motorola)));
+        if (!c.photo.exif.empty()) {
+            EXPECT_TRUE(copy->contains(Thumbnail));
+            EXPECT_TRUE(copy->contains(IccBody()));
+            EXPECT_TRUE(copy->contains("made by the privacy test"));
+        }
+        const QString stripped = dir.filePath(QStringLiteral("%1-stripped.jpg").arg(i));
+        WriteBytes(stripped, *copy);
+        paths << original << stripped;
+    }
+
+    const std::map<QString, QJsonObject> read = ExiftoolRead(paths);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QJsonObject before = read.count(paths[2 * i]) ? read.at(paths[2 * i]) : QJsonObject();
+        const QJsonObject after = read.count(paths[2 * i + 1]) ? read.at(paths[2 * i + 1]) : QJsonObject();
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_FALSE(after.isEmpty());
+        // exiftool sees in the originals what the marks say, so its silence on the copies means something.
+        const QStringList beforeKeys = before.keys();
+        const auto seen = [&](const char* name) {
+            return std::any_of(beforeKeys.begin(), beforeKeys.end(),
+                               [&](const QString& k) { return k.contains(QLatin1String(name)); });
+        };
+        if (c.location) {
+            EXPECT_TRUE(seen("GPSLatitude"));
+        }
+        if (c.serial) {
+            EXPECT_TRUE(seen("SerialNumber"));
+        }
+        for (const QString& key : after.keys()) {
+            EXPECT_FALSE(IsPrivateTag(key)) << key.toStdString();
+            EXPECT_FALSE(key.startsWith(QLatin1String("Canon:"))) << key.toStdString();
+        }
+        EXPECT_EQ(after.value(QStringLiteral("ExifTool:Warning")),
+                  before.value(QStringLiteral("ExifTool:Warning")));
+        EXPECT_FALSE(after.contains(QStringLiteral("ExifTool:Error")));
+        // Everything else reads as it did.
+        for (const QString& key : beforeKeys) {
+            if (IsPrivateTag(key) || IsFileOrDerivedTag(key)) continue;
+            EXPECT_EQ(Text(after.value(key)), Text(before.value(key))) << key.toStdString();
+        }
+        if (!c.photo.exif.empty()) {
+            for (const char* key : {"IFD0:Make", "IFD0:Model", "IFD0:Orientation", "ExifIFD:DateTimeOriginal",
+                                    "IFD1:ThumbnailImage"}) {
+                EXPECT_TRUE(after.contains(QLatin1String(key))) << key;
+            }
+            EXPECT_EQ(after.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
+            EXPECT_EQ(after.value(QStringLiteral("IFD0:Orientation")).toString(),
+                      QStringLiteral("Rotate 90 CW"));
+        }
+        if (c.photo.xmp) {
+            EXPECT_EQ(after.value(QStringLiteral("XMP-dc:Description")).toString(),
+                      QStringLiteral("Harbour at dawn"));
+        }
+    }
+}
+
+namespace {
+
+// Where the TIFF data of the first EXIF segment starts in the file.
+qsizetype TiffStart(const QByteArray& jpeg) {
+    const qsizetype at = jpeg.indexOf(QByteArray("Exif\0\0", 6));
+    return at < 0 ? -1 : at + 6;
+}
+
+// The file offset of the Intel-order entry with this tag and format.
+qsizetype EntryAt(const QByteArray& jpeg, quint16 tag, ExifFormat format) {
+    const char pattern[] = {static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8),
+                            static_cast<char>(format), 0};
+    return jpeg.indexOf(QByteArray(pattern, 4), TiffStart(jpeg));
+}
+
+void PutLong(QByteArray& bytes, qsizetype at, quint32 value) {
+    exif_set_long(reinterpret_cast<unsigned char*>(bytes.data()) + at, EXIF_BYTE_ORDER_INTEL, value);
+}
+
+QByteArray Everything(ExifByteOrder order) {
+    return Build({Join({CameraFields(order), GpsFields(order), {BodySerial(), LensSerial(), CameraSerial()}}),
+                  order, true, XmpPositionAttributes + XmpSerialAttributes,
+                  XmpPositionElements + XmpSerialElements});
+}
+
+} // namespace
+
+// What cannot be rewritten safely is refused, so the caller never sends it as if it had been cleaned.
+TEST(Privacy, RefusesWhatItCannotRewriteSafely) {
+    const QByteArray gps = JpegWithExif(Join({CameraFields(Intel), GpsFields(Intel)}));
+    const QByteArray serial = JpegWithExif(Join({CameraFields(Intel), {BodySerial()}}));
+    QByteArray farDirectory = gps;
+    PutLong(farDirectory, TiffStart(gps) + 4, 0xFFF0);
+    QByteArray loop = gps; // the EXIF directory is IFD0 again
+    PutLong(loop, EntryAt(gps, EXIF_TAG_EXIF_IFD_POINTER, EXIF_FORMAT_LONG) + 8, 8);
+    QByteArray overlapping = serial; // the serial number's value is where the camera's name is
+    PutLong(overlapping, EntryAt(serial, EXIF_TAG_BODY_SERIAL_NUMBER, EXIF_FORMAT_ASCII) + 8,
+            exif_get_long(reinterpret_cast<const unsigned char*>(serial.constData()) +
+                              EntryAt(serial, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII) + 8,
+                          EXIF_BYTE_ORDER_INTEL));
+    const QByteArray plain = WriteJpeg(Filled(16, 12, Qt::gray));
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        Filled(4, 4, Qt::red).save(&buffer, "bmp");
+    }
+    const qsizetype pictureStart = gps.size() - PictureData(gps).size();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool location, serial;
+    } cases[] = {
+        {"empty", {}, false, false},
+        {"not a JPEG", bmp, false, false},
+        {"EXIF whose first directory lies outside it", farDirectory, false, false},
+        {"EXIF directories in a loop", loop, true, false},
+        {"a serial number stored over the camera's name", overlapping, false, true},
+        {"cut inside the EXIF segment", gps.left(TiffStart(gps) + 20), false, false},
+        {"ends before the picture data", gps.left(pictureStart), true, false},
+        {"extended XMP with a position",
+         WithSegment(plain, 0xE1,
+                     QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + QByteArray(40, 'A') +
+                         "<exif:GPSLatitude>41,24.5N</exif:GPSLatitude>"),
+         true, false},
+        {"XMP that is not well-formed, with a position",
+         WithXmp(plain, XmpPacket(XmpPositionAttributes, "<dc:title>unclosed")), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrivacyMarks marks = PrivacyMarksOf(c.bytes);
+        EXPECT_EQ(marks.location, c.location);
+        EXPECT_EQ(marks.serial, c.serial);
+        EXPECT_FALSE(StripPrivacy(c.bytes).has_value());
+    }
+    // XMP it cannot read but that holds nothing private goes as it is.
+    const QByteArray harmless = WithXmp(plain, XmpPacket({}, "<dc:title>unclosed"));
+    EXPECT_EQ(StripPrivacy(harmless), harmless);
+}
+
+// The same names in other vocabularies are someone else's: left as they are.
+TEST(Privacy, LeavesLookAlikesAlone) {
+    const QByteArray jpeg =
+        WithXmp(JpegWithExif(CameraFields(Intel)),
+                XmpPacket(" xmlns:my=\"http://example.org/my/\" my:SerialNumber=\"mine\"",
+                          XmpDescription + "   <my:GPSLatitude>kept</my:GPSLatitude>\n"
+                                           "   <exif:UserComment>GPS and SerialNumber</exif:UserComment>\n"));
+    EXPECT_FALSE(PrivacyMarksOf(jpeg).any());
+    EXPECT_EQ(StripPrivacy(jpeg), jpeg);
+}
+
+// Cut anywhere or damaged anywhere, a file gives no copy or a copy without marks, never more bytes.
+TEST(Privacy, DamagedDataNeverLeavesAnythingPrivate) {
+    for (ExifByteOrder order : {Intel, Motorola}) {
+        const QByteArray whole = Everything(order);
+        const QByteArray picture = PictureData(whole);
+        for (qsizetype n = 0; n <= whole.size(); ++n) {
+            const QByteArray cut = whole.left(n);
+            (void)PrivacyMarksOf(cut);
+            const std::optional<QByteArray> copy = StripPrivacy(cut);
+            if (!copy) continue;
+            ASSERT_FALSE(PrivacyMarksOf(*copy).any()) << n;
+            ASSERT_LE(copy->size(), n);
+            ASSERT_TRUE(picture.startsWith(PictureData(*copy))) << n;
+        }
+        const qsizetype metadataEnd = whole.size() - picture.size();
+        for (qsizetype i = 2; i < metadataEnd; i += 3) {
+            QByteArray flipped = whole;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+            (void)PrivacyMarksOf(flipped);
+            const std::optional<QByteArray> copy = StripPrivacy(flipped);
+            if (!copy) continue;
+            ASSERT_FALSE(PrivacyMarksOf(*copy).any()) << i;
+            ASSERT_LE(copy->size(), flipped.size());
+        }
+    }
+}
+
+// Files: only their metadata segments are read, as far as 128 KiB; anything else gives no marks.
+TEST(Privacy, ReadsTheMetadataOfFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray gps = JpegWithExif(Join({CameraFields(Intel), GpsFields(Intel)}));
+    const auto comments = [](QByteArray jpeg, int count) {
+        for (int k = 0; k < count; ++k)
+            jpeg = WithSegment(jpeg, 0xFE, QByteArray(60000, 'c'));
+        return jpeg;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool location;
+    } cases[] = {
+        {"GPS after 60 KB of comments", comments(gps, 1), true},
+        {"GPS beyond 128 KiB is not read", comments(gps, 3), false},
+        {"a picture without metadata", WriteJpeg(Filled(16, 12, Qt::gray)), false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(ReadPrivacyMarks(path).location, c.location) << c.what;
+    }
+    EXPECT_FALSE(ReadPrivacyMarks(dir.filePath(QStringLiteral("missing.jpg"))).any());
+    EXPECT_FALSE(ReadPrivacyMarks(dir.path()).any());
+}
