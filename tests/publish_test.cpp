@@ -7,6 +7,7 @@
 #include "publish/publisher.h"
 #include "publish/remote.h"
 #include "support/album_builder.h"
+#include "support/exif_fixtures.h"
 #include "support/test_servers.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -957,4 +962,96 @@ TEST(PublishFailures, ClassifiedByWhatToDoNext) {
         EXPECT_EQ(StopsUpload(c.expected), !IsTransient(c.expected) && c.expected != Failure::Local)
             << c.curl << " " << c.reply;
     }
+}
+
+// --- What the photos give away -------------------------------------------------------------------
+
+namespace {
+
+// exiftool's reading of one file: "group:tag" -> value.
+QJsonObject Exiftool(const QString& path) {
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    EXPECT_FALSE(exiftool.isEmpty()) << "exiftool is missing: install libimage-exiftool-perl";
+    QProcess p;
+    p.start(exiftool, {QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"), path});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array().at(0).toObject();
+}
+
+QStringList PrivateTags(const QJsonObject& tags) {
+    QStringList out;
+    for (const QString& key : tags.keys())
+        if (key.contains(QLatin1String("GPS")) || key.contains(QLatin1String("SerialNumber"))) out << key;
+    return out;
+}
+
+test::ExifField Ascii(ExifIfd ifd, ExifTag tag, const char* text) {
+    return {ifd, tag, EXIF_FORMAT_ASCII, test::AsciiValue(text)};
+}
+
+} // namespace
+
+// The plan names the photos that carry a position or a serial number; with --strip-location (or the
+// album file's option) they go without, the files at home untouched and the manifest recording what
+// was sent.
+TEST_F(PublishFtp, PhotosGoWithoutTheirPositionWhenAsked) {
+    const QString folder = dir.path() + QStringLiteral("/album");
+    QDir().mkpath(folder);
+    const QByteArray photo = test::JpegWithExif(
+        {Ascii(EXIF_IFD_0, EXIF_TAG_MAKE, "Canon"),
+         Ascii(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), "N"),
+         {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
+          test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})},
+         Ascii(EXIF_IFD_EXIF, EXIF_TAG_BODY_SERIAL_NUMBER, "BODY0123456789")});
+    WriteAll(folder + QStringLiteral("/gps.jpg"), photo);
+    test::SavePicture(folder + QStringLiteral("/plain.jpg"), 120, 90, Qt::blue);
+    auto makeAlbum = [&](const QStringList& extra) {
+        const CliRun r = Cli(QStringList{QStringLiteral("new"), folder, QStringLiteral("--lang"),
+                                         QStringLiteral("en"), QStringLiteral("--save"),
+                                         folder + QStringLiteral("/a.alb")} +
+                             extra);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    };
+    makeAlbum({});
+    auto publish = [&](const QString& album, const QString& remote, const QStringList& extra) {
+        return Cli(QStringList{QStringLiteral("publish"), album, server.url(remote), QStringLiteral("--user"),
+                               QLatin1String(test::FtpServer::User)} +
+                       extra,
+                   test::FtpServer::Password);
+    };
+
+    const CliRun dry = publish(folder, QStringLiteral("dry"), {QStringLiteral("--dry-run")});
+    EXPECT_TRUE(dry.out.contains("  ! gps.jpg (GPS position, serial number)\n")) << dry.out.toStdString();
+    EXPECT_FALSE(dry.out.contains("plain.jpg (")) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(Text(Say::PrivacyKept, 1).toUtf8()));
+
+    // Without the option the photo goes as it is.
+    ASSERT_EQ(publish(folder, QStringLiteral("asis"), {}).exitCode, 0);
+    EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/gps.jpg")), photo);
+
+    const CliRun clean = publish(folder, QStringLiteral("clean"), {QStringLiteral("--strip-location")});
+    ASSERT_EQ(clean.exitCode, 0) << clean.err.toStdString();
+    EXPECT_TRUE(clean.out.contains(Text(Say::PrivacyStripped, 1).toUtf8()));
+    const QString sent = server.root() + QStringLiteral("/clean/gps.jpg");
+    const QJsonObject tags = Exiftool(sent);
+    EXPECT_TRUE(PrivateTags(tags).isEmpty()) << PrivateTags(tags).join(' ').toStdString();
+    EXPECT_EQ(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
+    EXPECT_FALSE(PrivateTags(Exiftool(folder + QStringLiteral("/gps.jpg"))).isEmpty());
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/gps.jpg")), photo); // the file at home is untouched
+    const std::optional<Manifest> m =
+        ReadManifest(ReadAll(server.root() + QStringLiteral("/clean/") + ManifestName));
+    ASSERT_TRUE(m);
+    const FileStamp recorded = m->value(QStringLiteral("gps.jpg"));
+    EXPECT_EQ(recorded.size, QFileInfo(sent).size());
+    EXPECT_EQ(recorded.sha256, HashFile(sent));
+    EXPECT_TRUE(publish(folder, QStringLiteral("clean"), {QStringLiteral("--strip-location")})
+                    .out.contains(Text(Say::SummarySent, 1).toUtf8() + "0 "));
+    // Asked again without the option, the photo as it is replaces the cleaned one.
+    ASSERT_EQ(publish(folder, QStringLiteral("clean"), {}).exitCode, 0);
+    EXPECT_EQ(ReadAll(sent), photo);
+
+    // The album file can ask for it.
+    makeAlbum({QStringLiteral("--strip-location")});
+    ASSERT_EQ(publish(folder + QStringLiteral("/a.alb"), QStringLiteral("fromalbum"), {}).exitCode, 0);
+    EXPECT_TRUE(PrivateTags(Exiftool(server.root() + QStringLiteral("/fromalbum/gps.jpg"))).isEmpty());
 }

@@ -140,9 +140,11 @@ int RunNew(const QStringList& args) {
                               "camera: give every picture without a comment the photo's own caption, "
                               "else the date it was taken",
                               "SOURCE");
+    const auto stripLocation =
+        Opt("strip-location", "publishing sends the photos without their GPS position and serial numbers");
     p.addOptions({pages,  width,     cols,    rows,       inFolder,   noAutoFill, names,
                   header, firstPage, script,  sameWindow, noSelector, templ,      lang,
-                  save,   rebuild,   webSize, hiDpi,      fitPhones,  captions});
+                  save,   rebuild,   webSize, hiDpi,      fitPhones,  captions,   stripLocation});
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -200,6 +202,7 @@ int RunNew(const QStringList& args) {
         if (p.isSet(hiDpi)) album.Options.HiDpi = true;
         if (p.isSet(fitPhones)) album.Options.FitPhones = true;
         if (p.isSet(captions)) album.Options.CameraCaptions = true;
+        if (p.isSet(stripLocation)) album.Options.StripLocation = true;
         return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {
         dialogs.showError(e.text());

@@ -117,7 +117,12 @@ int RunPublish(const QStringList& args) {
         QStringLiteral("send over N connections at once (1 to %1, default 1; 2 to 4 speed up distant servers)")
             .arg(PublishOptions::MaxJobs),
         QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({user, passwordFile, deleteOld, dryRun, withAlbum, caFile, knownHosts, key, jobs});
+    const QCommandLineOption stripLocation(
+        QStringLiteral("strip-location"),
+        QStringLiteral("send photos without their GPS position, camera serial numbers and maker notes (the "
+                       "files on disk stay as they are)"));
+    parser.addOptions(
+        {user, passwordFile, deleteOld, dryRun, withAlbum, caFile, knownHosts, key, jobs, stripLocation});
     parser.process(QStringList{QStringLiteral("pictora-cli publish")} + args);
     if (parser.positionalArguments().size() != 2) {
         Err(QStringLiteral(
@@ -164,7 +169,10 @@ int RunPublish(const QStringList& args) {
     options.deleteOld = parser.isSet(deleteOld);
 
     try {
-        Publisher publisher(CollectAlbumFiles(album, parser.isSet(withAlbum), lang), options);
+        AlbumContents contents = CollectAlbumFiles(album, parser.isSet(withAlbum), lang);
+        // The album file's own choice, or this run's.
+        options.stripLocation = parser.isSet(stripLocation) || contents.stripLocation;
+        Publisher publisher(std::move(contents), options);
         const UploadPlan& plan = publisher.prepare();
         for (const QString& w : publisher.warnings())
             Err(w + QLatin1Char('\n'));
@@ -177,6 +185,19 @@ int RunPublish(const QStringList& args) {
             Bytes(plan.bytesToSend, lang) + QStringLiteral(")\n"));
         if (options.deleteOld && !plan.remove.isEmpty())
             Out(Text(Say::WillDelete, lang) + QString::number(plan.remove.size()) + QLatin1Char('\n'));
+        // What the photos give away is said before anything goes.
+        const auto& privacy = publisher.privacy();
+        if (!privacy.empty()) {
+            Out(Text(Say::PrivacyFound, lang) + QString::number(privacy.size()) + QLatin1Char('\n'));
+            for (const Publisher::PrivacyNote& p : privacy) {
+                QStringList what;
+                if (p.location) what << Text(Say::PrivacyLocation, lang);
+                if (p.serial) what << Text(Say::PrivacySerial, lang);
+                Out(QStringLiteral("  ! ") + p.name + QStringLiteral(" (") + what.join(QStringLiteral(", ")) +
+                    QStringLiteral(")\n"));
+            }
+            Out(Text(options.stripLocation ? Say::PrivacyStripped : Say::PrivacyKept, lang) + QLatin1Char('\n'));
+        }
         if (parser.isSet(dryRun)) {
             for (std::size_t i : plan.send)
                 Out(QStringLiteral("  + ") + publisher.album().files[i].name + QLatin1Char('\n'));

@@ -43,6 +43,7 @@ void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
         .value("HiDpi", o.HiDpi)
         .value("FitPhones", o.FitPhones)
         .value("CameraCaptions", o.CameraCaptions)
+        .value("StripLocation", o.StripLocation)
         .endObject();
 }
 

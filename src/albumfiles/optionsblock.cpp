@@ -13,6 +13,7 @@ const QByteArray WebSizeKey("WEBS");
 const QByteArray HiDpiKey("HDPI");
 const QByteArray FitPhonesKey("FITP");
 const QByteArray CameraCaptionsKey("CCAP");
+const QByteArray StripLocationKey("STRL");
 
 void Record(FieldWriter& body, const QByteArray& key, const QByteArray& value) {
     body.Raw(key);
@@ -47,10 +48,13 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
         if (key == WebSizeKey) {
             if (value.size() != 4) return std::nullopt;
             o.WebSize = SaneWebSize(qFromLittleEndian<int32_t>(value.constData()));
-        } else if (key == HiDpiKey || key == FitPhonesKey || key == CameraCaptionsKey) {
+        } else if (key == HiDpiKey || key == FitPhonesKey || key == CameraCaptionsKey || key == StripLocationKey) {
             const std::optional<bool> flag = ReadFlag(value);
             if (!flag) return std::nullopt;
-            (key == HiDpiKey ? o.HiDpi : key == FitPhonesKey ? o.FitPhones : o.CameraCaptions) = *flag;
+            (key == HiDpiKey            ? o.HiDpi
+             : key == FitPhonesKey      ? o.FitPhones
+             : key == CameraCaptionsKey ? o.CameraCaptions
+                                        : o.StripLocation) = *flag;
         }
         // Any other key belongs to a later version of the program: skipped.
     }
@@ -72,6 +76,8 @@ void WriteOptionsBlock(FieldWriter& w, const AlbumOptions& o) {
     Record(body, HiDpiKey, FlagValue(o.HiDpi));
     Record(body, FitPhonesKey, FlagValue(o.FitPhones));
     Record(body, CameraCaptionsKey, FlagValue(o.CameraCaptions));
+    // Written only when on, so a block without it reads the same in versions that lack it.
+    if (o.StripLocation) Record(body, StripLocationKey, FlagValue(true));
     w.Raw(Magic);
     w.Int(static_cast<int32_t>(body.bytes().size()));
     w.Raw(body.bytes());

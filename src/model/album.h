@@ -104,8 +104,10 @@ struct AlbumOptions {
     bool FitPhones = false;
     // Auto-fill takes comments from the photo: its description, otherwise the date it was taken.
     bool CameraCaptions = false;
+    // Publishing sends the photos without their GPS position and camera serial numbers.
+    bool StripLocation = false;
 
-    bool anyOn() const { return WebSize > 0 || HiDpi || FitPhones || CameraCaptions; }
+    bool anyOn() const { return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation; }
     bool operator==(const AlbumOptions&) const = default;
 
     // A copy smaller than a phone's screen or larger than any screen serves nobody.

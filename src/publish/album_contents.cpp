@@ -122,6 +122,7 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
         const QString beside = QFileInfo(given.absolutePath()).canonicalFilePath();
         const QString sent = QFileInfo(c.folder).canonicalFilePath();
         c.folderElsewhere = sent != beside && !sent.startsWith(beside + QLatin1Char('/'));
+        c.stripLocation = config.options.StripLocation;
         for (const ConfigPage& p : config.pages) {
             // Only a page of this album starts the walk: an album file could name any file.
             if (!IsPage(p.pageFile) || !IsContainedName(p.pageFile)) {

@@ -15,7 +15,7 @@ namespace pictora::publish {
 namespace {
 
 constexpr quint32 Magic = 0x50504853; // "PPHS"
-constexpr quint32 FormatVersion = 1;
+constexpr quint32 FormatVersion = 2;
 constexpr qint64 MaxRecordBytes = qint64{64} << 20;
 
 QString RecordPath(const QString& albumFolder) {
@@ -49,16 +49,16 @@ LocalHashes LocalHashes::Load(const QString& albumFolder) {
     in >> magic >> format >> count;
     if (magic != Magic || format != FormatVersion) return h;
     for (quint32 i = 0; i < count; ++i) {
-        QString name;
-        qint64 size = 0, modified = 0;
-        qint32 variant = 0;
-        QByteArray hash;
-        in >> name >> size >> modified >> variant >> hash;
-        if (in.status() != QDataStream::Ok || hash.size() != 64) {
+        QString key;
+        Entry e;
+        qint32 marks = -1;
+        in >> key >> e.stamp.size >> e.stamp.modified >> e.known.sha256 >> e.known.size >> marks;
+        e.known.marks = marks;
+        if (in.status() != QDataStream::Ok || (!e.known.sha256.isEmpty() && e.known.sha256.size() != 64)) {
             h.entries_.clear(); // damaged: trust none of it
             return h;
         }
-        h.entries_.insert(name, Entry{{size, modified}, variant, hash});
+        h.entries_.insert(key, e);
     }
     return h;
 }
@@ -70,20 +70,25 @@ bool LocalHashes::save() const {
     out.setVersion(QDataStream::Qt_6_0);
     out << Magic << FormatVersion << static_cast<quint32>(entries_.size());
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
-        out << it.key() << it->stamp.size << it->stamp.modified << qint32{it->variant} << it->sha256;
+        out << it.key() << it->stamp.size << it->stamp.modified << it->known.sha256 << it->known.size
+            << qint32{it->known.marks};
     return WriteFileReplacing(path_, bytes, Durability::Renamed) == 0;
 }
 
-std::optional<QByteArray> LocalHashes::find(const QString& name, const LocalStamp& stamp, int variant) const {
-    const auto it = entries_.constFind(name);
-    if (it == entries_.cend() || it->stamp != stamp || it->variant != variant) return std::nullopt;
-    return it->sha256;
+QString LocalHashes::keyOf(const QString& name, SentForm form) {
+    return name + QLatin1Char('\n') + QString::number(static_cast<int>(form));
 }
 
-void LocalHashes::put(const QString& name, const LocalStamp& stamp, int variant, const QByteArray& sha256) {
-    const auto it = entries_.constFind(name);
-    if (it != entries_.cend() && it->stamp == stamp && it->variant == variant && it->sha256 == sha256) return;
-    entries_.insert(name, Entry{stamp, variant, sha256});
+LocalHashes::Known LocalHashes::find(const QString& name, SentForm form, const LocalStamp& stamp) const {
+    const auto it = entries_.constFind(keyOf(name, form));
+    if (it == entries_.cend() || it->stamp != stamp) return {};
+    return it->known;
+}
+
+void LocalHashes::put(const QString& name, SentForm form, const LocalStamp& stamp, const Known& known) {
+    Entry& e = entries_[keyOf(name, form)];
+    if (e.stamp == stamp && e.known == known) return;
+    e = Entry{stamp, known};
     changed_ = true;
 }
 

@@ -1,6 +1,8 @@
-// The content hashes of an album's files as they were when last read, by size and modification time,
-// so that a later upload of an unchanged album reads nothing again. Kept in the user's cache folder, a
-// file per album folder; losing it only means reading the files once more.
+// What the uploader learnt about an album's files when it last read them, by size and modification
+// time: the hash of the bytes sent (of the file itself, or of its copy without location and serial
+// numbers) and whether the picture gives those away. A later upload of an unchanged album then reads
+// nothing again. Kept in the user's cache folder, a file per album folder; losing it only means reading
+// the files once more.
 #pragma once
 
 #include <QByteArray>
@@ -19,25 +21,34 @@ struct LocalStamp {
 };
 std::optional<LocalStamp> StampOf(const QString& path);
 
+// How a file goes out.
+enum class SentForm { AsItIs = 0, WithoutPrivacy = 1 };
+
 class LocalHashes {
 public:
+    struct Known {
+        QByteArray sha256; // of the bytes sent; empty when not known
+        qint64 size = -1;  // how many bytes are sent; -1 when not known
+        int marks = -1;    // the picture's privacy marks (bit 0 location, bit 1 serial); -1 not read
+        bool operator==(const Known&) const = default;
+    };
+
     // The record for an album folder; empty when there is none or it is damaged.
     static LocalHashes Load(const QString& albumFolder);
     // Writes it through a temporary file; false when it could not be written.
     bool save() const;
 
-    // The hash of the bytes sent for name (variant tells apart the file as it is and a copy of it
-    // with its location removed), when the file still has the stamp it had then.
-    std::optional<QByteArray> find(const QString& name, const LocalStamp& stamp, int variant) const;
-    void put(const QString& name, const LocalStamp& stamp, int variant, const QByteArray& sha256);
+    // What is known of name in that form, when the file still has the stamp it had then.
+    Known find(const QString& name, SentForm form, const LocalStamp& stamp) const;
+    void put(const QString& name, SentForm form, const LocalStamp& stamp, const Known& known);
     bool changed() const { return changed_; }
 
 private:
     struct Entry {
         LocalStamp stamp;
-        int variant = 0;
-        QByteArray sha256;
+        Known known;
     };
+    static QString keyOf(const QString& name, SentForm form);
     QString path_;
     QHash<QString, Entry> entries_;
     bool changed_ = false;

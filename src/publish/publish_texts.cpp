@@ -66,6 +66,16 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "команд). Лучше --password-file, переменная PICTORA_PASSWORD или ввод по запросу.",
      "Warning: a password written in the address can be seen by other users of this machine (process "
      "list, shell history). Use --password-file, the PICTORA_PASSWORD variable or the prompt instead."},
+    {"Фотографий с координатами съёмки или серийным номером камеры: ",
+     "Photos that carry a GPS position or a camera serial number: "},
+    {"Они отправляются без координат и серийных номеров (файлы на диске не меняются).",
+     "They are sent without their position and serial numbers (the files on disk stay as they are)."},
+    {"Они отправляются как есть; --strip-location отправит их без координат и серийных номеров.",
+     "They are sent as they are; --strip-location sends them without position and serial numbers."},
+    {"координаты", "GPS position"},
+    {"серийный номер", "serial number"},
+    {"Не отправлено: не удалось убрать координаты или серийный номер: ",
+     "Not sent: its position or serial number could not be removed: "},
 }};
 
 } // namespace

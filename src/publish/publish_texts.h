@@ -47,6 +47,12 @@ enum class Say {
     NotAPage,               // + a first page named by the album file that is no HTML page
     FolderToSend,           // + the folder whose files go, when it is not beside the album file
     PasswordInAddress,      // warning: a password written in the address
+    PrivacyFound,           // + how many pictures carry a GPS position or a camera serial number
+    PrivacyStripped,        // they go without
+    PrivacyKept,            // they go as they are (how to send them without)
+    PrivacyLocation,        // "GPS position"
+    PrivacySerial,          // "serial number"
+    NotCleaned,             // + a picture whose location could not be removed: not sent
     Count_
 };
 

@@ -1,8 +1,10 @@
 #include "publish/publisher.h"
 
+#include "imaging/privacy.h"
 #include "model/error.h"
 #include "publish/publish_texts.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +24,25 @@ constexpr qsizetype ManifestEvery = 50;
 // counts as damaged: each would cost a listing, and no album of ours spreads that wide.
 constexpr int SpareFolders = 8;
 constexpr qint64 ProgressStep = 256 * 1024;
+
+bool IsJpegName(const QString& name) {
+    return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+}
+
+// A JPEG without its location, serial numbers and maker notes; nothing when it cannot be read or
+// cleaned safely.
+std::optional<QByteArray> StrippedFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return StripPrivacy(f.readAll());
+}
+
+QByteArray Sha256Of(const QByteArray& bytes) {
+    Sha256 h;
+    h.add(bytes.constData(), bytes.size());
+    return h.hex();
+}
 
 // The remote folder a name lies in, as the user wrote the address.
 QString RemoteFolderOf(const Target& target, const QString& name) {
@@ -107,26 +128,70 @@ const UploadPlan& Publisher::prepare() {
     }
 
     // A file's hash is needed now only when the server may hold it already; the others are hashed
-    // as they go out. Hashes of files unchanged since an earlier run are not computed again.
+    // as they go out. What an earlier run learnt of an unchanged file is not worked out again.
     if (options_.useLocalHashes) hashes_ = LocalHashes::Load(album_.folder);
-    stamps_.assign(album_.files.size(), FileStamp{});
-    local_.assign(album_.files.size(), std::nullopt);
-    for (std::size_t i = 0; i < album_.files.size(); ++i) {
-        const AlbumFile& f = album_.files[i];
-        stamps_[i].size = f.size;
+    const std::size_t n = album_.files.size();
+    stamps_.assign(n, FileStamp{});
+    local_.assign(n, std::nullopt);
+    forms_.assign(n, SentForm::AsItIs);
+    marks_.assign(n, -1);
+    privacy_.clear();
+    notCleaned_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        AlbumFile& f = album_.files[i];
         local_[i] = StampOf(f.path);
+        const LocalStamp here = local_[i].value_or(LocalStamp{-1, -1});
+        LocalHashes::Known plain = hashes_.find(f.name, SentForm::AsItIs, here);
+        if (IsJpegName(f.name)) {
+            if (plain.marks < 0) {
+                const PrivacyMarks m = ReadPrivacyMarks(f.path);
+                plain.marks = (m.location ? 1 : 0) | (m.serial ? 2 : 0);
+                if (local_[i]) hashes_.put(f.name, SentForm::AsItIs, here, plain);
+            }
+            marks_[i] = plain.marks;
+            if (plain.marks > 0) privacy_.push_back({f.name, (plain.marks & 1) != 0, (plain.marks & 2) != 0});
+            // Every JPEG, not only those found out: maker notes keep serial numbers no reader finds.
+            if (options_.stripLocation) {
+                LocalHashes::Known clean = hashes_.find(f.name, SentForm::WithoutPrivacy, here);
+                if (clean.sha256.isEmpty() || clean.size < 0) {
+                    const std::optional<QByteArray> stripped = StrippedFile(f.path);
+                    if (stripped) {
+                        clean = {Sha256Of(*stripped), stripped->size(), plain.marks};
+                        if (local_[i]) hashes_.put(f.name, SentForm::WithoutPrivacy, here, clean);
+                    }
+                }
+                if (!clean.sha256.isEmpty()) {
+                    forms_[i] = SentForm::WithoutPrivacy;
+                    f.size = clean.size;
+                    stamps_[i] = {clean.size, clean.sha256};
+                    continue;
+                }
+                // Cannot be cleaned: one that gives nothing away goes as it is, the others not at all.
+                if (plain.marks > 0) notCleaned_ << f.name;
+            }
+        }
+        stamps_[i].size = f.size;
         if (!manifest_) continue;
         const auto known = manifest_->constFind(f.name);
         if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size) continue;
-        if (local_[i] && local_[i]->size == f.size)
-            if (const std::optional<QByteArray> h = hashes_.find(f.name, *local_[i], 0)) {
-                stamps_[i].sha256 = *h;
-                continue;
-            }
+        if (!plain.sha256.isEmpty() && plain.size == f.size) {
+            stamps_[i].sha256 = plain.sha256;
+            continue;
+        }
         stamps_[i].sha256 = HashFile(f.path);
-        if (local_[i] && !stamps_[i].sha256.isEmpty()) hashes_.put(f.name, *local_[i], 0, stamps_[i].sha256);
+        if (local_[i] && !stamps_[i].sha256.isEmpty())
+            hashes_.put(f.name, SentForm::AsItIs, here, {stamps_[i].sha256, f.size, plain.marks});
     }
     plan_ = PlanUpload(album_.files, stamps_, manifest_, listing_, options_.deleteOld);
+    for (const QString& name : notCleaned_)
+        warnings_ << Text(Say::NotCleaned, lang) + name;
+    if (!notCleaned_.isEmpty()) {
+        std::erase_if(plan_.send, [&](std::size_t i) {
+            if (!notCleaned_.contains(album_.files[i].name)) return false;
+            plan_.bytesToSend -= album_.files[i].size;
+            return true;
+        });
+    }
     return plan_;
 }
 
@@ -182,17 +247,32 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
                 remote = own.get();
             }
             for (int attempt = 1;; ++attempt) {
-                QFile source(file.path);
+                QFile plainFile(file.path);
+                QBuffer cleaned;
+                QIODevice& source = forms_[index] == SentForm::WithoutPrivacy
+                                        ? static_cast<QIODevice&>(cleaned)
+                                        : static_cast<QIODevice&>(plainFile);
                 // The file is opened again for every try: what went out before is gone. libcurl asks
                 // for large blocks, which need no buffer of Qt's in between.
-                if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                bool opened = false;
+                if (forms_[index] == SentForm::WithoutPrivacy) {
+                    // Cleaned again as it goes: the file may have changed since the plan.
+                    if (const std::optional<QByteArray> stripped = StrippedFile(file.path)) {
+                        cleaned.setData(*stripped);
+                        opened = cleaned.open(QIODevice::ReadOnly);
+                    }
+                } else {
+                    opened = plainFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+                }
+                if (!opened) {
                     run.post({Run::Kind::Failed, job, 0,
                               Text(Say::FileFailed, options_.lang) + QDir::toNativeSeparators(file.path) +
-                                  QStringLiteral(": ") + source.errorString(),
+                                  (plainFile.error() != QFile::NoError ? QStringLiteral(": ") + plainFile.errorString()
+                                                                       : QString()),
                               Failure::Local});
                     break;
                 }
-                const bool hashing = stamps_[index].sha256.isEmpty();
+                const bool hashing = stamps_[index].sha256.isEmpty() || forms_[index] == SentForm::WithoutPrivacy;
                 Sha256 hash;
                 const RemoteFolder::Sink sink = [&](const char* data, qint64 n) { hash.add(data, n); };
                 // Reported every quarter megabyte: often enough for a bar, rarely enough to cost nothing.
@@ -206,7 +286,7 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
                 };
                 try {
                     remote->upload(source, file.name, progress, hashing ? sink : RemoteFolder::Sink());
-                    FileStamp stamp{file.size, hashing ? hash.hex() : stamps_[index].sha256};
+                    FileStamp stamp{source.size(), hashing ? hash.hex() : stamps_[index].sha256};
                     Manifest snapshot;
                     bool interim = false;
                     {
@@ -370,8 +450,9 @@ PublishSummary Publisher::send(PublishObserver& observer) {
     // The hashes of what went out, for the next run.
     if (options_.useLocalHashes) {
         for (std::size_t i = 0; i < album_.files.size(); ++i)
-            if (local_[i] && local_[i]->size == album_.files[i].size && !stamps_[i].sha256.isEmpty())
-                hashes_.put(album_.files[i].name, *local_[i], 0, stamps_[i].sha256);
+            if (local_[i] && !stamps_[i].sha256.isEmpty())
+                hashes_.put(album_.files[i].name, forms_[i], *local_[i],
+                            {stamps_[i].sha256, stamps_[i].size, marks_[i]});
         if (hashes_.changed()) hashes_.save();
     }
 

@@ -22,6 +22,9 @@ struct PublishOptions {
     int retryPauseMs = 500; // grows with each try
     int jobs = 1;           // connections that send at the same time (1 to MaxJobs)
     bool useLocalHashes = true; // remember the files' hashes by size and time between runs
+    // JPEGs go without their GPS position, camera serial numbers and maker notes (the files on disk
+    // are not touched); one that cannot be cleaned safely and carries either is not sent at all.
+    bool stripLocation = false;
     int lang = 1;           // 0 Russian, 1 English
     static constexpr int MaxJobs = 8;
 };
@@ -72,6 +75,14 @@ public:
     // lead out of the album, first pages that are no pages, the folder sent when it lies elsewhere.
     const QStringList& warnings() const { return warnings_; }
 
+    // The photos that carry a GPS position or a camera serial number, in album order.
+    struct PrivacyNote {
+        QString name;
+        bool location = false;
+        bool serial = false;
+    };
+    const std::vector<PrivacyNote>& privacy() const { return privacy_; }
+
     // Sends what prepare() decided, then the new manifest. Failures end up in the summary.
     PublishSummary send(PublishObserver& observer);
 
@@ -91,6 +102,10 @@ private:
     std::unique_ptr<RemoteFolder> remote_;
     std::vector<FileStamp> stamps_;
     std::vector<std::optional<LocalStamp>> local_;
+    std::vector<SentForm> forms_;
+    std::vector<int> marks_;           // privacy marks per file, -1 for none read
+    std::vector<PrivacyNote> privacy_;
+    QStringList notCleaned_;
     LocalHashes hashes_;
     std::optional<Manifest> manifest_;
     Listing listing_;

@@ -40,7 +40,9 @@ QString AlbumOptionsDialog::cameraCaptionsCaption() const {
 }
 
 bool AlbumOptionsDialog::Ok() {
-    AlbumOptions o;
+    // Options this dialog does not show (set on the command line) are kept as they are.
+    AlbumOptions o = a_.Options;
+    o.WebSize = 0;
     if (webCopies.checked) {
         try {
             o.WebSize = StrToInt(webSize, a_.Lang);
