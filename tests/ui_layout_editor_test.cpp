@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     void clickCell(int row, int col) {
-        QTest::mouseClick(form->drawGrid1(), Qt::LeftButton, {},
+        QTest::mouseClick(form->drawGrid1()->viewport(), Qt::LeftButton, {},
                           form->drawGrid1()->cellRect(row, col).center());
     }
     // The colour painted a few pixels into a cell (the thumbnail's top left part).
@@ -96,9 +96,12 @@ TEST_F(EditorWindow, ControlsCaptionAndHintInInsertMode) {
     EXPECT_GE(form->bitBtn3()->x(), form->bitBtn2()->geometry().right() + 40);
     EXPECT_GE(form->bitBtn1()->x(), form->bitBtn3()->geometry().right() + 40);
     EXPECT_GE(form->comboBox1()->y(), picture.y() + 100 + 15);
-    EXPECT_GE(form->gridArea()->y(), form->comboBox1()->geometry().bottom() + 20);
-    EXPECT_EQ(form->drawGrid1()->size(), QSize(300 + 3 + 10, 200 + 2 + 10));
-    EXPECT_TRUE(form->rect().contains(form->gridArea()->geometry()));
+    EXPECT_GE(form->drawGrid1()->y(), form->comboBox1()->geometry().bottom() + 20);
+    // cells of 100 with a line after each, the whole table in sight
+    EXPECT_EQ(form->drawGrid1()->tableSize(), QSize(3 * 101, 2 * 101));
+    EXPECT_EQ(form->drawGrid1()->size(), form->drawGrid1()->tableSize());
+    EXPECT_EQ(form->drawGrid1()->cellRect(2, 3), QRect(202, 101, 100, 100));
+    EXPECT_TRUE(form->rect().contains(form->drawGrid1()->geometry()));
 }
 
 TEST_F(EditorWindow, InsertModeClicksPlaceTheCurrentPictureAndThePictureClickMovesOn) {
@@ -261,9 +264,10 @@ TEST_F(EditorWindow, TableLargerThanTheScreenScrollsAndOkStaysInSight) {
     EXPECT_LE(form->width(), screen.width());
     EXPECT_LE(form->height(), screen.height());
     EXPECT_TRUE(form->rect().contains(form->bitBtn2()->geometry()));
-    EXPECT_TRUE(form->gridArea()->horizontalScrollBar()->isVisible());
-    EXPECT_TRUE(form->gridArea()->verticalScrollBar()->isVisible());
-    EXPECT_EQ(form->drawGrid1()->size(), QSize(10000 + 100 + 10, 100 * 100 + 100 + 10));
+    EXPECT_TRUE(form->drawGrid1()->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(form->drawGrid1()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->drawGrid1()->tableSize(), QSize(100 * 101, 100 * 101));
+    EXPECT_TRUE(form->rect().contains(form->drawGrid1()->geometry()));
     // the far corner is reached by the keyboard, which scrolls it into view
     form->drawGrid1()->setFocus();
     for (int i = 0; i < 99; ++i) {
@@ -272,7 +276,8 @@ TEST_F(EditorWindow, TableLargerThanTheScreenScrollsAndOkStaysInSight) {
     }
     QTest::keyClick(form->drawGrid1(), Qt::Key_Return);
     EXPECT_EQ(a.EditCells(100, 100), 1);
-    EXPECT_GT(form->gridArea()->verticalScrollBar()->value(), 0);
+    EXPECT_GT(form->drawGrid1()->verticalScrollBar()->value(), 0);
+    EXPECT_GT(form->drawGrid1()->horizontalScrollBar()->value(), 0);
 }
 
 } // namespace

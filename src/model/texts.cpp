@@ -351,6 +351,18 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"Captions from the photo"),
         /* 139 */ QString::fromUtf16(u"Размер копии должен быть от %1 до %2 пикселей"),
         QString::fromUtf16(u"The copy's size must be from %1 to %2 pixels"),
+        /* 140 */ QString::fromUtf16(u"Выбрать папку"),
+        QString::fromUtf16(u"Choose folder"),
+        /* 141 */ QString::fromUtf16(u"Подождите"),
+        QString::fromUtf16(u"Wait"),
+        /* 142 */ QString::fromUtf16(u"Картинка"),
+        QString::fromUtf16(u"Picture"),
+        /* 143 */ QString::fromUtf16(u"Заголовок страницы"),
+        QString::fromUtf16(u"Page header"),
+        /* 144 */ QString::fromUtf16(u"строка %1, столбец %2"),
+        QString::fromUtf16(u"row %1, column %2"),
+        /* 145 */ QString::fromUtf16(u"пусто"),
+        QString::fromUtf16(u"empty"),
     };
     return t;
 }

@@ -27,12 +27,13 @@ QValidator::State QuoteFilter::validate(QString& input, int&) const {
 
 TForm9::TForm9(HeaderDialog& logic, QWidget* parent) : DialogView(parent, false), logic_(logic) {
     setWindowTitle(logic_.caption());
-    auto* label1 = HeadingLabel(logic_.caption(), this, 1.5, "#800000");
+    auto* label1 = HeadingLabel(logic_.caption(), this, 1.5);
     label1->setObjectName(QStringLiteral("Label1"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setValidator(new QuoteFilter(Edit1));
     Edit1->setMinimumWidth(480);
+    label1->setBuddy(Edit1);
     auto* bitBtn1 = new QPushButton(logic_.fontButtonCaption(), this);
     bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     bitBtn1->setAutoDefault(false);
