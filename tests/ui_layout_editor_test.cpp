@@ -1,6 +1,7 @@
 // The layout editor window TForm5 with real widgets: clicks on cells, the picture and the list, typed
 // comments, captions, OK and a failed OK, painting from held thumbnails, scrolling of large tables.
 #include "creation/layout_editor.h"
+#include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
@@ -22,6 +23,7 @@
 
 using namespace pictora;
 using namespace pictora::test;
+using pictora::ui::LayoutGrid;
 using pictora::ui::TForm5;
 
 namespace {
@@ -250,6 +252,42 @@ TEST_F(EditorWindow, MissingThumbnailPaintsAnEmptyCellAndEachFileIsReadOnce) {
     QTest::mouseClick(form->image1(), Qt::LeftButton); // picture 2 has no thumbnail: on to 3
     EXPECT_EQ(editor->currentImage(), 3);
     EXPECT_EQ(form->thumbnails().filesRead(), 3);
+}
+
+// A thumbnail made for 2x screens keeps all its pixels: drawn at the page's size on a 1x screen, and
+// pixel for pixel on a 2x one, where stripes one pixel wide stay stripes.
+TEST_F(EditorWindow, TwoTimesThumbnailsAreDrawnWithAllTheirPixelsOnATwoTimesScreen) {
+    open(1);
+    form.reset();
+    a.Options.HiDpi = true;
+    const int box = ThumbnailBox(a.Pages[1]);
+    QImage stripes(2 * box, box, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(stripes.save(ThumbFileName(a, 1, 1), "JPG", 100));
+    show();
+    clickCell(1, 1);
+    pictora::ui::ThumbnailImages images; // as the window holds them
+    images.setShownSize([this](QSize file) { return editor->shownSize(file); });
+    const QImage& held = images.image(ThumbFileName(a, 1, 1));
+    EXPECT_EQ(held.size(), stripes.size());
+    EXPECT_EQ(held.devicePixelRatio(), 2.0);
+    EXPECT_EQ(held.deviceIndependentSize().toSize(), QSize(box, box / 2));
+
+    LayoutGrid* grid = form->drawGrid1();
+    QImage twice(grid->size() * 2, QImage::Format_RGB32);
+    twice.setDevicePixelRatio(2);
+    grid->render(&twice);
+    const QPoint at = grid->cellRect(1, 1).topLeft() * 2 + QPoint(20, 20);
+    const int left = qGray(twice.pixel(at)), right = qGray(twice.pixel(at + QPoint(1, 0)));
+    EXPECT_GT(std::abs(left - right), 150) << left << " " << right;
+    // on a 1x screen the picture covers the page's size of the cell and no more
+    const QImage once = grid->grab().toImage();
+    const QPoint inside = grid->cellRect(1, 1).topLeft() + QPoint(box - 3, box / 2 - 3);
+    EXPECT_LT(qGray(once.pixel(inside)), 220);
+    EXPECT_EQ(once.pixelColor(grid->cellRect(1, 1).topLeft() + QPoint(box + 3, box / 2 + 3)),
+              QColor(Qt::white));
 }
 
 TEST_F(EditorWindow, TableLargerThanTheScreenScrollsAndOkStaysInSight) {
