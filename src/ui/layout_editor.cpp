@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -277,28 +278,24 @@ TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
         refresh();
     });
 
-    // The picture with the list under it; right of them the comment and the buttons; the grid below.
-    auto* pictureColumn = new QVBoxLayout;
-    pictureColumn->addWidget(image1_);
-    pictureColumn->addSpacing(15);
-    pictureColumn->addWidget(comboBox1_);
-    pictureColumn->addStretch(1);
+    // The picture, right of it the comment and the buttons; the list under both, then the grid.
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(Gap);
     for (QPushButton* b : {bitBtn2_, bitBtn3_, bitBtn1_})
         buttons->addWidget(b);
-    buttons->addStretch(1);
     auto* controls = new QVBoxLayout;
     controls->setSpacing(RowGap);
     controls->addWidget(label1_);
     controls->addWidget(edit1_);
     controls->addLayout(buttons);
     controls->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(Gap);
-    top->addLayout(pictureColumn);
-    top->addLayout(controls);
-    top->addStretch(1);
+    auto* top = new QGridLayout;
+    top->setHorizontalSpacing(Gap);
+    top->setVerticalSpacing(15);
+    top->addWidget(image1_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    top->addLayout(controls, 0, 1);
+    top->addWidget(comboBox1_, 1, 0, 1, 2, Qt::AlignLeft);
+    top->setColumnStretch(2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Margin, Margin, Margin, Margin);
     layout->setSpacing(RowGap);
