@@ -107,6 +107,9 @@ void ExpectAllNamed(QWidget* window, const char* what, int lang) {
     Unnamed(QAccessible::queryAccessibleInterface(window), unnamed, visited);
     EXPECT_GT(visited, 0) << what;
     EXPECT_TRUE(unnamed.isEmpty()) << what << " lang " << lang << ": " << unnamed.join(", ").toStdString();
+    // Tab leaves every multi-line text, unless its hint says that Ctrl+Tab does there.
+    for (const QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>())
+        EXPECT_TRUE(text->tabChangesFocus() || text->toolTip().contains("Ctrl+Tab")) << what;
     window->hide();
 }
 
@@ -173,6 +176,7 @@ TEST_F(Accessibility, EveryInteractiveControlOfEveryWindowHasANameInBothLanguage
 
 TEST_F(Accessibility, MainWindowNamesFollowTheLanguageItIsRelabelledIn) {
     TForm1 w(a, d);
+    EXPECT_TRUE(w.findChildren<QPlainTextEdit*>().isEmpty()); // else they need the Tab check too
     for (int round = 0; round < 2; ++round) {
         ExpectAllNamed(&w, "main window", a.Lang);
         // Icon-only tool buttons are named by their hints, in the language shown.

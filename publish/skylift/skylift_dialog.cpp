@@ -97,6 +97,7 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     }
     reportView = new QPlainTextEdit(this);
     reportView->setReadOnly(true);
+    reportView->setTabChangesFocus(true);
     pictora::ui::SetAccessibleName(reportView, Tr(T::Report, lang_));
     checkButton = new QPushButton(Tr(T::Check, lang_), this);
     sendButton = new QPushButton(Tr(T::Send, lang_), this);

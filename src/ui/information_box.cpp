@@ -102,6 +102,7 @@ TForm14::TForm14(QWidget* parent) : QDialog(parent) {
     memo1_->setObjectName(QStringLiteral("Memo1"));
     memo1_->setReadOnly(true);
     memo1_->setAccessibleName(windowTitle());
+    memo1_->setTabChangesFocus(true);
     memo1_->setFont(BoxFont(false));
     memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Long help lines wrap at the box's width rather than scroll sideways.
