@@ -167,11 +167,6 @@ QSize LayoutGrid::sizeHint() const {
     return tableSize();
 }
 
-QPoint LayoutGrid::focusCell() const {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? QPoint(current.column() + 1, current.row() + 1) : QPoint(1, 1);
-}
-
 void LayoutGrid::select(const QModelIndex& index) {
     if (index.isValid() && onSelect_) onSelect_(index.row() + 1, index.column() + 1);
 }

@@ -70,7 +70,6 @@ public:
     QSize sizeHint() const override;
     // The whole table, without scroll bars.
     QSize tableSize() const;
-    QPoint focusCell() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
