@@ -21,6 +21,7 @@
 #include "ui/page_count_dialog.h"
 #include "ui/picture_design_dialog.h"
 #include "ui/table_size_dialog.h"
+#include "ui/toolkit_color.h"
 #include "ui/ui_dialogs.h"
 #include "ui/wait_window.h"
 #include "ui_support/settings_windows.h"
@@ -293,6 +294,10 @@ TEST_F(Accessibility, UnderADarkPaletteEveryTextAndTheEditorsCellsTakeTheThemesC
         }
         window->hide();
     }
+    // The header is shown in the page's colours, readable whatever the theme: a new page is white.
+    const QPalette header = all.w9.findChild<QLineEdit*>("Edit1")->palette();
+    EXPECT_EQ(header.color(QPalette::Active, QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(header.color(QPalette::Active, QPalette::Text), ToQColor(all.header.font.color));
     // The editor's empty cells are the theme's base.
     w5.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w5));

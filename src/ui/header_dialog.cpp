@@ -67,8 +67,10 @@ void TForm9::refresh() {
     QFont f(logic_.font.face);
     f.setPixelSize(std::max(1, std::abs(logic_.font.pixelHeight)));
     Edit1->setFont(f);
+    // The page's colours, whatever the desktop's theme: the header as the page will show it.
     QPalette palette = Edit1->palette();
     palette.setColor(QPalette::Text, ToQColor(logic_.font.color));
+    palette.setColor(QPalette::Base, ToQColor(logic_.pageColor));
     Edit1->setPalette(palette);
     ShowCheckBox(CheckBox1, logic_.checkBox1);
     ShowCheckBox(CheckBox2, logic_.checkBox2);
