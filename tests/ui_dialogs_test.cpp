@@ -234,6 +234,7 @@ TEST_F(UiDialogsTest, EveryDialogShowsItsTextsInTheInterfaceLanguage) {
             EXPECT_EQ(Child<QAbstractButton>(c.window, c.control)->text(), Msg(c.caption, lang)) << c.caption;
         }
         EXPECT_EQ(Child<QLabel>(&all.w2, "Label2")->text(), Msg(53, lang));
+        EXPECT_EQ(Child<QPushButton>(&all.wa, "BitBtn2")->text(), Msg(104, lang)); // Cancel
         EXPECT_EQ(Child<QLabel>(&all.w11, "Label3")->text(), Msg(95, lang));
         EXPECT_EQ(Child<QGroupBox>(&all.w10, "Panel1")->title(), Msg(84, lang));
     }

@@ -20,7 +20,7 @@ TAddAuto::TAddAuto(AutoFillDialog& logic, QWidget* parent) : DialogView(parent, 
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("BitBtn1"));
-    auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    auto* cancel = buttons->addButton(logic_.cancelCaption(), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
 
     auto* layout = new QVBoxLayout(this);
