@@ -8,6 +8,9 @@
 # calls `shot WINDOW NAME`, then add NAME to SCENES. Helpers: wait_window, new_window, key, type_text,
 # click_at, tool_button, shot. $ALBUM is an album file made beforehand from the sample pictures.
 #
+# Every scene runs at the normal scale and again on a screen of twice the density (QT_SCALE_FACTOR=2,
+# pictures named NAME-LANG-2x.png) to check that nothing is clipped or blurred there.
+#
 # Needs: bash scripts/install-deps.sh --screenshots. The program is build/release/app/pictora (built
 # here when missing) or the one named by PICTORA.
 set -euo pipefail
@@ -17,6 +20,7 @@ cd "$(dirname "$self")/.."
 # PICTORA_SCENES, PICTORA_LANGUAGES: a subset, e.g. PICTORA_SCENES="information_box".
 read -r -a SCENES <<<"${PICTORA_SCENES:-main_window main_window_album information_box}"
 read -r -a LANGUAGES <<<"${PICTORA_LANGUAGES:-ru en}"
+read -r -a SCALES <<<"${PICTORA_SCALES:-1 2}"
 
 out="${1:-docs/screenshots}"
 program="${PICTORA:-build/release/app/pictora}"
@@ -91,7 +95,7 @@ type_text() {
 
 # The centre of the main window's tool button number n (1 = Begin ... 15 = Exit), with 24-pixel icons.
 tool_button() {
-  click_at "$MAIN" $((20 + ($1 - 1) * 33)) 40
+  click_at "$MAIN" $(((20 + ($1 - 1) * 33) * SCALE)) $((40 * SCALE))
 }
 
 # Keys to the window that has the focus, e.g. key Return, key alt+f.
@@ -110,8 +114,10 @@ click_at() {
 shot() {
   xdotool mousemove 1270 890 # no hover highlight or tooltip in the picture
   sleep 0.3
-  import -window "$1" "$out/$2-$LANG_CODE.png"
-  echo "saved $out/$2-$LANG_CODE.png"
+  local name="$2-$LANG_CODE"
+  ((SCALE == 1)) || name+="-${SCALE}x"
+  import -window "$1" "$out/$name.png"
+  echo "saved $out/$name.png"
 }
 
 start_program() {
@@ -121,7 +127,7 @@ start_program() {
     *) locale=en_US ;;
   esac
   # The album file dialogs start in the folder current at start: a scratch folder of its own.
-  (cd "$work" && LANGUAGE="$locale" LANG="$locale.UTF-8" LC_ALL="" exec "$program") &
+  (cd "$work" && LANGUAGE="$locale" LANG="$locale.UTF-8" LC_ALL="" QT_SCALE_FACTOR="$SCALE" exec "$program") &
   pid=$!
   MAIN="$(wait_window '^Pictora v\.3\.2\.')"
   xdotool windowfocus --sync "$MAIN"
@@ -161,10 +167,12 @@ cp examples/pictures/* "$album_dir"/
   --save "$album_dir/album.alb" >/dev/null
 ALBUM="$album_dir/album.alb"
 
-for LANG_CODE in "${LANGUAGES[@]}"; do
-  for scene in "${SCENES[@]}"; do
-    start_program
-    "scene_$scene"
-    stop_program
+for SCALE in "${SCALES[@]}"; do
+  for LANG_CODE in "${LANGUAGES[@]}"; do
+    for scene in "${SCENES[@]}"; do
+      start_program
+      "scene_$scene"
+      stop_program
+    done
   done
 done

@@ -275,6 +275,8 @@ TEST(HeaderDialog, StartingValues) {
         g.HeadFontSize = size;
         g.HeadFontName = U("Face") + QString::number(size);
         g.HeadFontColor = color;
+        g.IndexBackColorSet = size == 20;
+        g.IndexBackColor = 0x102030;
         return g;
     };
     const struct {
@@ -308,6 +310,8 @@ TEST(HeaderDialog, StartingValues) {
         if (c.size == 10) {
             EXPECT_EQ(dialog.font.color, 0x332211); // shown in the toolkit's form
         }
+        // the header shown on the page's own background, else on a browser's white
+        EXPECT_EQ(dialog.pageColor, c.size == 20 ? 0x302010 : 0xFFFFFF);
     }
 }
 

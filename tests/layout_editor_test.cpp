@@ -376,6 +376,25 @@ TEST_F(Editor, ListHoldsThePictureNames) {
     EXPECT_EQ(e.listItems(), (QStringList{"p1.jpg", "p2.jpg", "p3.jpg"}));
 }
 
+TEST_F(Editor, CellsAndTheListAreNamedForAScreenReaderInBothLanguages) {
+    for (int lang : {0, 1}) {
+        make(3);
+        a.Lang = static_cast<uint8_t>(lang);
+        LayoutEditor e(a);
+        e.DrawGrid1SelectCell(1, 2); // picture 1, without a comment
+        a.Comments[1] = QStringLiteral("Hill at dawn");
+        a.EditCells(2, 3) = 2;
+        a.EditCells(2, 1) = 99; // no picture of the scan: read as empty, as it is painted
+        const QString at12 = Msg(CellPosition, lang).arg(1).arg(2) + ": ";
+        EXPECT_EQ(e.cellText(1, 2), at12 + "p1.jpg");
+        EXPECT_EQ(e.cellText(2, 3), Msg(CellPosition, lang).arg(2).arg(3) + ": p2.jpg, Hill at dawn");
+        EXPECT_EQ(e.cellText(1, 1), Msg(CellPosition, lang).arg(1).arg(1) + ": " + Msg(EmptyCell, lang));
+        EXPECT_TRUE(e.cellText(2, 1).endsWith(Msg(EmptyCell, lang)));
+        EXPECT_EQ(e.listCaption(), Msg(PictureList, lang));
+    }
+    EXPECT_EQ(Msg(CellPosition, 1).arg(2).arg(3), "row 2, column 3");
+}
+
 TEST_F(Editor, WindowSeesThePagesTableCellsAndThumbnails) {
     make(3, 2, 4, 3);
     a.Pages[2].CellHeight = 77;

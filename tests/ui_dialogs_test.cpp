@@ -19,6 +19,7 @@
 #include "ui/table_size_dialog.h"
 #include "ui/toolkit_color.h"
 #include "ui/ui_dialogs.h"
+#include "ui_support/settings_windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -214,26 +215,7 @@ TEST_F(UiDialogsTest, EveryDialogShowsItsTextsInTheInterfaceLanguage) {
     for (const int lang : {0, 1}) {
         a.Lang = static_cast<uint8_t>(lang);
         // Each window as it opens: its title, and one caption of its own controls.
-        FolderDialog folder(a, ui);
-        PageCountDialog count(a, ui);
-        AutoFillDialog fill(a);
-        TableSizeDialog table(a, ui);
-        HeaderDialog header(a, ui);
-        IndexDesignDialog index(a, ui);
-        BorderDialog border(a, ui);
-        PictureDesignDialog picture(a, ui);
-        InsertTextDialog texts(a);
-        MovePagesDialog move(a, ui);
-        TForm3 w3(folder, nullptr);
-        TForm6 w6(count, nullptr);
-        TAddAuto wa(fill, nullptr);
-        TForm2 w2(table, lang, nullptr);
-        TForm9 w9(header, nullptr);
-        TForm10 w10(index, a, ui, nullptr);
-        TBorderForm wb(border, nullptr);
-        TForm13 w13(picture, lang, nullptr);
-        TForm11 w11(texts, lang, 2026, nullptr);
-        TForm15 w15(move, nullptr);
+        pictora::testing::SettingsWindows all(a, ui);
         const struct {
             QWidget* window;
             int title;
@@ -241,19 +223,20 @@ TEST_F(UiDialogsTest, EveryDialogShowsItsTextsInTheInterfaceLanguage) {
             const char* control;
             int caption;
         } cases[] = {
-            {&w3, 33, {}, "RadioButton2", 37},  {&w6, 43, {}, "BitBtn3", 45},
-            {&wa, 101, {}, "CheckBox2", 103},   {&w2, 48, U("1"), "BitBtn2", 45},
-            {&w9, 60, U("1"), "CheckBox2", 61}, {&w10, 80, U("1"), "BitBtn3", 87},
-            {&wb, 87, {}, "BitBtn2", 110},      {&w13, 96, U("1"), "CheckBox3", 98},
-            {&w11, 21, {}, "CheckBox1", 89},    {&w15, 11, {}, "BitBtn2", 104},
+            {&all.w3, 33, {}, "RadioButton2", 37},  {&all.w6, 43, {}, "BitBtn3", 45},
+            {&all.wa, 101, {}, "CheckBox2", 103},   {&all.w2, 48, U("1"), "BitBtn2", 45},
+            {&all.w9, 60, U("1"), "CheckBox2", 61}, {&all.w10, 80, U("1"), "BitBtn3", 87},
+            {&all.wb, 87, {}, "BitBtn2", 110},      {&all.w13, 96, U("1"), "CheckBox3", 98},
+            {&all.w11, 21, {}, "CheckBox1", 89},    {&all.w15, 11, {}, "BitBtn2", 104},
         };
         for (const auto& c : cases) {
             EXPECT_EQ(c.window->windowTitle(), Msg(c.title, lang) + c.titleSuffix) << c.title;
             EXPECT_EQ(Child<QAbstractButton>(c.window, c.control)->text(), Msg(c.caption, lang)) << c.caption;
         }
-        EXPECT_EQ(Child<QLabel>(&w2, "Label2")->text(), Msg(53, lang));
-        EXPECT_EQ(Child<QLabel>(&w11, "Label3")->text(), Msg(95, lang));
-        EXPECT_EQ(Child<QGroupBox>(&w10, "Panel1")->title(), Msg(84, lang));
+        EXPECT_EQ(Child<QLabel>(&all.w2, "Label2")->text(), Msg(53, lang));
+        EXPECT_EQ(Child<QPushButton>(&all.wa, "BitBtn2")->text(), Msg(104, lang)); // Cancel
+        EXPECT_EQ(Child<QLabel>(&all.w11, "Label3")->text(), Msg(95, lang));
+        EXPECT_EQ(Child<QGroupBox>(&all.w10, "Panel1")->title(), Msg(84, lang));
     }
 }
 

@@ -1,6 +1,7 @@
 // The layout editor window TForm5 with real widgets: clicks on cells, the picture and the list, typed
 // comments, captions, OK and a failed OK, painting from held thumbnails, scrolling of large tables.
 #include "creation/layout_editor.h"
+#include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
@@ -22,6 +23,7 @@
 
 using namespace pictora;
 using namespace pictora::test;
+using pictora::ui::LayoutGrid;
 using pictora::ui::TForm5;
 
 namespace {
@@ -52,7 +54,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     void clickCell(int row, int col) {
-        QTest::mouseClick(form->drawGrid1(), Qt::LeftButton, {},
+        QTest::mouseClick(form->drawGrid1()->viewport(), Qt::LeftButton, {},
                           form->drawGrid1()->cellRect(row, col).center());
     }
     // The colour painted a few pixels into a cell (the thumbnail's top left part).
@@ -96,9 +98,12 @@ TEST_F(EditorWindow, ControlsCaptionAndHintInInsertMode) {
     EXPECT_GE(form->bitBtn3()->x(), form->bitBtn2()->geometry().right() + 40);
     EXPECT_GE(form->bitBtn1()->x(), form->bitBtn3()->geometry().right() + 40);
     EXPECT_GE(form->comboBox1()->y(), picture.y() + 100 + 15);
-    EXPECT_GE(form->gridArea()->y(), form->comboBox1()->geometry().bottom() + 20);
-    EXPECT_EQ(form->drawGrid1()->size(), QSize(300 + 3 + 10, 200 + 2 + 10));
-    EXPECT_TRUE(form->rect().contains(form->gridArea()->geometry()));
+    EXPECT_GE(form->drawGrid1()->y(), form->comboBox1()->geometry().bottom() + 20);
+    // cells of 100 with a line after each, the whole table in sight
+    EXPECT_EQ(form->drawGrid1()->tableSize(), QSize(3 * 101, 2 * 101));
+    EXPECT_EQ(form->drawGrid1()->size(), form->drawGrid1()->tableSize());
+    EXPECT_EQ(form->drawGrid1()->cellRect(2, 3), QRect(202, 101, 100, 100));
+    EXPECT_TRUE(form->rect().contains(form->drawGrid1()->geometry()));
 }
 
 TEST_F(EditorWindow, InsertModeClicksPlaceTheCurrentPictureAndThePictureClickMovesOn) {
@@ -249,6 +254,42 @@ TEST_F(EditorWindow, MissingThumbnailPaintsAnEmptyCellAndEachFileIsReadOnce) {
     EXPECT_EQ(form->thumbnails().filesRead(), 3);
 }
 
+// A thumbnail made for 2x screens keeps all its pixels: drawn at the page's size on a 1x screen, and
+// pixel for pixel on a 2x one, where stripes one pixel wide stay stripes.
+TEST_F(EditorWindow, TwoTimesThumbnailsAreDrawnWithAllTheirPixelsOnATwoTimesScreen) {
+    open(1);
+    form.reset();
+    a.Options.HiDpi = true;
+    const int box = ThumbnailBox(a.Pages[1]);
+    QImage stripes(2 * box, box, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(stripes.save(ThumbFileName(a, 1, 1), "JPG", 100));
+    show();
+    clickCell(1, 1);
+    pictora::ui::ThumbnailImages images; // as the window holds them
+    images.setShownSize([this](QSize file) { return editor->shownSize(file); });
+    const QImage& held = images.image(ThumbFileName(a, 1, 1));
+    EXPECT_EQ(held.size(), stripes.size());
+    EXPECT_EQ(held.devicePixelRatio(), 2.0);
+    EXPECT_EQ(held.deviceIndependentSize().toSize(), QSize(box, box / 2));
+
+    LayoutGrid* grid = form->drawGrid1();
+    QImage twice(grid->size() * 2, QImage::Format_RGB32);
+    twice.setDevicePixelRatio(2);
+    grid->render(&twice);
+    const QPoint at = grid->cellRect(1, 1).topLeft() * 2 + QPoint(20, 20);
+    const int left = qGray(twice.pixel(at)), right = qGray(twice.pixel(at + QPoint(1, 0)));
+    EXPECT_GT(std::abs(left - right), 150) << left << " " << right;
+    // on a 1x screen the picture covers the page's size of the cell and no more
+    const QImage once = grid->grab().toImage();
+    const QPoint inside = grid->cellRect(1, 1).topLeft() + QPoint(box - 3, box / 2 - 3);
+    EXPECT_LT(qGray(once.pixel(inside)), 220);
+    EXPECT_EQ(once.pixelColor(grid->cellRect(1, 1).topLeft() + QPoint(box + 3, box / 2 + 3)),
+              QColor(Qt::white));
+}
+
 TEST_F(EditorWindow, TableLargerThanTheScreenScrollsAndOkStaysInSight) {
     ASSERT_TRUE(dir.isValid());
     SavePicture(dir.filePath("p1.jpg"), 80, 60, Colours[0]);
@@ -261,9 +302,10 @@ TEST_F(EditorWindow, TableLargerThanTheScreenScrollsAndOkStaysInSight) {
     EXPECT_LE(form->width(), screen.width());
     EXPECT_LE(form->height(), screen.height());
     EXPECT_TRUE(form->rect().contains(form->bitBtn2()->geometry()));
-    EXPECT_TRUE(form->gridArea()->horizontalScrollBar()->isVisible());
-    EXPECT_TRUE(form->gridArea()->verticalScrollBar()->isVisible());
-    EXPECT_EQ(form->drawGrid1()->size(), QSize(10000 + 100 + 10, 100 * 100 + 100 + 10));
+    EXPECT_TRUE(form->drawGrid1()->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(form->drawGrid1()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->drawGrid1()->tableSize(), QSize(100 * 101, 100 * 101));
+    EXPECT_TRUE(form->rect().contains(form->drawGrid1()->geometry()));
     // the far corner is reached by the keyboard, which scrolls it into view
     form->drawGrid1()->setFocus();
     for (int i = 0; i < 99; ++i) {
@@ -272,7 +314,8 @@ TEST_F(EditorWindow, TableLargerThanTheScreenScrollsAndOkStaysInSight) {
     }
     QTest::keyClick(form->drawGrid1(), Qt::Key_Return);
     EXPECT_EQ(a.EditCells(100, 100), 1);
-    EXPECT_GT(form->gridArea()->verticalScrollBar()->value(), 0);
+    EXPECT_GT(form->drawGrid1()->verticalScrollBar()->value(), 0);
+    EXPECT_GT(form->drawGrid1()->horizontalScrollBar()->value(), 0);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(WaitWindow, TextsScaleAndCancelInBothLanguages) {
         int cancels = 0;
         wait.setCancelHandler([&] { ++cancels; });
         wait.show();
-        EXPECT_EQ(wait.windowTitle(), "Wait");
+        EXPECT_EQ(wait.windowTitle(), Msg(WaitTitle, lang));
         EXPECT_EQ(wait.label1()->text(), Msg(56, lang));
         EXPECT_TRUE(wait.label1()->wordWrap());
         EXPECT_EQ(wait.progressBar1()->minimum(), 0);
@@ -194,7 +194,8 @@ public:
 };
 
 void Click(TForm5& form, int row, int col) {
-    QTest::mouseClick(form.drawGrid1(), Qt::LeftButton, {}, form.drawGrid1()->cellRect(row, col).center());
+    QTest::mouseClick(form.drawGrid1()->viewport(), Qt::LeftButton, {},
+                      form.drawGrid1()->cellRect(row, col).center());
 }
 
 class StartChain : public ::testing::Test {

@@ -1,9 +1,12 @@
 // pictora-editor-screenshots: saves pictures of the layout editor (thumbnails placed) and of the wait
 // window (bar part-way) in both languages, for the README. Run it under a display or Xvfb:
 //   pictora-editor-screenshots OUTPUT_FOLDER
+// With PICTORA_DARK set it draws them in the Fusion style with a dark palette (names end in "-dark");
+// on a screen of twice the density (QT_SCALE_FACTOR=2) the names end in "-2x".
 #include "creation/layout_editor.h"
 #include "creation/thumbnailpass.h"
 #include "model/names.h"
+#include "ui/dark_palette.h"
 #include "ui/layout_editor.h"
 #include "ui/ui_dialogs.h"
 #include "ui/wait_window.h"
@@ -49,6 +52,13 @@ bool Save(QWidget& w, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QString variant;
+    if (qEnvironmentVariableIsSet("PICTORA_DARK")) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(pictora::ui::DarkPalette());
+        variant += QStringLiteral("-dark");
+    }
+    if (app.devicePixelRatio() > 1) variant += QStringLiteral("-%1x").arg(app.devicePixelRatio());
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(out);
     QTemporaryDir dir;
@@ -59,7 +69,7 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (const int lang : {1, 0}) {
-        const QString suffix = lang == 0 ? QStringLiteral("-ru") : QStringLiteral("-en");
+        const QString suffix = (lang == 0 ? QStringLiteral("-ru") : QStringLiteral("-en")) + variant;
         pictora::Album a;
         a.Lang = lang;
         a.ImageDir = dir.path();
@@ -75,6 +85,8 @@ int main(int argc, char** argv) {
         page.CellWidth = page.CellHeight = 120;
         a.ScanTotal = static_cast<int>(names.size()) + 3;
         a.AutoFill = true;
+        // On a 2x screen, thumbnails made for it: the picture shows whether they are drawn sharp.
+        a.Options.HiDpi = app.devicePixelRatio() > 1;
         a.NamesAsComments = true;
         pictora::ui::UiDialogs boxes(a, nullptr);
         pictora::ThumbnailCache cache;

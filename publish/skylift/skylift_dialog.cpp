@@ -3,6 +3,7 @@
 #include "model/error.h"
 #include "publish/publish_texts.h"
 #include "skylift_texts.h"
+#include "ui/accessibility.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -96,10 +97,13 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     }
     reportView = new QPlainTextEdit(this);
     reportView->setReadOnly(true);
+    reportView->setTabChangesFocus(true);
+    pictora::ui::SetAccessibleName(reportView, Tr(T::Report, lang_));
     checkButton = new QPushButton(Tr(T::Check, lang_), this);
     sendButton = new QPushButton(Tr(T::Send, lang_), this);
     cancelButton = new QPushButton(Tr(T::Cancel, lang_), this);
     sendButton->setDefault(true);
+    pictora::ui::AcceptWithKeys(this);
 
     auto* albumLabel = new QLabel(QDir::toNativeSeparators(folder_), this);
     albumLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

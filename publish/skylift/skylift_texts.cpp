@@ -28,6 +28,7 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Всего:", "Total:"},
     {"Готово.", "Done."},
     {"Пароль не сохранён: ", "The password was not stored: "},
+    {"Отчёт", "Report"},
 }};
 
 } // namespace

@@ -26,6 +26,7 @@ enum class T {
     TotalProgress,
     Done,
     NotStored,
+    Report, // the report box, as a screen reader names it
     Count_
 };
 

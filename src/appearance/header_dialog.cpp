@@ -32,6 +32,7 @@ HeaderDialog::HeaderDialog(Album& album, Dialogs& dialogs, int screenDpi) : a_(a
     const StartingValues from = ChooseStartingValues(a_);
     if (const TPg* page = StartingPage(a_, from)) {
         font = {page->HeadFontName, std::abs(page->HeadFontSize), ChangeColor(page->HeadFontColor)};
+        if (page->IndexBackColorSet) pageColor = ChangeColor(page->IndexBackColor);
         if (from != StartingValues::Template) edit1 = page->HeadText; // a template keeps no header text
     } else {
         font = DefaultHeaderFont(screenDpi);

@@ -21,8 +21,11 @@ public:
     QString forAllCaption() const;
     QString selectorCaption() const;
 
-    QString edit1;           // the header text
-    FontChoice font;         // the edit box's font (toolkit colour)
+    QString edit1;   // the header text
+    FontChoice font; // the edit box's font (toolkit colour)
+    // What the header stands on in the page (toolkit colour): the page's background colour, else the
+    // browser's white. The box shows the header on it, so that it reads as it will in the page.
+    int32_t pageColor = 0xFFFFFF;
     CheckBoxState checkBox1; // use this for next pages
     CheckBoxState checkBox2; // page selector
 

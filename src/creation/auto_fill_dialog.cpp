@@ -29,6 +29,9 @@ QString AutoFillDialog::namesCaption() const {
 QString AutoFillDialog::cameraCaption() const {
     return Msg(CaptionsFromPhoto, a_.Lang);
 }
+QString AutoFillDialog::cancelCaption() const {
+    return Msg(104, a_.Lang);
+}
 
 void AutoFillDialog::Ok() {
     a_.AutoFill = checkBox1.checked;

@@ -15,6 +15,7 @@ public:
     QString autoFillCaption() const;
     QString namesCaption() const;
     QString cameraCaption() const;
+    QString cancelCaption() const;
 
     CheckBoxState checkBox1; // AutoFill
     CheckBoxState checkBox2; // NamesAsComments

@@ -25,6 +25,9 @@ QString FolderDialog::subFolderCaption() const {
 QString FolderDialog::sameFolderCaption() const {
     return Msg(37, a_.Lang);
 }
+QString FolderDialog::chooserCaption() const {
+    return Msg(ChooseFolder, a_.Lang);
+}
 
 bool FolderDialog::Ok() {
     closed_ = PictureFolderOK(a_, d_, edit1, radioButton1) == FolderDialogStep::Close;

@@ -15,6 +15,8 @@ public:
     QString thumbnailsLabel() const;
     QString subFolderCaption() const;
     QString sameFolderCaption() const;
+    // The button that opens the folder chooser, as its hint and a screen reader name it.
+    QString chooserCaption() const;
 
     QString edit1;            // the folder entry, at first the current folder
     bool radioButton1 = true; // a new sub-folder "small" (else the picture folder itself)

@@ -94,6 +94,19 @@ QStringList LayoutEditor::listItems() const {
     return items;
 }
 
+QString LayoutEditor::listCaption() const {
+    return Msg(PictureList, album_.Lang);
+}
+
+QString LayoutEditor::cellText(int row, int col) const {
+    const QString position = Msg(CellPosition, album_.Lang).arg(row).arg(col) + QStringLiteral(": ");
+    const int k = cellPicture(row, col);
+    if (!hasSlot(k) || k > album_.ImageCount) return position + Msg(EmptyCell, album_.Lang);
+    const QString& text = album_.Comments[static_cast<std::size_t>(k - 1)];
+    const QString& name = album_.ImageNames[static_cast<std::size_t>(k - 1)];
+    return text.isEmpty() || text == name ? position + name : position + name + QStringLiteral(", ") + text;
+}
+
 QString LayoutEditor::caption() const {
     return Msg(62, album_.Lang) + QString::number(page_) + QLatin1Char('.') +
            Msg(album_.ReplaceMode ? 70 : 66, album_.Lang);

@@ -66,6 +66,11 @@ public:
     // The selected item of the picture list (0-based, -1 for none).
     int listIndex() const { return comboIndex_; }
     QStringList listItems() const;
+    // The picture list as a screen reader names it.
+    QString listCaption() const;
+    // A cell as a screen reader reads it: its position, then the picture's name and comment, or that
+    // it is empty.
+    QString cellText(int row, int col) const;
     const CellMatrix& cells() const { return album_.EditCells; }
     bool replaceMode() const { return album_.ReplaceMode; }
     bool swapPending() const { return swapPending_; }

@@ -351,14 +351,26 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"Captions from the photo"),
         /* 139 */ QString::fromUtf16(u"Размер копии должен быть от %1 до %2 пикселей"),
         QString::fromUtf16(u"The copy's size must be from %1 to %2 pixels"),
-        /* 140 */
+        /* 140 */ QString::fromUtf16(u"Выбрать папку"),
+        QString::fromUtf16(u"Choose folder"),
+        /* 141 */ QString::fromUtf16(u"Подождите"),
+        QString::fromUtf16(u"Wait"),
+        /* 142 */ QString::fromUtf16(u"Картинка"),
+        QString::fromUtf16(u"Picture"),
+        /* 143 */ QString::fromUtf16(u"Заголовок страницы"),
+        QString::fromUtf16(u"Page header"),
+        /* 144 */ QString::fromUtf16(u"строка %1, столбец %2"),
+        QString::fromUtf16(u"row %1, column %2"),
+        /* 145 */ QString::fromUtf16(u"пусто"),
+        QString::fromUtf16(u"empty"),
+        /* 146 */
         QString::fromUtf16(u"Папка %1 создана не программой и содержит другие файлы: уменьшенные копии не "
                            u"делаются, страницы показывают оригиналы. Переименуйте папку, чтобы копии "
                            u"появились."),
         QString::fromUtf16(u"The folder %1 was not made by this program and holds other files: no web-sized "
                            u"copies are made, picture pages show the originals. Rename that folder to get "
                            u"the copies."),
-        /* 141 */ QString::fromUtf16(u"Уменьшенная копия не записана, страница показывает оригинал:"),
+        /* 147 */ QString::fromUtf16(u"Уменьшенная копия не записана, страница показывает оригинал:"),
         QString::fromUtf16(u"Web-sized copy not written, the page shows the original:"),
     };
     return t;

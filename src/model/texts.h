@@ -37,8 +37,14 @@ enum OwnText : int {
     PagesFitPhones,     // 137: check box: pages that fit a phone
     CaptionsFromPhoto,  // 138: check box: captions from the photo (options and auto-fill dialogs)
     WebSizeOutOfRange,  // 139: "%1", "%2": the lowest and highest long side of a copy
-    WebFolderNotOurs,   // 140: "%1": a copies' folder we did not make holds other files
-    WebCopyNotWritten,  // 141: a web-sized copy could not be written (+ the file and the reason)
+    ChooseFolder,       // 140: the folder dialog's button that opens the folder chooser
+    WaitTitle,          // 141: the wait window's caption
+    PictureList,        // 142: the layout editor's list of pictures, as a screen reader names it
+    PageHeaderShown,    // 143: the move pages dialog's line showing a page's header
+    CellPosition,       // 144: a cell of the layout editor's grid: "%1" its row, "%2" its column
+    EmptyCell,          // 145: a cell of the layout editor's grid that holds no picture
+    WebFolderNotOurs,   // 146: "%1": a copies' folder we did not make holds other files
+    WebCopyNotWritten,  // 147: a web-sized copy could not be written (+ the file and the reason)
     OwnTextEnd          // one past the last own text
 };
 

@@ -37,6 +37,9 @@ QString MovePagesDialog::label() const {
 QString MovePagesDialog::cancelCaption() const {
     return Msg(104, a_.Lang);
 }
+QString MovePagesDialog::previewCaption() const {
+    return Msg(PageHeaderShown, a_.Lang);
+}
 
 QStringList MovePagesDialog::items() const {
     QStringList list;

@@ -25,6 +25,8 @@ public:
     QString caption() const;
     QString label() const;
     QString cancelCaption() const;
+    // What the header lines beside the combo boxes show, as a screen reader names them.
+    QString previewCaption() const;
     QStringList items() const; // "1" .. PageCount
 
     // The editable texts of the two combo boxes and the header previews beside them.

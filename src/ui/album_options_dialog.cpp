@@ -18,7 +18,6 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     auto box = [this](const QString& text, const char* name) {
         auto* b = new QCheckBox(text, this);
         b->setObjectName(QLatin1String(name));
-        b->setStyleSheet(QStringLiteral("color: #000080"));
         return b;
     };
     CheckBox1 = box(logic_.webCopiesCaption(), "CheckBox1");

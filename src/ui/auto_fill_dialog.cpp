@@ -17,12 +17,10 @@ TAddAuto::TAddAuto(AutoFillDialog& logic, QWidget* parent) : DialogView(parent, 
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox3 = new QCheckBox(logic_.cameraCaption(), this);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3})
-        box->setStyleSheet(QStringLiteral("color: #000080"));
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("BitBtn1"));
-    auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    auto* cancel = buttons->addButton(logic_.cancelCaption(), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
 
     auto* layout = new QVBoxLayout(this);

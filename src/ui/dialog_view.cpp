@@ -1,5 +1,7 @@
 #include "dialog_view.h"
 
+#include "accessibility.h"
+
 #include <QLabel>
 
 #include <vector>
@@ -17,6 +19,7 @@ DialogView::DialogView(QWidget* parent, bool closeButton) : QDialog(parent) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (closeButton) flags |= Qt::WindowCloseButtonHint;
     setWindowFlags(flags);
+    AcceptWithKeys(this);
 }
 
 DialogView::~DialogView() {
@@ -34,14 +37,13 @@ DialogView* DialogView::topmost() {
     return OpenViews().empty() ? nullptr : OpenViews().back();
 }
 
-QLabel* HeadingLabel(const QString& text, QWidget* parent, double scale, const char* color) {
+QLabel* HeadingLabel(const QString& text, QWidget* parent, double scale) {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * scale);
     label->setFont(f);
     label->setWordWrap(true);
-    if (color) label->setStyleSheet(QStringLiteral("color: %1").arg(QLatin1String(color)));
     return label;
 }
 

@@ -40,7 +40,7 @@ protected:
     void leave() { QDialog::done(QDialog::Accepted); }
 };
 
-// A label in a larger, bold font (the dialogs' headings), optionally coloured.
-QLabel* HeadingLabel(const QString& text, QWidget* parent, double scale = 1.4, const char* color = nullptr);
+// A label in a larger, bold font (the dialogs' headings), in the theme's own text colour.
+QLabel* HeadingLabel(const QString& text, QWidget* parent, double scale = 1.4);
 
 } // namespace pictora::ui

@@ -1,5 +1,6 @@
 #include "folder_dialog.h"
 
+#include "accessibility.h"
 #include "file_dialogs.h"
 
 #include <QDialogButtonBox>
@@ -14,7 +15,7 @@ namespace pictora::ui {
 
 TForm3::TForm3(FolderDialog& logic, QWidget* parent) : DialogView(parent, false), logic_(logic) {
     setWindowTitle(logic_.caption());
-    auto* label1 = HeadingLabel(logic_.label(), this, 1.2, "#800000");
+    auto* label1 = HeadingLabel(logic_.label(), this, 1.2);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setAlignment(Qt::AlignCenter);
     Edit1 = new QLineEdit(this);
@@ -24,6 +25,10 @@ TForm3::TForm3(FolderDialog& logic, QWidget* parent) : DialogView(parent, false)
     button1->setObjectName(QStringLiteral("Button1"));
     button1->setIcon(QIcon::fromTheme(QStringLiteral("folder-open")));
     button1->setAutoDefault(false);
+    // The arrow says nothing to a reader: the button is named, and hinted, by what it does.
+    button1->setToolTip(logic_.chooserCaption());
+    SetAccessibleName(button1, button1->toolTip());
+    label1->setBuddy(Edit1);
     auto* label3 = new QLabel(logic_.thumbnailsLabel(), this);
     label3->setObjectName(QStringLiteral("Label3"));
     QFont bold = label3->font();

@@ -1,5 +1,7 @@
 #include "font_dialog.h"
 
+#include "accessibility.h"
+#include "interface_texts.h"
 #include "toolkit_color.h"
 
 #include <QColorDialog>
@@ -43,6 +45,7 @@ PixelFontDialog::PixelFontDialog(const FontChoice& preset, QWidget* parent) : QD
     form->addRow(QtText("QFontDialog", "&Font"), face_);
     form->addRow(QtText("QFontDialog", "&Size"), height_);
     form->addRow(QString(), color_);
+    SetAccessibleName(face_, WithoutMnemonic(QtText("QFontDialog", "&Font")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -55,6 +58,7 @@ PixelFontDialog::PixelFontDialog(const FontChoice& preset, QWidget* parent) : QD
     connect(color_, &QPushButton::clicked, this, [this] { chooseColor(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AcceptWithKeys(this);
 }
 
 void PixelFontDialog::setChoice(const FontChoice& font) {

@@ -27,12 +27,13 @@ QValidator::State QuoteFilter::validate(QString& input, int&) const {
 
 TForm9::TForm9(HeaderDialog& logic, QWidget* parent) : DialogView(parent, false), logic_(logic) {
     setWindowTitle(logic_.caption());
-    auto* label1 = HeadingLabel(logic_.caption(), this, 1.5, "#800000");
+    auto* label1 = HeadingLabel(logic_.caption(), this, 1.5);
     label1->setObjectName(QStringLiteral("Label1"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setValidator(new QuoteFilter(Edit1));
     Edit1->setMinimumWidth(480);
+    label1->setBuddy(Edit1);
     auto* bitBtn1 = new QPushButton(logic_.fontButtonCaption(), this);
     bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     bitBtn1->setAutoDefault(false);
@@ -66,8 +67,10 @@ void TForm9::refresh() {
     QFont f(logic_.font.face);
     f.setPixelSize(std::max(1, std::abs(logic_.font.pixelHeight)));
     Edit1->setFont(f);
+    // The page's colours, whatever the desktop's theme: the header as the page will show it.
     QPalette palette = Edit1->palette();
     palette.setColor(QPalette::Text, ToQColor(logic_.font.color));
+    palette.setColor(QPalette::Base, ToQColor(logic_.pageColor));
     Edit1->setPalette(palette);
     ShowCheckBox(CheckBox1, logic_.checkBox1);
     ShowCheckBox(CheckBox2, logic_.checkBox2);

@@ -28,6 +28,7 @@ TForm10::TForm10(IndexDesignDialog& logic, Album& album, Dialogs& dialogs, QWidg
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
     Edit1->setMinimumWidth(320);
+    label2->setBuddy(Edit1);
     auto* button2 = new QPushButton(Msg(77, lang), this); // Select file
     button2->setObjectName(QStringLiteral("Button2"));
     auto* bitBtn1 = new QPushButton(Msg(81, lang), this); // Background color

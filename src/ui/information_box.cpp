@@ -1,5 +1,6 @@
 #include "information_box.h"
 
+#include "accessibility.h"
 #include "model/texts.h"
 
 #include <QDesktopServices>
@@ -31,6 +32,7 @@ QDialogButtonBox* OkButton(QDialog* dialog) {
     ok->setDefault(true);
     buttons->setCenterButtons(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    AcceptWithKeys(dialog);
     return buttons;
 }
 
@@ -53,10 +55,9 @@ TForm12::TForm12(QWidget* parent)
     label1_->setMinimumSize(420, 160);
     label1_->setMargin(12);
     label1_->setAutoFillBackground(true);
-    QPalette pal = label1_->palette();
-    pal.setColor(QPalette::Window, QColor(0xf4, 0xf7, 0xfc));
-    pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-    label1_->setPalette(pal);
+    // The text on a panel of its own, in the theme's colours for text on a base.
+    label1_->setBackgroundRole(QPalette::Base);
+    label1_->setForegroundRole(QPalette::Text);
     label1_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* label2 = new QLabel(QStringLiteral("Program URL:"), this);
@@ -100,16 +101,14 @@ TForm14::TForm14(QWidget* parent) : QDialog(parent) {
     memo1_ = new QPlainTextEdit(this);
     memo1_->setObjectName(QStringLiteral("Memo1"));
     memo1_->setReadOnly(true);
+    memo1_->setAccessibleName(windowTitle());
+    memo1_->setTabChangesFocus(true);
     memo1_->setFont(BoxFont(false));
     memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Long help lines wrap at the box's width rather than scroll sideways.
     memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo1_->setMinimumSize(460, 300);
-    QPalette pal = memo1_->palette();
-    pal.setColor(QPalette::Base, palette().color(QPalette::Button));
-    pal.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
-    memo1_->setPalette(pal);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(memo1_, 1);

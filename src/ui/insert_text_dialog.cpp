@@ -1,5 +1,6 @@
 #include "insert_text_dialog.h"
 
+#include "accessibility.h"
 #include "check_box_view.h"
 #include "model/texts.h"
 
@@ -19,7 +20,7 @@ namespace pictora::ui {
 TForm11::TForm11(InsertTextDialog& logic, int lang, int year, QWidget* parent)
     : DialogView(parent, false), logic_(logic), year_(year) {
     setWindowTitle(logic_.caption());
-    auto* label1 = HeadingLabel(Msg(92, lang), this, 1.2, "#800000"); // Insert in all pages
+    auto* label1 = HeadingLabel(Msg(92, lang), this, 1.2); // Insert in all pages
     label1->setObjectName(QStringLiteral("Label1"));
     auto memo = [this](const char* name) {
         auto* m = new QPlainTextEdit(this);
@@ -38,9 +39,11 @@ TForm11::TForm11(InsertTextDialog& logic, int lang, int year, QWidget* parent)
     CheckBox2 = box(90, lang, "CheckBox2"); // Page top before header
     CheckBox3 = box(91, lang, "CheckBox3"); // Page top after header
     Memo2 = memo("Memo2");
-    CheckBox1 = box(89, lang, "CheckBox1"); // Page bottom
-    CheckBox4 = box(93, lang, "CheckBox4"); // Insert copyright
-    CheckBox4->setStyleSheet(QStringLiteral("color: #800000"));
+    // The heading names the upper text; the lower one is what the bottom of each page gets.
+    label1->setBuddy(Memo1);
+    SetAccessibleName(Memo2, Msg(89, lang));        // Page bottom
+    CheckBox1 = box(89, lang, "CheckBox1");         // Page bottom
+    CheckBox4 = box(93, lang, "CheckBox4");         // Insert copyright
     auto* label2 = new QLabel(Msg(94, lang), this); // Name (Company):
     label2->setObjectName(QStringLiteral("Label2"));
     Edit1 = new QLineEdit(this);
@@ -57,8 +60,10 @@ TForm11::TForm11(InsertTextDialog& logic, int lang, int year, QWidget* parent)
     ComboBox1->addItems(InsertTextDialog::linkKinds());
     ComboBox1->setCurrentIndex(-1);
     label3->setBuddy(ComboBox1);
+    SetAccessibleName(ComboBox1, label3->text());
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
+    SetAccessibleName(Edit2, label3->text()); // the address after its kind
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("BitBtn1"));

@@ -1,20 +1,23 @@
 #include "layout_editor.h"
 
+#include "accessibility.h"
 #include "information_box.h"
 #include "model/error.h"
 #include "model/texts.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -56,7 +59,9 @@ const QImage& ThumbnailImages::image(const QString& path) {
             ++filesRead_;
             loaded.load(path);
             const QSize shown = shownSize_ && !loaded.isNull() ? shownSize_(loaded.size()) : loaded.size();
-            if (shown != loaded.size() && !shown.isEmpty())
+            if (shown.width() > 0 && shown.width() < loaded.width())
+                loaded.setDevicePixelRatio(qreal(loaded.width()) / shown.width());
+            else if (shown != loaded.size() && !shown.isEmpty())
                 loaded = loaded.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         it = images_.insert(path, loaded);
@@ -64,117 +69,132 @@ const QImage& ThumbnailImages::image(const QString& path) {
     return *it;
 }
 
-LayoutGrid::LayoutGrid(const LayoutEditor& editor, ThumbnailImages& thumbnails, QWidget* parent)
-    : QWidget(parent), editor_(editor), thumbnails_(thumbnails), table_(editor.table()) {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(sizeHint());
+LayoutCells::LayoutCells(const LayoutEditor& editor, QObject* parent)
+    : QAbstractTableModel(parent), editor_(editor), table_(editor.table()) {}
+
+int LayoutCells::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table_.rows;
 }
 
-QSize LayoutGrid::sizeHint() const {
-    return {table_.tableWidth + table_.cols * LineWidth + 10,
-            table_.cellHeight * table_.rows + table_.rows * LineWidth + 10};
+int LayoutCells::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table_.cols;
+}
+
+QVariant LayoutCells::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::AccessibleTextRole) return {};
+    return editor_.cellText(index.row() + 1, index.column() + 1);
+}
+
+void LayoutCells::refresh() {
+    if (table_.rows > 0 && table_.cols > 0)
+        emit dataChanged(index(0, 0), index(table_.rows - 1, table_.cols - 1), {Qt::AccessibleTextRole});
+}
+
+namespace {
+
+// Paints a cell: the theme's base colour, the thumbnail of its picture at its top left, and the focus
+// cell's frame.
+class CellPainter : public QStyledItemDelegate {
+public:
+    CellPainter(const LayoutEditor& editor, ThumbnailImages& thumbnails, QObject* parent)
+        : QStyledItemDelegate(parent), editor_(editor), thumbnails_(thumbnails) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->fillRect(option.rect, option.palette.color(QPalette::Base));
+        const int k = editor_.cellPicture(index.row() + 1, index.column() + 1);
+        const QImage& thumb = k == 0 ? none_ : thumbnails_.image(editor_.thumbnailFile(k));
+        if (!thumb.isNull()) {
+            // A 2x thumbnail is drawn at its page size, with all its pixels on a 2x screen.
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(QPointF(option.rect.topLeft()), thumb);
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2, Qt::DotLine));
+            painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+        }
+        painter->restore();
+    }
+
+private:
+    const LayoutEditor& editor_;
+    ThumbnailImages& thumbnails_;
+    const QImage none_;
+};
+
+} // namespace
+
+LayoutGrid::LayoutGrid(const LayoutEditor& editor, ThumbnailImages& thumbnails, QWidget* parent)
+    : QTableView(parent), cells_(editor), table_(editor.table()) {
+    setModel(&cells_);
+    setItemDelegate(new CellPainter(editor, thumbnails, this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid; the arrows move within it.
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setShowGrid(true);
+    setGridStyle(Qt::SolidLine);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->hide();
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    // Each section is a cell and the grid line after it.
+    horizontalHeader()->setDefaultSectionSize(table_.cellWidth + LineWidth);
+    verticalHeader()->setDefaultSectionSize(table_.cellHeight + LineWidth);
+    if (table_.rows > 0 && table_.cols > 0) setCurrentIndex(cells_.index(0, 0));
+}
+
+void LayoutGrid::refresh() {
+    cells_.refresh();
+    viewport()->update();
 }
 
 QRect LayoutGrid::cellRect(int row, int col) const {
-    // A line on every side of every cell, the outer frame included.
-    return {LineWidth + (col - 1) * (table_.cellWidth + LineWidth),
-            LineWidth + (row - 1) * (table_.cellHeight + LineWidth), table_.cellWidth, table_.cellHeight};
+    return visualRect(cells_.index(row - 1, col - 1));
 }
 
-bool LayoutGrid::cellAt(QPoint p, int& row, int& col) const {
-    if (p.x() < 0 || p.y() < 0 || table_.cellWidth <= 0 || table_.cellHeight <= 0) return false;
-    col = (p.x() - LineWidth) / (table_.cellWidth + LineWidth) + 1;
-    row = (p.y() - LineWidth) / (table_.cellHeight + LineWidth) + 1;
-    return row <= table_.rows && col <= table_.cols && cellRect(row, col).contains(p);
+QSize LayoutGrid::tableSize() const {
+    return {table_.cols * (table_.cellWidth + LineWidth), table_.rows * (table_.cellHeight + LineWidth)};
 }
 
-void LayoutGrid::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRect exposed = event->rect();
-    painter.fillRect(exposed, palette().color(QPalette::Window));
-    if (table_.rows <= 0 || table_.cols <= 0 || table_.cellWidth <= 0 || table_.cellHeight <= 0) return;
-    const int stepX = table_.cellWidth + LineWidth, stepY = table_.cellHeight + LineWidth;
-    // Only the cells the exposed rectangle touches: a scrolled 100 x 100 table repaints a screenful.
-    const int c0 = std::max(exposed.left() / stepX + 1, 1),
-              c1 = std::min(exposed.right() / stepX + 1, table_.cols);
-    const int r0 = std::max(exposed.top() / stepY + 1, 1),
-              r1 = std::min(exposed.bottom() / stepY + 1, table_.rows);
-    const QColor line(0xC0, 0xC0, 0xC0);
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
-            const QRect cell = cellRect(r, c);
-            painter.fillRect(cell.adjusted(-LineWidth, -LineWidth, LineWidth, LineWidth), line);
-            painter.fillRect(cell, Qt::white);
-            const int k = editor_.cellPicture(r, c);
-            if (k == 0) continue;
-            const QImage& thumb = thumbnails_.image(editor_.thumbnailFile(k));
-            if (thumb.isNull()) continue;
-            painter.drawImage(
-                cell.topLeft(), thumb,
-                QRect(0, 0, std::min(thumb.width(), cell.width()), std::min(thumb.height(), cell.height())));
-        }
-    if (hasFocus() && focusRow_ >= r0 && focusRow_ <= r1 && focusCol_ >= c0 && focusCol_ <= c1) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));
-        painter.drawRect(cellRect(focusRow_, focusCol_).adjusted(1, 1, -1, -1));
-    }
+QSize LayoutGrid::sizeHint() const {
+    return tableSize();
 }
 
-void LayoutGrid::select(int row, int col) {
-    focusRow_ = row;
-    focusCol_ = col;
-    if (onSelect_) onSelect_(row, col);
-    update();
+void LayoutGrid::select(const QModelIndex& index) {
+    if (index.isValid() && onSelect_) onSelect_(index.row() + 1, index.column() + 1);
 }
 
 void LayoutGrid::mousePressEvent(QMouseEvent* event) {
-    int row = 0, col = 0;
-    if (event->button() == Qt::LeftButton && cellAt(event->position().toPoint(), row, col)) {
-        setFocus(Qt::MouseFocusReason);
-        select(row, col);
+    QTableView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        setCurrentIndex(index);
+        select(index);
     }
 }
 
 void LayoutGrid::keyPressEvent(QKeyEvent* event) {
-    int row = focusRow_, col = focusCol_;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     switch (event->key()) {
-    case Qt::Key_Left:
-        --col;
-        break;
-    case Qt::Key_Right:
-        ++col;
-        break;
-    case Qt::Key_Up:
-        --row;
-        break;
-    case Qt::Key_Down:
-        ++row;
-        break;
-    case Qt::Key_Home:
-        col = 1;
-        break;
-    case Qt::Key_End:
-        col = table_.cols;
-        break;
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (table_.rows > 0 && table_.cols > 0) select(focusRow_, focusCol_);
+        if (!plain) break;
+        // The focus cell is acted on; the key goes no further (Return must not press OK here).
+        select(currentIndex());
+        event->accept();
         return;
     default:
-        return QWidget::keyPressEvent(event);
+        break;
     }
-    const QRect old = cellRect(focusRow_, focusCol_);
-    focusRow_ = std::clamp(row, 1, std::max(table_.rows, 1));
-    focusCol_ = std::clamp(col, 1, std::max(table_.cols, 1));
-    update(old);
-    update(cellRect(focusRow_, focusCol_));
-    // Keep the focus cell in sight inside the scroll area.
-    if (auto* area = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr)) {
-        const QRect cell = cellRect(focusRow_, focusCol_);
-        area->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 2,
-                            cell.height() / 2 + 2);
-    }
+    QTableView::keyPressEvent(event);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
@@ -184,6 +204,7 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), editor_(editor),
       errors_(errors) {
+    AcceptWithKeys(this);
     thumbnails_.setShownSize([&editor](QSize file) { return editor.shownSize(file); });
     const int lang = editor.language();
     const EditorTable table = editor.table();
@@ -191,26 +212,26 @@ TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
     image1_ = new PictureBox(this);
     image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image1_->setAutoFillBackground(true);
-    QPalette white = image1_->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    image1_->setPalette(white);
+    image1_->setBackgroundRole(QPalette::Base); // the picture on a cell's colour
     image1_->setToolTip(Msg(68, lang));
     image1_->setClickHandler([this] {
         editor_.Image1Click();
         refresh();
     });
+    // The picture box keeps one cell's size, so the layout does not move with each picture.
+    image1_->setFixedSize(std::max(table.cellWidth, 16), std::max(table.cellHeight, 16));
 
     label1_ = new QLabel(Msg(73, lang), this);
     label1_->setWordWrap(true);
-    QPalette navy = label1_->palette();
-    navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-    label1_->setPalette(navy);
+    label1_->setFixedWidth(EditWidth);
 
     edit1_ = new QLineEdit(this);
+    edit1_->setFixedWidth(EditWidth);
     label1_->setBuddy(edit1_);
     connect(edit1_, &QLineEdit::textEdited, this, [this](const QString& t) { commentEdited(t); });
 
-    bitBtn2_ = new QPushButton(QStringLiteral("OK"), this);
+    // Qt's own OK, in the interface language through Qt's translations.
+    bitBtn2_ = new QPushButton(QCoreApplication::translate("QPlatformTheme", "OK"), this);
     bitBtn2_->setDefault(true);
     bitBtn2_->setAutoDefault(true);
     connect(bitBtn2_, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -224,86 +245,70 @@ TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
         editor_.BitBtn1Click();
         refresh();
     });
+    for (QPushButton* b : {bitBtn2_, bitBtn3_, bitBtn1_}) {
+        // Wide enough for either mode's text, so the mode button does not change size.
+        int width = std::max(b->sizeHint().width(), 90);
+        if (b == bitBtn1_)
+            for (int m : {63, 64})
+                width = std::max(width, b->fontMetrics().horizontalAdvance(Msg(m, lang)) + 24);
+        b->setMinimumWidth(width);
+    }
 
     comboBox1_ = new QComboBox(this);
     comboBox1_->addItems(editor.listItems());
     comboBox1_->setMaxVisibleItems(20);
+    comboBox1_->setMinimumWidth(std::max(image1_->width(), 220));
+    comboBox1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    SetAccessibleName(comboBox1_, editor.listCaption());
     connect(comboBox1_, &QComboBox::activated, this, [this](int index) {
         editor_.setCommentText(edit1_->text());
         editor_.ComboBox1Change(index);
         refresh();
     });
 
-    gridArea_ = new QScrollArea(this);
-    gridArea_->setFrameShape(QFrame::NoFrame);
-    gridArea_->setWidgetResizable(false);
-    drawGrid1_ = new LayoutGrid(editor, thumbnails_);
-    gridArea_->setWidget(drawGrid1_);
+    drawGrid1_ = new LayoutGrid(editor, thumbnails_, this);
     drawGrid1_->setSelectHandler([this](int row, int col) {
         editor_.setCommentText(edit1_->text());
         editor_.DrawGrid1SelectCell(row, col);
         refresh();
     });
 
+    // The picture, right of it the comment and the buttons; the list under both, then the grid.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(Gap);
+    for (QPushButton* b : {bitBtn2_, bitBtn3_, bitBtn1_})
+        buttons->addWidget(b);
+    auto* controls = new QVBoxLayout;
+    controls->setSpacing(RowGap);
+    controls->addWidget(label1_);
+    controls->addWidget(edit1_);
+    controls->addLayout(buttons);
+    controls->addStretch(1);
+    auto* top = new QGridLayout;
+    top->setHorizontalSpacing(Gap);
+    top->setVerticalSpacing(15);
+    top->addWidget(image1_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    top->addLayout(controls, 0, 1);
+    top->addWidget(comboBox1_, 1, 0, 1, 2, Qt::AlignLeft);
+    top->setColumnStretch(2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Margin, Margin, Margin, Margin);
+    layout->setSpacing(RowGap);
+    layout->addLayout(top);
+    layout->addWidget(drawGrid1_, 1, Qt::AlignLeft | Qt::AlignTop);
+
     setTabOrder(edit1_, bitBtn2_);
     setTabOrder(bitBtn2_, bitBtn3_);
     setTabOrder(bitBtn3_, bitBtn1_);
     setTabOrder(bitBtn1_, comboBox1_);
     setTabOrder(comboBox1_, drawGrid1_);
-
-    // The picture box keeps one cell's size, so the layout does not move with each picture.
-    image1_->setFixedSize(std::max(table.cellWidth, 16), std::max(table.cellHeight, 16));
     refresh();
-    placeControls();
 
     // The window as large as its content, but never beyond the screen: the grid then scrolls.
-    const QSize grid = drawGrid1_->sizeHint();
-    const int contentRight = std::max(
-        {Margin + grid.width() + Margin, edit1_->geometry().right() + 20, bitBtn1_->geometry().right() + 20});
-    QSize wanted(contentRight, gridTop_ + grid.height() + 40);
-    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QSize room = s->availableSize() * 9 / 10;
-        wanted = wanted.boundedTo(room);
-    }
-    setMinimumSize(std::min(contentRight, bitBtn1_->geometry().right() + 20), gridTop_ + 60);
-    resize(wanted);
-}
-
-void TForm5::placeControls() {
-    const QSize picture = image1_->size();
-    image1_->move(Margin, Margin);
-    const int left = Margin + picture.width() + Gap;
-    label1_->setGeometry(left, Margin, EditWidth, label1_->heightForWidth(EditWidth));
-    edit1_->setGeometry(left, label1_->geometry().bottom() + 1 + RowGap, EditWidth,
-                        edit1_->sizeHint().height());
-    const int buttonsTop = edit1_->geometry().bottom() + 1 + RowGap;
-    int x = left;
-    for (QPushButton* b : {bitBtn2_, bitBtn3_, bitBtn1_}) {
-        // Wide enough for either mode's text, so the mode button does not change size.
-        int width = std::max(b->sizeHint().width(), 90);
-        if (b == bitBtn1_)
-            width = std::max({width, b->fontMetrics().horizontalAdvance(Msg(63, editor_.language())) + 24,
-                              b->fontMetrics().horizontalAdvance(Msg(64, editor_.language())) + 24});
-        b->setGeometry(x, buttonsTop, width, b->sizeHint().height());
-        x += width + Gap;
-    }
-    const int comboTop = Margin + editor_.table().cellHeight + 15;
-    comboBox1_->setGeometry(Margin, comboTop, std::max(picture.width(), 220),
-                            comboBox1_->sizeHint().height());
-    gridTop_ = std::max(comboBox1_->geometry().bottom(), bitBtn2_->geometry().bottom()) + 1 + RowGap;
-}
-
-void TForm5::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    const QSize grid = drawGrid1_->sizeHint();
-    const int room = std::max(height() - gridTop_ - 40, 40);
-    const int roomWidth = std::max(width() - 2 * Margin, 40);
-    // Scroll bars only where the grid does not fit; they take their own room from the area.
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    int w = std::min(grid.width(), roomWidth), h = std::min(grid.height(), room);
-    if (w < grid.width()) h = std::min(grid.height() + bar, room);
-    if (h < grid.height()) w = std::min(grid.width() + bar, roomWidth);
-    gridArea_->setGeometry(Margin, gridTop_, w, h);
+    QSize wanted = sizeHint();
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        wanted = wanted.boundedTo(s->availableSize() * 9 / 10);
+    resize(wanted.expandedTo(minimumSizeHint()));
 }
 
 void TForm5::commentEdited(const QString& text) {
@@ -327,7 +332,8 @@ void TForm5::refresh() {
     if (edit1_->text() != editor_.commentText()) edit1_->setText(editor_.commentText());
     shownComment_ = edit1_->text();
     comboBox1_->setCurrentIndex(editor_.listIndex());
-    drawGrid1_->update();
+    drawGrid1_->setAccessibleName(editor_.caption());
+    drawGrid1_->refresh();
 }
 
 void TForm5::Button1Click() {

@@ -4,18 +4,18 @@
 #include "creation/layout_editor.h"
 #include "model/dialogs.h"
 
+#include <QAbstractTableModel>
 #include <QDialog>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
-#include <QWidget>
+#include <QTableView>
 
 #include <functional>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 
 namespace pictora::ui {
 
@@ -23,7 +23,9 @@ namespace pictora::ui {
 // read is remembered as an empty picture.
 class ThumbnailImages {
 public:
-    // Each picture is brought to the size shownSize gives for its own (as it is when none is set).
+    // Each picture is shown at the size shownSize gives for its own (as it is when none is set): a
+    // picture with more pixels than that keeps them all, as its device pixel ratio, so that a screen
+    // of that density shows it sharp.
     void setShownSize(std::function<QSize(QSize)> shownSize) { shownSize_ = std::move(shownSize); }
     const QImage& image(const QString& path);
     int filesRead() const { return filesRead_; }
@@ -34,37 +36,51 @@ private:
     std::function<QSize(QSize)> shownSize_;
 };
 
+// The page's cells as a table for the grid: one item per cell, read by a screen reader as the
+// editor's text for it (position, picture and comment, or empty).
+class LayoutCells : public QAbstractTableModel {
+public:
+    explicit LayoutCells(const LayoutEditor& editor, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // The editor's cells may have changed: every item is read again.
+    void refresh();
+
+private:
+    const LayoutEditor& editor_;
+    EditorTable table_;
+};
+
 // DrawGrid1: Rows x Cols cells of CellWidth x CellHeight with 1-pixel lines, painted from the held
-// thumbnails (top left in the cell, white around it); an empty cell or a missing thumbnail is white.
-// A click selects a cell; the arrow keys move the focus cell, Space or Enter selects it.
-class LayoutGrid : public QWidget {
+// thumbnails (top left in the cell, the theme's base colour around it); an empty cell or a missing
+// thumbnail shows the base colour only. A click selects a cell; the arrow keys move the focus cell,
+// Space or Enter selects it. It scrolls itself when the table is larger than its room.
+class LayoutGrid : public QTableView {
 public:
     static constexpr int LineWidth = 1;
 
     LayoutGrid(const LayoutEditor& editor, ThumbnailImages& thumbnails, QWidget* parent = nullptr);
     void setSelectHandler(std::function<void(int row, int col)> handler) { onSelect_ = std::move(handler); }
+    // The cells were changed by the editor.
+    void refresh();
 
-    // The cell (row and column from 1) in widget coordinates.
+    // The cell (row and column from 1) in the viewport's coordinates.
     QRect cellRect(int row, int col) const;
-    // The cell under a point, or false.
-    bool cellAt(QPoint point, int& row, int& col) const;
     QSize sizeHint() const override;
-    QPoint focusCell() const { return {focusCol_, focusRow_}; }
+    // The whole table, without scroll bars.
+    QSize tableSize() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void select(int row, int col);
+    void select(const QModelIndex& index);
 
-    const LayoutEditor& editor_;
-    ThumbnailImages& thumbnails_;
+    LayoutCells cells_;
     EditorTable table_;
     std::function<void(int, int)> onSelect_;
-    int focusRow_ = 1;
-    int focusCol_ = 1;
 };
 
 // Image1: the current picture in a white box of one cell's size; a click asks for the next picture.
@@ -93,7 +109,6 @@ public:
     QPushButton* bitBtn3() const { return bitBtn3_; } // Help
     QComboBox* comboBox1() const { return comboBox1_; }
     LayoutGrid* drawGrid1() const { return drawGrid1_; }
-    QScrollArea* gridArea() const { return gridArea_; }
     const ThumbnailImages& thumbnails() const { return thumbnails_; }
 
     // There is no Cancel: Esc and the window manager's close do nothing, OK is the only way out.
@@ -101,14 +116,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Button1Click();
     void Button2Click();
     void commentEdited(const QString& text);
     void refresh();
-    void placeControls();
 
     LayoutEditor& editor_;
     Dialogs& errors_;
@@ -121,9 +134,7 @@ private:
     QPushButton* bitBtn3_;
     QComboBox* comboBox1_;
     LayoutGrid* drawGrid1_;
-    QScrollArea* gridArea_;
     QString shownComment_; // Edit1's text as last set or filtered, to find what was typed
-    int gridTop_ = 0;
 };
 
 } // namespace pictora::ui

@@ -225,8 +225,11 @@ void TForm1::ReForm() {
         } else if (auto* menu = qobject_cast<QMenu*>(control)) {
             if (caption) menu->setTitle(text);
         } else if (auto* tool = qobject_cast<QToolButton*>(control)) {
-            // A tool button shows its action's hint.
-            if (hint) tool->defaultAction()->setToolTip(text);
+            // A tool button shows its action's hint; showing only an icon, it is named by it too.
+            if (hint) {
+                tool->defaultAction()->setToolTip(text);
+                tool->setAccessibleName(text);
+            }
         } else if (auto* button = qobject_cast<QPushButton*>(control)) {
             if (caption) button->setText(text);
             if (hint) button->setToolTip(text);

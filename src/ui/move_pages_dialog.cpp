@@ -1,5 +1,7 @@
 #include "move_pages_dialog.h"
 
+#include "accessibility.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -26,6 +28,9 @@ TForm15::TForm15(MovePagesDialog& logic, QWidget* parent) : DialogView(parent, t
         Edit[box]->setObjectName(QStringLiteral("Edit%1").arg(box + 1));
         Edit[box]->setReadOnly(true);
         Edit[box]->setMinimumWidth(300);
+        // Both boxes answer the one label; each line beside them shows a page's header.
+        SetAccessibleName(ComboBox[box], label1->text());
+        SetAccessibleName(Edit[box], logic_.previewCaption());
         grid->addWidget(ComboBox[box], box, 0);
         grid->addWidget(Edit[box], box, 1);
         connect(ComboBox[box], &QComboBox::editTextChanged, this, [this, box] { ComboBoxChange(box); });

@@ -17,6 +17,7 @@ TForm6::TForm6(PageCountDialog& logic, QWidget* parent) : DialogView(parent, fal
     label1->setAlignment(Qt::AlignCenter);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    label1->setBuddy(Edit1);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
     ok->setObjectName(QStringLiteral("BitBtn1"));

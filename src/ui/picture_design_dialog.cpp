@@ -24,6 +24,7 @@ TForm13::TForm13(PictureDesignDialog& logic, int lang, QWidget* parent)
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
     Edit2->setMinimumWidth(320);
+    label3->setBuddy(Edit2);
     auto* button5 = new QPushButton(Msg(77, lang), this); // Select file
     button5->setObjectName(QStringLiteral("Button5"));
     auto* bitBtn2 = new QPushButton(Msg(81, lang), this); // Background color

@@ -15,7 +15,7 @@ namespace pictora::ui {
 
 TForm8::TForm8(int scanTotal, int lang, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setWindowTitle(QStringLiteral("Wait"));
+    setWindowTitle(Msg(WaitTitle, lang));
     // Nothing else may be used while the pass owns the album.
     setWindowModality(Qt::ApplicationModal);
 
@@ -25,9 +25,6 @@ TForm8::TForm8(int scanTotal, int lang, QWidget* parent)
     QFont bold = label1_->font();
     bold.setBold(true);
     label1_->setFont(bold);
-    QPalette navy = label1_->palette();
-    navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-    label1_->setPalette(navy);
 
     progressBar1_ = new QProgressBar(this);
     progressBar1_->setRange(0, std::max(scanTotal - 1, 0));

@@ -1,9 +1,11 @@
 // Pictures of every settings dialog in one interface language, for looking at them: each window is
 // opened over a sample album and saved as <folder>/<lang>-<dialog>.png. Run under a display (Xvfb).
+// With PICTORA_DARK set the dialogs are drawn in the Fusion style with a dark palette.
 #include "appearance/header_dialog.h"
 #include "creation/folder_dialog.h"
 #include "ui/album_options_dialog.h"
 #include "ui/auto_fill_dialog.h"
+#include "ui/dark_palette.h"
 #include "ui/folder_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/header_dialog.h"
@@ -43,6 +45,10 @@ void Save(QWidget& w, const char* name) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("PICTORA_DARK")) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(pictora::ui::DarkPalette());
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: dialog_screenshots ru|en FOLDER\n");
         return 2;
