@@ -1,7 +1,9 @@
 #include "publish/publish_texts.h"
 #include "skylift_dialog.h"
 #include "skylift_texts.h"
+#include "imaging/privacy.h"
 #include "support/album_builder.h"
+#include "support/exif_fixtures.h"
 #include "support/test_servers.h"
 
 #include <QApplication>
@@ -199,4 +201,48 @@ TEST_F(SkyliftTest, LibraryExportsU1AndReturnsWhenTheDialogCloses) {
     u1(&lang, folder.constData());
     EXPECT_EQ(title, Tr(T::Title, 0));
     library.unload();
+}
+
+// The plan names a photo that carries a GPS position; with the box ticked it goes without, and the
+// choice is remembered.
+TEST_F(SkyliftTest, PhotosWithAPositionAreNamedAndSentWithoutIt) {
+    test::FtpServer server;
+    if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    const QString album = dir.path() + QStringLiteral("/album");
+    QDir().mkpath(album);
+    const QByteArray photo = test::JpegWithExif(
+        {{EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), EXIF_FORMAT_ASCII, test::AsciiValue("N")},
+         {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
+          test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})}});
+    {
+        QFile f(album + QStringLiteral("/gps.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(photo);
+    }
+    QProcess p;
+    p.start(QStringLiteral(PICTORA_CLI), {QStringLiteral("new"), album, QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+
+    SkyliftDialog d(album, 1);
+    d.serverEdit->setText(QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()));
+    d.folderEdit->setText(QStringLiteral("clean"));
+    d.userEdit->setText(QLatin1String(test::FtpServer::User));
+    d.passwordEdit->setText(QLatin1String(test::FtpServer::Password));
+    d.show();
+    d.checkButton->click();
+    ASSERT_TRUE(WaitForStep(d));
+    EXPECT_TRUE(d.planLabel->text().contains(publish::Text(publish::Say::PrivacyFound, 1) + QStringLiteral("1")))
+        << d.planLabel->text().toStdString();
+    EXPECT_TRUE(d.reportView->toPlainText().contains(QStringLiteral("gps.jpg (GPS position)")))
+        << d.reportView->toPlainText().toStdString();
+
+    d.stripBox->setChecked(true);
+    d.sendButton->click();
+    ASSERT_TRUE(WaitForStep(d));
+    QFile sent(server.root() + QStringLiteral("/clean/gps.jpg"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sent.readAll();
+    EXPECT_NE(bytes, photo);
+    EXPECT_FALSE(PrivacyMarksOf(bytes).any());
+    EXPECT_TRUE(SkyliftDialog(album, 1).stripBox->isChecked());
 }

@@ -85,6 +85,7 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     passwordEdit->setEchoMode(QLineEdit::Password);
     rememberBox = new QCheckBox(Tr(T::Remember, lang_), this);
     deleteBox = new QCheckBox(Tr(T::DeleteOld, lang_), this);
+    stripBox = new QCheckBox(Tr(T::StripLocation, lang_), this);
     planLabel = new QLabel(this);
     planLabel->setWordWrap(true);
     fileLabel = new QLabel(this);
@@ -115,6 +116,7 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     form->addRow(Tr(T::Password, lang_), passwordEdit);
     form->addRow(QString(), rememberBox);
     form->addRow(QString(), deleteBox);
+    form->addRow(QString(), stripBox);
     form->addRow(QString(), planLabel);
     form->addRow(Tr(T::FileProgress, lang_), fileBar);
     form->addRow(QString(), fileLabel);
@@ -135,6 +137,7 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     folderEdit->setText(s.value(QStringLiteral("folder")).toString());
     userEdit->setText(s.value(QStringLiteral("user")).toString());
     rememberBox->setChecked(s.value(QStringLiteral("remember"), false).toBool());
+    stripBox->setChecked(s.value(QStringLiteral("stripLocation"), false).toBool());
     if (rememberBox->isChecked()) loadRememberedPassword();
 
     connect(checkButton, &QPushButton::clicked, this, &SkyliftDialog::check);
@@ -143,7 +146,8 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     // A plan made for other fields no longer holds.
     for (QLineEdit* e : {serverEdit, folderEdit, userEdit, passwordEdit})
         connect(e, &QLineEdit::textEdited, this, [this] { planned_ = false; });
-    connect(deleteBox, &QCheckBox::toggled, this, [this] { planned_ = false; });
+    for (QCheckBox* box : {deleteBox, stripBox})
+        connect(box, &QCheckBox::toggled, this, [this] { planned_ = false; });
 }
 
 SkyliftDialog::~SkyliftDialog() {
@@ -176,6 +180,7 @@ bool SkyliftDialog::preparePublisher() {
     options.target = *target;
     options.connection = connection_;
     options.deleteOld = deleteBox->isChecked();
+    options.stripLocation = stripBox->isChecked();
     options.lang = lang_;
     try {
         publisher_ = std::make_unique<Publisher>(CollectAlbumFiles(folder_, false, lang_), options);
@@ -244,9 +249,20 @@ void SkyliftDialog::showPlan() {
     if (publisher_->album().folderElsewhere)
         text += QLatin1Char('\n') + Text(Say::FolderToSend, lang_) +
                 QDir::toNativeSeparators(publisher_->album().folder);
+    // What the photos give away is said before Send.
+    const auto& privacy = publisher_->privacy();
+    if (!privacy.empty())
+        text += QLatin1Char('\n') + Text(Say::PrivacyFound, lang_) + QString::number(privacy.size());
     planLabel->setText(text);
     for (const QString& w : publisher_->warnings())
         reportView->appendPlainText(w);
+    for (const Publisher::PrivacyNote& p : privacy) {
+        QStringList what;
+        if (p.location) what << Text(Say::PrivacyLocation, lang_);
+        if (p.serial) what << Text(Say::PrivacySerial, lang_);
+        reportView->appendPlainText(p.name + QStringLiteral(" (") + what.join(QStringLiteral(", ")) +
+                                    QLatin1Char(')'));
+    }
     for (const QString& m : publisher_->album().missing)
         reportView->appendPlainText(Text(Say::MissingFile, lang_) + m);
 }
@@ -299,6 +315,7 @@ void SkyliftDialog::rememberSettings() {
     s.setValue(QStringLiteral("folder"), folderEdit->text());
     s.setValue(QStringLiteral("user"), userEdit->text());
     s.setValue(QStringLiteral("remember"), rememberBox->isChecked());
+    s.setValue(QStringLiteral("stripLocation"), stripBox->isChecked());
     if (rememberBox->isChecked() && !passwordEdit->text().isEmpty()) {
         auto* job = new QKeychain::WritePasswordJob(QLatin1String(kKeychainService), this);
         job->setInsecureFallback(false); // the desktop's store or nothing

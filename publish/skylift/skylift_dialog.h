@@ -37,6 +37,7 @@ public:
     QLineEdit* passwordEdit;
     QCheckBox* rememberBox;
     QCheckBox* deleteBox;
+    QCheckBox* stripBox; // photos go without position and serial numbers
     QLabel* planLabel;
     QLabel* fileLabel;
     QProgressBar* fileBar;

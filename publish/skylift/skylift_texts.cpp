@@ -29,6 +29,7 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Готово.", "Done."},
     {"Пароль не сохранён: ", "The password was not stored: "},
     {"Отчёт", "Report"},
+    {"Отправлять фото без координат и серийных номеров", "Send photos without their GPS position and serial numbers"},
 }};
 
 } // namespace

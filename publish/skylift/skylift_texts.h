@@ -27,6 +27,7 @@ enum class T {
     Done,
     NotStored,
     Report, // the report box, as a screen reader names it
+    StripLocation,
     Count_
 };
 
