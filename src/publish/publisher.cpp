@@ -379,6 +379,16 @@ PublishSummary Publisher::send(PublishObserver& observer) {
     std::vector<bool> reported(count, false);
     qint64 done = 0; // bytes of the files finished, sent or not
     int started = 0;
+    // The whole upload's bytes so far: finished files and what the others have sent of theirs. Shown
+    // never to go back, though a file that is tried again starts over.
+    qint64 shown = 0;
+    auto overall = [&] {
+        qint64 all = done;
+        for (qint64 b : inFlight)
+            all += b;
+        shown = std::max(shown, std::min(all, plan_.bytesToSend));
+        return shown;
+    };
     std::vector<std::thread> connections = sendFiles(run);
     std::unique_lock lock(run.mutex);
     for (;;) {
@@ -394,21 +404,17 @@ PublishSummary Publisher::send(PublishObserver& observer) {
             case Run::Kind::Started:
                 observer.fileStarted(file, ++started, static_cast<int>(count));
                 break;
-            case Run::Kind::Progress: {
+            case Run::Kind::Progress:
                 inFlight[e.job] = std::min(e.bytes, file.size);
-                qint64 all = done;
-                for (qint64 b : inFlight)
-                    all += b;
-                observer.progress(inFlight[e.job], file.size, std::min(all, plan_.bytesToSend), plan_.bytesToSend);
+                observer.progress(inFlight[e.job], file.size, overall(), plan_.bytesToSend);
                 break;
-            }
             case Run::Kind::Sent:
                 inFlight[e.job] = 0;
                 done += file.size;
                 reported[e.job] = true;
                 s.sent << file.name;
                 s.bytesSent += file.size;
-                observer.progress(file.size, file.size, std::min(done, plan_.bytesToSend), plan_.bytesToSend);
+                observer.progress(file.size, file.size, overall(), plan_.bytesToSend);
                 observer.fileSent(file);
                 break;
             case Run::Kind::Failed:
