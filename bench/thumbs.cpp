@@ -5,8 +5,12 @@
 //   bench_thumbs floor FOLDER [--threads N]
 //   bench_thumbs resample W H DW DH [TIMES]  (the resampler alone on a W x H noise picture)
 //   bench_thumbs thumb BOX OUTDIR FILE...   (each file's thumbnail written as OUTDIR/<its name>)
+//   bench_thumbs copy LONG OUTDIR FILE...   (each file's web-sized copy, as the pass writes it)
+//   bench_thumbs p3-profile OUT.icc         (Display P3, which no Debian package ships, for the
+//                                            colour bench)
 #include "creation/folderlisting.h"
 #include "creation/thumbnailpass.h"
+#include "creation/webcopies.h"
 #include "imaging/filebytes.h"
 #include "imaging/resampler.h"
 #include "imaging/thumbnail.h"
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 
 using namespace pictora;
 
@@ -132,6 +137,38 @@ int RunThumb(int box, const QString& outDir, const std::vector<QString>& files) 
     return failed ? 1 : 0;
 }
 
+int RunCopy(int longSide, const QString& outDir, const std::vector<QString>& files) {
+    int failed = 0;
+    for (const QString& path : files) {
+        const ThumbnailPicture t = RenderThumbnail(path, KindJpg, 150, nullptr, longSide);
+        const QByteArray jpeg = EncodeJpeg(t.copy, WebCopyQuality, WebCopySampling);
+        QFile out(QDir(outDir).filePath(QFileInfo(path).fileName()));
+        if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size()) {
+            std::fprintf(stderr, "no copy: %s\n", qPrintable(path));
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+// Display P3 as phones embed it: D65, the DCI-P3 primaries, sRGB's curve.
+int WriteP3Profile(const char* path) {
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+    const double params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&d65, &primaries, curves);
+    cmsMLU* name = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(name, "en", "US", "Display P3");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, name);
+    cmsMLUfree(name);
+    const bool ok = p && cmsSaveProfileToFile(p, path);
+    if (p) cmsCloseProfile(p);
+    cmsFreeToneCurve(curve);
+    return ok ? 0 : 1;
+}
+
 int RunResample(int w, int h, int dw, int dh, int times) {
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * 3 * 64);
     std::uint32_t seed = 1;
@@ -157,12 +194,14 @@ int main(int argc, char** argv) {
     if (argc >= 6 && qstrcmp(argv[1], "resample") == 0)
         return RunResample(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                            argc > 6 ? std::atoi(argv[6]) : 500);
-    if (argc >= 4 && qstrcmp(argv[1], "thumb") == 0) {
+    if (argc >= 4 && (qstrcmp(argv[1], "thumb") == 0 || qstrcmp(argv[1], "copy") == 0)) {
         std::vector<QString> files;
         for (int i = 4; i < argc; ++i)
             files.push_back(QString::fromLocal8Bit(argv[i]));
-        return RunThumb(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), files);
+        return (qstrcmp(argv[1], "thumb") == 0 ? RunThumb : RunCopy)(std::atoi(argv[2]),
+                                                                     QString::fromLocal8Bit(argv[3]), files);
     }
+    if (argc == 3 && qstrcmp(argv[1], "p3-profile") == 0) return WriteP3Profile(argv[2]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s pass|floor FOLDER [--cell N] [--threads N] [--thumbs DIR]\n",
                      argv[0]);

@@ -5,6 +5,7 @@
 #include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/texts.h"
+#include "support/colourfixtures.h"
 #include "support/picturefixtures.h"
 
 #include <QDir>
@@ -423,14 +424,22 @@ TEST_F(CarryOver, UndecodablePictureStillCarriesItsPlace) {
 // ---------------------------------------------------------------------------------------------------
 // Parallel pass and the run's cache
 
-// A folder of every kind and outcome, big enough that the workers run well ahead of the consumer.
+// A folder of every kind and outcome, big enough that the workers run well ahead of the consumer;
+// some pictures carry colour profiles of two kinds, so workers switch between conversions.
 void FillMixedFolder(const QString& dir) {
+    const QByteArray profiles[] = {DisplayP3Profile(), AdobeRgbProfile()};
     for (int i = 0; i < 24; ++i) {
         const QImage img = Quadrants(300 + 37 * i, 200 + 23 * (i % 5), QColor(10 * i, 255 - 10 * i, 128), Red,
                                      Blue, QColor(i * 9, i * 5, 200));
-        WriteBytes(JoinPath(dir, QStringLiteral("p%1.jpg").arg(i)),
-                   WriteJpeg(img, {.progressive = i % 3 == 0, .orientation = i % 9}));
-        if (i % 4 == 0) {
+        QByteArray jpeg = WriteJpeg(img, {.progressive = i % 3 == 0, .orientation = i % 9});
+        if (i % 2) jpeg = WithIccProfile(jpeg, profiles[(i / 2) % 2]);
+        WriteBytes(JoinPath(dir, QStringLiteral("p%1.jpg").arg(i)), jpeg);
+        if (i % 8 == 4) {
+            BmpV5Colour colour;
+            colour.csType = 0x4D424544; // embedded
+            colour.profile = profiles[0];
+            WriteBytes(JoinPath(dir, QStringLiteral("b%1.bmp").arg(i)), WriteBmpV5(img, colour));
+        } else if (i % 4 == 0) {
             ASSERT_TRUE(img.save(JoinPath(dir, QStringLiteral("b%1.bmp").arg(i)), "BMP"));
         }
     }

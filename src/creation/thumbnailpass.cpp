@@ -210,7 +210,7 @@ std::int64_t WriteWebCopy(const Album& a, const QString& name, const QImage& cop
         if (stale.isFile() && !stale.isSymLink()) QFile::remove(path);
         return QFileInfo::exists(path) ? -1 : 0;
     }
-    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality);
+    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality, WebCopySampling);
     if (jpeg.isEmpty()) return -1;
     try {
         WriteFileReplacing(path, jpeg, Durability::Renamed);

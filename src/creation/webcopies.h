@@ -4,6 +4,7 @@
 // the copies whose picture changed.
 #pragma once
 
+#include "imaging/thumbnail.h"
 #include "imaging/thumbnailcache.h"
 #include "model/album.h"
 
@@ -20,6 +21,9 @@ inline constexpr char WebCopyIndexName[] = ".pictora-copies";
 // JPEG quality of the copies: they are looked at full screen, but a photograph's size matters on a
 // phone.
 inline constexpr int WebCopyQuality = 85;
+// Colour at half resolution: at a copy's size the eye does not miss it, and the copies stay a third
+// smaller than at full resolution.
+inline constexpr ChromaSampling WebCopySampling = ChromaSampling::Half;
 
 class WebCopyIndex {
 public:

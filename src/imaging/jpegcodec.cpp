@@ -1,5 +1,6 @@
 #include "imaging/jpegcodec.h"
 
+#include "imaging/colourprofile.h"
 #include "imaging/memorybudget.h"
 #include "imaging/orientation.h"
 #include "imaging/picturelimits.h"
@@ -77,6 +78,9 @@ struct DecodeState {
     int box = 1;
     int copyLong = 0;
     int orientation = 1;
+    PictureColour colour;
+    SrgbConversion conversion;   // into sRGB, when the picture is in another colour space
+    bool convertResults = false; // after resampling (RGB and grey); CMYK is converted row by row
     bool tooSmall = false;
     ThumbSize thumb;                   // upright
     std::unique_ptr<Resampler> scaler; // in stored orientation
@@ -86,14 +90,34 @@ struct DecodeState {
     std::vector<std::uint8_t> rgb; // one row converted from CMYK
 };
 
-int OrientationFromMarkers(j_decompress_ptr cinfo) {
+// The orientation and the colour space from the saved markers: EXIF's (the first orientation other
+// than upright) and the ICC profile, which may come in several APP2 chunks in any order. A profile
+// whose chunks do not add up is ignored, and the picture taken as untagged.
+void ReadMarkers(j_decompress_ptr cinfo, DecodeState* st) {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1) {
-            const int o = ExifOrientation(m->data, m->data_length);
-            if (o != 1) return o;
-        }
+        if (m->marker != JPEG_APP0 + 1) continue;
+        const ExifFacts facts = ReadExifFacts(m->data, m->data_length);
+        if (st->orientation == 1) st->orientation = facts.orientation;
+        st->colour.adobeRgb = st->colour.adobeRgb || facts.adobeRgb;
     }
-    return 1;
+    JOCTET* icc = nullptr;
+    unsigned int size = 0;
+    if (jpeg_read_icc_profile(cinfo, &icc, &size) && icc) {
+        st->colour.icc = QByteArray(reinterpret_cast<const char*>(icc), static_cast<qsizetype>(size));
+        std::free(icc);
+    }
+}
+
+PixelLayout LayoutOf(j_decompress_ptr cinfo) {
+    switch (cinfo->jpeg_color_space) {
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return cinfo->saw_Adobe_marker ? PixelLayout::CmykInverted : PixelLayout::Cmyk;
+    case JCS_GRAYSCALE:
+        return PixelLayout::Gray;
+    default:
+        return PixelLayout::Rgb;
+    }
 }
 
 // CMYK as libjpeg hands it out. Adobe's files (the ones that carry its APP14 marker, YCCK always does)
@@ -147,9 +171,10 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
         jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(st->data->constData()),
                      static_cast<unsigned long>(st->data->size()));
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
 
-    st->orientation = OrientationFromMarkers(cinfo);
+    ReadMarkers(cinfo, st);
     const bool swap = SwapsSides(st->orientation);
     const int w = static_cast<int>(cinfo->image_width), h = static_cast<int>(cinfo->image_height);
     st->thumb = ThumbnailSize(swap ? h : w, swap ? w : h, st->box);
@@ -161,6 +186,11 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+    // The cheapest sound point: RGB and grey are converted once resampled (a fraction of the pixels,
+    // and all the profiles cameras write are close enough to sRGB's curve for the filter not to
+    // care); inks must become RGB before they can be filtered.
+    st->conversion = SrgbConversion::For(st->colour, LayoutOf(cinfo));
+    st->convertResults = st->conversion && !cmyk;
     // A copy is made only of a picture larger than it; the decoding then covers the copy too.
     int copyW = 0, copyH = 0;
     if (st->copyLong > 0 && !st->tooSmall && std::max(w, h) > st->copyLong) {
@@ -183,6 +213,7 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
         need += Resampler::WorkingBytes(static_cast<int>(cinfo->output_width),
                                         static_cast<int>(cinfo->output_height), copyH) +
                 static_cast<std::size_t>(copyW) * static_cast<std::size_t>(copyH) * 3 * 3;
+    need += static_cast<std::size_t>(st->colour.icc.size());
     if (need > PictureMemoryCap) return false;
     if (st->budget) st->lease = st->budget->acquire(need);
 
@@ -211,7 +242,10 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
         for (JDIMENSION i = 0; i < got; ++i) {
             const JSAMPLE* row = st->rowPointers[i];
             if (cmyk) {
-                CmykRowToRgb(row, st->rgb.data(), outW, cinfo->saw_Adobe_marker);
+                if (st->conversion)
+                    st->conversion.convert(row, st->rgb.data(), outW);
+                else
+                    CmykRowToRgb(row, st->rgb.data(), outW, cinfo->saw_Adobe_marker);
                 row = st->rgb.data();
             }
             st->scaler->pushRow(row);
@@ -222,7 +256,7 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
 }
 
 bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image, int quality,
-                unsigned char** buffer, unsigned long* size) {
+                ChromaSampling chroma, unsigned char** buffer, unsigned long* size) {
     if (setjmp(err->jump)) return false;
     jpeg_create_compress(cinfo);
     jpeg_mem_dest(cinfo, buffer, size);
@@ -232,6 +266,11 @@ bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* im
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
+    if (chroma == ChromaSampling::Full) {
+        // libjpeg's defaults halve the colour both ways through the luminance component's factors.
+        cinfo->comp_info[0].h_samp_factor = 1;
+        cinfo->comp_info[0].v_samp_factor = 1;
+    }
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image->constScanLine(static_cast<int>(cinfo->next_scanline)));
@@ -265,10 +304,14 @@ ThumbnailPicture Decode(DecodeState& st, int box) {
         out.status = ThumbnailStatus::TooSmall;
         return out;
     }
-    out.image = ApplyOrientation(st.scaler->result(), st.orientation);
+    const auto finish = [&](Resampler& r) {
+        QImage picture = r.takeResult();
+        if (st.convertResults) st.conversion.convertInPlace(picture);
+        return ApplyOrientation(picture, st.orientation);
+    };
+    out.image = finish(*st.scaler);
     if (!out.image.isNull()) out.status = ThumbnailStatus::Made;
-    if (st.copier && st.copier->isComplete())
-        out.copy = ApplyOrientation(st.copier->result(), st.orientation);
+    if (st.copier && st.copier->isComplete()) out.copy = finish(*st.copier);
     return out;
 }
 
@@ -291,7 +334,7 @@ ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budge
     return Decode(st, box);
 }
 
-QByteArray EncodeJpeg(const QImage& picture, int quality) {
+QByteArray EncodeJpeg(const QImage& picture, int quality, ChromaSampling chroma) {
     if (picture.isNull()) return {};
     const QImage image =
         picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
@@ -301,7 +344,7 @@ QByteArray EncodeJpeg(const QImage& picture, int quality) {
     cinfo.err = &err.pub;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = RunEncoder(&cinfo, &err, &image, quality, &buffer, &size);
+    const bool ok = RunEncoder(&cinfo, &err, &image, quality, chroma, &buffer, &size);
     jpeg_destroy_compress(&cinfo);
     QByteArray bytes;
     if (ok && buffer) bytes = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));

@@ -14,9 +14,12 @@ QByteArray AsciiValue(const char* text) {
     return QByteArray(text) + '\0';
 }
 
-QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order) {
-    QImage img(16, 12, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
+QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order, const QImage& picture) {
+    QImage img = picture;
+    if (img.isNull()) {
+        img = QImage(16, 12, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+    }
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 #include <libexif/exif-data.h>
 
@@ -21,9 +22,10 @@ struct ExifField {
 // An ASCII field's value: the text and its terminating zero.
 QByteArray AsciiValue(const char* text);
 
-// A small JPEG whose APP1 segment, right after the start of image, holds the fields in the given byte
-// order; no fields, no APP1 segment.
-QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL);
+// A small JPEG (of picture, or 16 x 12 dark cyan) whose APP1 segment, right after the start of
+// image, holds the fields in the given byte order; no fields, no APP1 segment.
+QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL,
+                        const QImage& picture = {});
 
 // The JPEG with an XMP APP1 segment holding the packet put right after the start of image.
 QByteArray WithXmp(const QByteArray& jpeg, const QByteArray& packet);
