@@ -7,6 +7,7 @@
 #include "imaging/resampler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include <jpeglib.h>
 
 #include <jerror.h>
+
+#include <unistd.h>
 
 namespace pictora {
 namespace {
@@ -64,15 +67,63 @@ void InitErrorManager(ErrorManager& err) {
     err.pub.output_message = Silent;
 }
 
-// Everything the decoding keeps that has a destructor lives here, outside the function that holds the
-// jump target, so a jump never skips a destructor.
-struct CloseFile {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// A JPEG file read as decoding goes, in large reads: stdio's source reads 4 KiB at a time, some three
+// hundred system calls for a 12-megapixel photo.
+// Plain data, so libjpeg's pointer to pub is one to the whole.
+struct FileSource {
+    jpeg_source_mgr pub{};
+    int fd = -1;
+    JOCTET* buffer = nullptr;
+    std::size_t size = 0;
+    bool started = false;
 };
 
+constexpr std::size_t FileReadBytes = std::size_t{64} << 10;
+
+void InitFileSource(j_decompress_ptr) {}
+
+boolean FillFromFile(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    ssize_t got = 0;
+    do
+        got = ::read(src->fd, src->buffer, src->size);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        if (!src->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        // The file ends early: a warning our handler takes for damaged data, after which libjpeg sees
+        // an end of image, as with its own sources.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = static_cast<std::size_t>(got);
+    src->started = true;
+    return TRUE;
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        FillFromFile(cinfo);
+    }
+    if (count > 0) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+}
+
+void TermFileSource(j_decompress_ptr) {}
+
+// Everything the decoding keeps that has a destructor lives here, outside the function that holds the
+// jump target, so a jump never skips a destructor.
 struct DecodeState {
-    const QByteArray* data = nullptr;           // the whole file, or
-    std::unique_ptr<std::FILE, CloseFile> file; // the file read as decoding goes
+    const QByteArray* data = nullptr; // the whole file, or
+    UniqueFd fd;                      // the file read as decoding goes
+    std::vector<JOCTET> readBuffer;
+    FileSource file;
     MemoryBudget* budget = nullptr;
     std::optional<MemoryBudget::Lease> lease;
     int box = 1;
@@ -165,9 +216,18 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
     jpeg_create_decompress(cinfo);
     // Caps libjpeg's whole-image buffers (progressive and multi-scan files), which a header can ask for.
     cinfo->mem->max_memory_to_use = static_cast<long>(PictureMemoryCap);
-    if (st->file)
-        jpeg_stdio_src(cinfo, st->file.get());
-    else
+    if (st->fd.valid()) {
+        FileSource& src = st->file;
+        src.fd = st->fd.get();
+        src.buffer = st->readBuffer.data();
+        src.size = st->readBuffer.size();
+        src.pub.init_source = InitFileSource;
+        src.pub.fill_input_buffer = FillFromFile;
+        src.pub.skip_input_data = SkipInFile;
+        src.pub.resync_to_restart = jpeg_resync_to_restart;
+        src.pub.term_source = TermFileSource;
+        cinfo->src = &src.pub;
+    } else
         jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(st->data->constData()),
                      static_cast<unsigned long>(st->data->size()));
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -326,9 +386,8 @@ ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box) {
 ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budget, int copyLong) {
     if (!file.valid()) return {};
     DecodeState st;
-    st.file.reset(::fdopen(file.get(), "rb"));
-    if (!st.file) return {};
-    file.release(); // the stream owns it now
+    st.fd = std::move(file);
+    st.readBuffer.resize(FileReadBytes);
     st.budget = budget;
     st.copyLong = copyLong;
     return Decode(st, box);
