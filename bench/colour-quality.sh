@@ -39,7 +39,7 @@ files=()
 for i in "${!sources[@]}"; do
   kind=${kinds[$((i / count))]}
   out="$work/wide/$kind-$(basename "${sources[$i]}")"
-  jpgicc -t1 -b -e -q95 -o"${profiles[$kind]}" "${sources[$i]}" "$out"
+  jpgicc -t1 -b -e -q95 -o"${profiles[$kind]}" "${sources[$i]}" "$out" 2>/dev/null # its banner goes to stderr
   files+=("$out")
 done
 "$driver" thumb 150 "$work/thumb" "${files[@]}"
