@@ -742,6 +742,37 @@ TEST_F(AlbumOptionsPass, CopiesComeFromTheThumbnailsDecodingAndOnlyOfLargerPictu
     EXPECT_EQ(thumbSize(1, 1), QSize(150, 112));
 }
 
+// Thumbnails keep colour at full resolution, copies at half; both come out in sRGB when the photo
+// is in another colour space.
+TEST_F(AlbumOptionsPass, ThumbnailsAndCopiesOfTaggedPhotosAreSrgb) {
+    album.Options.WebSize = 400;
+    const QByteArray icc = DisplayP3Profile();
+    const QByteArray plain = WriteJpeg(Filled(1000, 800, QColor(40, 200, 60)), {.quality = 100});
+    WriteBytes(path("a-plain.jpg"), plain);
+    WriteBytes(path("b-p3.jpg"), WithIccProfile(plain, icc));
+    run();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    const QString thumbs[] = {ThumbFileName(album, 1, 1), ThumbFileName(album, 1, 2)};
+    for (const QString& t : thumbs)
+        EXPECT_EQ(ChromaShare(ReadBytes(t)), 1) << t.toStdString();
+    for (const char* c : {"a-plain.jpg", "b-p3.jpg"})
+        EXPECT_EQ(ChromaShare(ReadBytes(copy(c))), 4) << c;
+
+    const auto centre = [](const QString& file) {
+        const QImage image(file);
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    for (const auto& [untagged, tagged] :
+         {std::pair{thumbs[0], thumbs[1]}, {copy("a-plain.jpg"), copy("b-p3.jpg")}}) {
+        const QColor source = centre(untagged);
+        // Both went through the encoder: a flat colour comes back within a couple of levels.
+        const SrgbExpectation e =
+            LcmsSrgb(icc, Samples::Rgb, {source.red(), source.green(), source.blue()}, 2);
+        EXPECT_PRED3(Near, centre(tagged), e.colour, e.tolerance) << tagged.toStdString();
+        EXPECT_FALSE(Near(centre(tagged), source, 8)) << tagged.toStdString();
+    }
+}
+
 TEST_F(AlbumOptionsPass, CopyIsUprightLikeTheThumbnail) {
     album.Options.WebSize = 500;
     // Stored 1200 x 800, turned a quarter by its EXIF orientation: upright 800 x 1200.
