@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pictora {
@@ -78,20 +79,22 @@ Resampler::Taps Resampler::AxisTaps(int src, int dst, double extent) {
 namespace {
 
 // Four floats summed together: three colours of a pixel and whatever follows them, or four floats of a
-// row. Loads and stores need no alignment.
-using Quad = float __attribute__((vector_size(16), aligned(4)));
+// row. Loads and stores go through memcpy: they need no alignment, and say so to every compiler.
+using Quad = float __attribute__((vector_size(16)));
 
 Quad Load(const float* p) {
-    return *reinterpret_cast<const Quad*>(p);
+    Quad v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-template <typename V> V Clamp(V v, V lo, V hi) {
+Quad Clamp(Quad v, Quad lo, Quad hi) {
     v = v < lo ? lo : v;
     return v > hi ? hi : v;
 }
 
 // Eight floats, for processors with AVX2.
-using Oct = float __attribute__((vector_size(32), aligned(4)));
+using Oct = float __attribute__((vector_size(32)));
 
 // One destination row summed down from the source rows under its taps, n floats (a multiple of 4
 // vectors), each held within the least and greatest values under the kernel's main lobe. Four
@@ -101,30 +104,35 @@ template <typename V>
 [[gnu::always_inline]] inline void SumDown(const float* const* rows, const float* w, int count, int lobeFrom,
                                            int lobeTo, float* column, std::size_t n) {
     constexpr std::size_t L = sizeof(V) / sizeof(float);
-    // Plain expressions, no helper returning V: a wide vector must never cross a call of the narrow
-    // code.
-#define PICTORA_LOAD(p) (*reinterpret_cast<const V*>(p))
+    // Loads into variables, no helper returning V: a wide vector must never cross a call of the
+    // narrow code.
     for (std::size_t i = 0; i < n; i += 4 * L) {
-        V sum[4], lo[4], hi[4];
-        for (std::size_t q = 0; q < 4; ++q)
-            sum[q] = w[0] * PICTORA_LOAD(rows[0] + i + L * q);
+        V sum[4], lo[4], hi[4], v;
+        for (std::size_t q = 0; q < 4; ++q) {
+            std::memcpy(&v, rows[0] + i + L * q, sizeof v);
+            sum[q] = w[0] * v;
+        }
         for (int t = 1; t < count; ++t)
-            for (std::size_t q = 0; q < 4; ++q)
-                sum[q] += w[t] * PICTORA_LOAD(rows[t] + i + L * q);
+            for (std::size_t q = 0; q < 4; ++q) {
+                std::memcpy(&v, rows[t] + i + L * q, sizeof v);
+                sum[q] += w[t] * v;
+            }
         for (std::size_t q = 0; q < 4; ++q)
-            lo[q] = hi[q] = PICTORA_LOAD(rows[lobeFrom] + i + L * q);
+            std::memcpy(&lo[q], rows[lobeFrom] + i + L * q, sizeof v);
+        for (std::size_t q = 0; q < 4; ++q)
+            hi[q] = lo[q];
         for (int t = lobeFrom + 1; t <= lobeTo; ++t)
             for (std::size_t q = 0; q < 4; ++q) {
-                const V v = PICTORA_LOAD(rows[t] + i + L * q);
+                std::memcpy(&v, rows[t] + i + L * q, sizeof v);
                 lo[q] = v < lo[q] ? v : lo[q];
                 hi[q] = v > hi[q] ? v : hi[q];
             }
         for (std::size_t q = 0; q < 4; ++q) {
-            const V v = sum[q] < lo[q] ? lo[q] : sum[q];
-            *reinterpret_cast<V*>(column + i + L * q) = v > hi[q] ? hi[q] : v;
+            v = sum[q] < lo[q] ? lo[q] : sum[q];
+            v = v > hi[q] ? hi[q] : v;
+            std::memcpy(column + i + L * q, &v, sizeof v);
         }
     }
-#undef PICTORA_LOAD
 }
 
 void SumDownSse(const float* const* rows, const float* w, int count, int lobeFrom, int lobeTo, float* column,
