@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -68,8 +67,8 @@ void InitErrorManager(ErrorManager& err) {
 }
 
 // A JPEG file read as decoding goes, in large reads: stdio's source reads 4 KiB at a time, some three
-// hundred system calls for a 12-megapixel photo.
-// Plain data, so libjpeg's pointer to pub is one to the whole.
+// hundred system calls for a 12-megapixel photo. Plain data, so libjpeg's pointer to pub is one to
+// the whole.
 struct FileSource {
     jpeg_source_mgr pub{};
     int fd = -1;
