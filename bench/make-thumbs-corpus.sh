@@ -4,9 +4,10 @@
 # 1155 x 866 (about 1 megapixel), all JPEG at quality 90. The same packages give the same corpus: the
 # sources are taken in sorted order and every picture's crop, zoom and mirroring follow from its number.
 #
-#   bench/make-thumbs-corpus.sh [OUT]        (default bench/corpus)
+#   bench/make-thumbs-corpus.sh [OUT] [SETS]   (defaults: bench/corpus, "big small")
 set -euo pipefail
 out=${1:-"$(dirname "$0")/corpus"}
+sets=${2:-big small}
 jobs=$(nproc)
 command -v gm >/dev/null || { echo "GraphicsMagick missing: run bench/install-bench-deps.sh" >&2; exit 1; }
 
@@ -53,7 +54,7 @@ small() {
     -crop "1155x866+$x+$y" +repage $flop -quality 90 "$out/small/p$(printf %04d "$k").jpg"
 }
 export -f big small
-seq 0 199 | xargs -P "$jobs" -I{} bash -c "big {} $n '$out'"
-seq 0 1999 | xargs -P "$jobs" -I{} bash -c "small {} $n '$out'"
+[[ " $sets " == *" big "* ]] && seq 0 199 | xargs -P "$jobs" -I{} bash -c "big {} $n '$out'"
+[[ " $sets " == *" small "* ]] && seq 0 1999 | xargs -P "$jobs" -I{} bash -c "small {} $n '$out'"
 rm -rf "$out/masters"
 echo "big: $(ls "$out/big" | wc -l) pictures, small: $(ls "$out/small" | wc -l) pictures in $out"

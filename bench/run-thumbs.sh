@@ -6,6 +6,9 @@
 #
 #   bench/run-thumbs.sh [CORPUS] [RUNS] [BUILD] [SETS]   (defaults: bench/corpus, 5, build, "big small")
 #
+# The set "tagged" is the big set with an Adobe RGB profile put into every file (the same pixel data):
+# our pass on it against our pass on the untagged files, run side by side.
+#
 # The tools run as two single-threaded processes side by side, each on half of the files, so every one
 # uses both cores; their peak memory is the two processes' peaks added. The floor is libjpeg decoding
 # every file at 1/8 scale on both cores and doing nothing else (bench_thumbs floor).
@@ -60,16 +63,24 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 
 bench_corpus() {
   local name=$1 dir="$corpus/$1"
+  local labels=(floor pictora gm vips im)
+  if [[ $name == tagged ]]; then
+    dir="$work/tagged"
+    mkdir -p "$dir"
+    "$driver" tag /usr/share/color/icc/colord/AdobeRGB1998.icc "$dir" "$corpus"/big/*.jpg
+    labels=(floor pictora untagged)
+  fi
   local count
   count=$(find "$dir" -maxdepth 1 -type f -iname '*.jpg' | wc -l)
   ((count > 0)) || { echo "no corpus in $dir: run bench/make-thumbs-corpus.sh" >&2; return 1; }
   rm -f "$work"/*.times
-  local labels=(floor pictora gm vips im)
   for ((r = 0; r <= runs; r++)); do # run 0 warms the page cache and is not counted
     for label in "${labels[@]}"; do
       case $label in
       floor) measure floor single "$dir" "$driver" floor "$dir" ;;
       pictora) measure pictora single "$dir" "$driver" pass "$dir" --cell 160 --thumbs "$work/out-pictora" ;;
+      untagged) measure untagged single "$corpus/big" "$driver" pass "$corpus/big" --cell 160 --thumbs "$work/out-untagged" ;;
+      # gm writes each file under the output folder plus the file's own path, which must be created.
       gm) measure gm split "$dir" gm mogrify -output-directory "$work/out-gm" -size 300x300 -thumbnail 150x150 -quality 90 ;;
       vips) measure vips split "$dir" vipsthumbnail -s 150x150 -o "$work/out-vips/%s.jpg[Q=90]" ;;
       im) measure im split "$dir" mogrify -path "$work/out-im" -define jpeg:size=300x300 -thumbnail 150x150 -quality 90 ;;
@@ -90,6 +101,7 @@ bench_corpus() {
     case $label in
     floor) desc="libjpeg 1/8 decode only (2 thr)" ;;
     pictora) desc="pictora thumbnail pass (2 thr)" ;;
+    untagged) desc="pictora pass, untagged (2 thr)" ;;
     gm) desc="gm mogrify (2 processes)" ;;
     vips) desc="vipsthumbnail (2 processes)" ;;
     im) desc="ImageMagick mogrify (2 processes)" ;;

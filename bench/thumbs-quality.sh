@@ -5,10 +5,8 @@
 # closer to the reference. Also keeps, in KEEP if given, a 4x crop of every tool's thumbnail of the
 # first photograph beside the reference, for looking at sharpness and halos.
 #
-# At quality 90 the other tools store colour at full resolution, while our thumbnails are written with
-# libjpeg's defaults (colour at half resolution, 4:2:0), which alone costs about 3.5 dB at this size.
-# So the tools are measured twice: as they come, and writing 4:2:0 like ours, which compares the
-# resampling alone. The ceiling row is the reference itself written at quality 90, 4:2:0.
+# At quality 90 every tool, ours too, stores colour at full resolution (4:4:4). The ceiling row is the
+# reference itself written that way at quality 90: no thumbnail written so can score higher.
 #
 #   bench/thumbs-quality.sh [CORPUS] [COUNT] [BUILD] [KEEP]   (defaults: bench/corpus/big, 19, build)
 set -euo pipefail
@@ -29,20 +27,16 @@ export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 VIPS_CONCURRENCY=1
 mapfile -t files < <(find "$corpus" -maxdepth 1 -type f -iname '*.jpg' | LC_ALL=C sort | head -n "$count")
 ((${#files[@]} > 0)) || { echo "no photographs in $corpus: run bench/make-thumbs-corpus.sh" >&2; exit 1; }
 
-tools=(pictora vips gm im vips420 gm420 im420 ceiling)
+tools=(pictora vips gm im ceiling)
 for t in "${tools[@]}"; do mkdir -p "$work/$t"; done
 "$driver" thumb 150 "$work/pictora" "${files[@]}"
 vipsthumbnail -s 150x150 -o "$work/vips/%s.jpg[Q=90]" "${files[@]}"
-vipsthumbnail -s 150x150 -o "$work/vips420/%s.jpg[Q=90,subsample-mode=on]" "${files[@]}"
 for f in "${files[@]}"; do
   n=$(basename "$f")
   gm convert -size 300x300 "$f" -thumbnail 150x150 -quality 90 "$work/gm/$n"
-  gm convert -size 300x300 "$f" -thumbnail 150x150 -quality 90 -sampling-factor 2x2 "$work/gm420/$n"
   /usr/bin/convert -define jpeg:size=300x300 "$f" -thumbnail 150x150 -quality 90 "$work/im/$n"
-  /usr/bin/convert -define jpeg:size=300x300 "$f" -thumbnail 150x150 -quality 90 -sampling-factor 2x2 \
-    "$work/im420/$n"
   size=$(/usr/bin/identify -format '%wx%h' "$work/pictora/$n")
-  /usr/bin/convert "$f" -filter Lanczos -resize "$size!" -quality 90 -sampling-factor 2x2 "$work/ceiling/$n"
+  /usr/bin/convert "$f" -filter Lanczos -resize "$size!" -quality 90 -sampling-factor 1x1 "$work/ceiling/$n"
 done
 
 # PSNR of a thumbnail against the reference of its own size ("inf" when equal counts as 99 dB).
@@ -75,10 +69,7 @@ for t in "${tools[@]}"; do
   vips) desc="vipsthumbnail" ;;
   gm) desc="GraphicsMagick -thumbnail" ;;
   im) desc="ImageMagick -thumbnail" ;;
-  vips420) desc="vipsthumbnail, 4:2:0" ;;
-  gm420) desc="GraphicsMagick, 4:2:0" ;;
-  im420) desc="ImageMagick, 4:2:0" ;;
-  ceiling) desc="reference written 4:2:0" ;;
+  ceiling) desc="reference written 4:4:4" ;;
   esac
   awk -v d="$desc" 'NR == 1 {m1 = $1; m2 = $2} {s1 += $1; s2 += $2; if ($1 < m1) m1 = $1; if ($2 < m2) m2 = $2}
     END {printf "%-26s %12.2f %12.2f %12.2f %12.2f\n", d, s1 / NR, m1, s2 / NR, m2}' "$work/$t.psnr"

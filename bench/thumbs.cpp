@@ -5,8 +5,13 @@
 //   bench_thumbs floor FOLDER [--threads N]
 //   bench_thumbs resample W H DW DH [TIMES]  (the resampler alone on a W x H noise picture)
 //   bench_thumbs thumb BOX OUTDIR FILE...   (each file's thumbnail written as OUTDIR/<its name>)
+//   bench_thumbs copy LONG OUTDIR FILE...   (each file's web-sized copy, as the pass writes it)
+//   bench_thumbs tag ICC OUTDIR FILE...     (each JPEG with the profile put in, pixel data untouched)
+//   bench_thumbs p3-profile OUT.icc         (Display P3, which no Debian package ships, for the
+//                                            colour bench)
 #include "creation/folderlisting.h"
 #include "creation/thumbnailpass.h"
+#include "creation/webcopies.h"
 #include "imaging/filebytes.h"
 #include "imaging/resampler.h"
 #include "imaging/thumbnail.h"
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 
 using namespace pictora;
 
@@ -132,6 +138,62 @@ int RunThumb(int box, const QString& outDir, const std::vector<QString>& files) 
     return failed ? 1 : 0;
 }
 
+int RunCopy(int longSide, const QString& outDir, const std::vector<QString>& files) {
+    int failed = 0;
+    for (const QString& path : files) {
+        const ThumbnailPicture t = RenderThumbnail(path, KindJpg, 150, nullptr, longSide);
+        const QByteArray jpeg = EncodeJpeg(t.copy, WebCopyQuality, WebCopySampling);
+        QFile out(QDir(outDir).filePath(QFileInfo(path).fileName()));
+        if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size()) {
+            std::fprintf(stderr, "no copy: %s\n", qPrintable(path));
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+// Puts the profile into each JPEG right after its start of image, in APP2 chunks as cameras write them.
+int RunTag(const QString& iccPath, const QString& outDir, const std::vector<QString>& files) {
+    const std::optional<QByteArray> icc = ReadPictureFile(iccPath, std::int64_t{16} << 20);
+    if (!icc) return 1;
+    constexpr qsizetype Chunk = 65519;
+    const auto chunks = static_cast<int>((icc->size() + Chunk - 1) / Chunk);
+    QByteArray segments;
+    for (int n = 1; n <= chunks; ++n) {
+        const QByteArray data = icc->mid((n - 1) * Chunk, Chunk);
+        const auto length = static_cast<int>(2 + 14 + data.size());
+        segments +=
+            QByteArray("\xFF\xE2", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF);
+        segments += QByteArray("ICC_PROFILE\0", 12) + static_cast<char>(n) + static_cast<char>(chunks) + data;
+    }
+    for (const QString& path : files) {
+        const std::optional<QByteArray> jpeg = ReadPictureFile(path, std::int64_t{1} << 30);
+        QFile out(QDir(outDir).filePath(QFileInfo(path).fileName()));
+        if (!jpeg || !out.open(QIODevice::WriteOnly) ||
+            out.write(jpeg->left(2) + segments + jpeg->mid(2)) < 0)
+            return 1;
+    }
+    return 0;
+}
+
+// Display P3 as phones embed it: D65, the DCI-P3 primaries, sRGB's curve.
+int WriteP3Profile(const char* path) {
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+    const double params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&d65, &primaries, curves);
+    cmsMLU* name = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(name, "en", "US", "Display P3");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, name);
+    cmsMLUfree(name);
+    const bool ok = p && cmsSaveProfileToFile(p, path);
+    if (p) cmsCloseProfile(p);
+    cmsFreeToneCurve(curve);
+    return ok ? 0 : 1;
+}
+
 int RunResample(int w, int h, int dw, int dh, int times) {
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * 3 * 64);
     std::uint32_t seed = 1;
@@ -157,12 +219,15 @@ int main(int argc, char** argv) {
     if (argc >= 6 && qstrcmp(argv[1], "resample") == 0)
         return RunResample(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                            argc > 6 ? std::atoi(argv[6]) : 500);
-    if (argc >= 4 && qstrcmp(argv[1], "thumb") == 0) {
-        std::vector<QString> files;
-        for (int i = 4; i < argc; ++i)
-            files.push_back(QString::fromLocal8Bit(argv[i]));
-        return RunThumb(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), files);
-    }
+    std::vector<QString> files; // from the fourth argument on
+    for (int i = 4; i < argc; ++i)
+        files.push_back(QString::fromLocal8Bit(argv[i]));
+    if (argc >= 4 && (qstrcmp(argv[1], "thumb") == 0 || qstrcmp(argv[1], "copy") == 0))
+        return (qstrcmp(argv[1], "thumb") == 0 ? RunThumb : RunCopy)(std::atoi(argv[2]),
+                                                                     QString::fromLocal8Bit(argv[3]), files);
+    if (argc == 3 && qstrcmp(argv[1], "p3-profile") == 0) return WriteP3Profile(argv[2]);
+    if (argc >= 4 && qstrcmp(argv[1], "tag") == 0)
+        return RunTag(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), files);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s pass|floor FOLDER [--cell N] [--threads N] [--thumbs DIR]\n",
                      argv[0]);

@@ -5,6 +5,8 @@
 #include "imaging/resampler.h"
 #include "imaging/thumbnail.h"
 #include "imaging/thumbnailcache.h"
+#include "support/colourfixtures.h"
+#include "support/exif_fixtures.h"
 #include "support/picturefixtures.h"
 
 #include <QBuffer>
@@ -353,29 +355,63 @@ TEST_F(PictureFiles, TooSmallIsToldApartFromBroken) {
 // ---------------------------------------------------------------------------------------------------
 // The encoder
 
+// The header of an encoded JPEG, as libjpeg reads it.
+class JpegHeader {
+public:
+    explicit JpegHeader(const QByteArray& jpeg) : jpeg_(jpeg) {
+        cinfo.err = jpeg_std_error(&err_);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg_.constData()),
+                     static_cast<unsigned long>(jpeg_.size()));
+        ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+    }
+    ~JpegHeader() { jpeg_destroy_decompress(&cinfo); }
+    JpegHeader(const JpegHeader&) = delete;
+    JpegHeader& operator=(const JpegHeader&) = delete;
+
+    jpeg_decompress_struct cinfo{};
+    bool ok = false;
+
+private:
+    QByteArray jpeg_;
+    jpeg_error_mgr err_{};
+};
+
 TEST(JpegEncoder, WritesBaselineColourAtQuality90) {
     const QByteArray jpeg = EncodeJpeg(Quadrants(150, 100, Red, Green, Blue, White));
     ASSERT_FALSE(jpeg.isEmpty());
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                 static_cast<unsigned long>(jpeg.size()));
-    ASSERT_EQ(jpeg_read_header(&cinfo, TRUE), JPEG_HEADER_OK);
-    EXPECT_FALSE(cinfo.progressive_mode);
-    EXPECT_FALSE(cinfo.arith_code);
-    EXPECT_EQ(cinfo.num_components, 3);
-    EXPECT_EQ(cinfo.jpeg_color_space, JCS_YCbCr);
-    EXPECT_EQ(cinfo.image_width, 150u);
-    EXPECT_EQ(cinfo.image_height, 100u);
+    JpegHeader h(jpeg);
+    ASSERT_TRUE(h.ok);
+    EXPECT_FALSE(h.cinfo.progressive_mode);
+    EXPECT_FALSE(h.cinfo.arith_code);
+    EXPECT_EQ(h.cinfo.num_components, 3);
+    EXPECT_EQ(h.cinfo.jpeg_color_space, JCS_YCbCr);
+    EXPECT_EQ(h.cinfo.image_width, 150u);
+    EXPECT_EQ(h.cinfo.image_height, 100u);
+    // Colour at full resolution, as every thumbnailer writes at quality 90.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(h.cinfo.comp_info[i].h_samp_factor, 1) << i;
+        EXPECT_EQ(h.cinfo.comp_info[i].v_samp_factor, 1) << i;
+    }
     // Quality 90 scales the standard tables by 0.2: the luminance DC step 16 becomes 3, the chroma 17
     // becomes 3.
-    ASSERT_NE(cinfo.quant_tbl_ptrs[0], nullptr);
-    EXPECT_EQ(cinfo.quant_tbl_ptrs[0]->quantval[0], 3);
-    EXPECT_EQ(cinfo.quant_tbl_ptrs[0]->quantval[63], 20); // 99 * 0.2 rounded
-    jpeg_destroy_decompress(&cinfo);
+    ASSERT_NE(h.cinfo.quant_tbl_ptrs[0], nullptr);
+    EXPECT_EQ(h.cinfo.quant_tbl_ptrs[0]->quantval[0], 3);
+    EXPECT_EQ(h.cinfo.quant_tbl_ptrs[0]->quantval[63], 20); // 99 * 0.2 rounded
     ExpectQuadrants(DecodeBytes(jpeg), Red, Green, Blue, White, 16);
+}
+
+// Web-sized copies: colour at half resolution both ways, and smaller for it.
+TEST(JpegEncoder, HalfChromaHalvesColourBothWays) {
+    const QImage image = Quadrants(150, 100, Red, Green, Blue, White);
+    const QByteArray jpeg = EncodeJpeg(image, 85, ChromaSampling::Half);
+    JpegHeader h(jpeg);
+    ASSERT_TRUE(h.ok);
+    EXPECT_FALSE(h.cinfo.progressive_mode);
+    EXPECT_EQ(h.cinfo.comp_info[0].h_samp_factor, 2);
+    EXPECT_EQ(h.cinfo.comp_info[0].v_samp_factor, 2);
+    EXPECT_EQ(h.cinfo.comp_info[1].h_samp_factor, 1);
+    EXPECT_LT(jpeg.size(), EncodeJpeg(image, 85).size());
 }
 
 TEST(JpegEncoder, SameInputSameBytes) {
@@ -504,6 +540,243 @@ TEST(JpegReader, PureColourStaysPure) {
         for (int x = 0; x < t.image.width(); ++x)
             ASSERT_EQ(t.image.pixelColor(x, y), decoded) << x << "," << y;
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Colour profiles: every tagged picture comes out in sRGB, as Little CMS converts its colours
+
+// Saturated colours, and a skin tone: each moves visibly when its space is not sRGB.
+const QColor Patch[4] = {QColor(230, 30, 40), QColor(40, 200, 60), QColor(30, 50, 220),
+                         QColor(200, 140, 110)};
+
+QImage Patches(int w = 64, int h = 48) {
+    return Quadrants(w, h, Patch[0], Patch[1], Patch[2], Patch[3]);
+}
+
+const double Centres[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+
+std::vector<int> Channels(QColor c, Samples samples) {
+    if (samples == Samples::Gray) return {c.red()};
+    return {c.red(), c.green(), c.blue()};
+}
+
+// The tagged picture's quadrants against what Little CMS makes of the untagged twin's (the same
+// pixels, read without a profile); and the conversion must have moved some colour further than that.
+void ExpectSrgbOf(const QImage& tagged, const QImage& untagged, const QByteArray& icc,
+                  Samples samples = Samples::Rgb) {
+    ASSERT_EQ(tagged.size(), untagged.size());
+    int moved = 0;
+    for (const auto& c : Centres) {
+        const QColor source = At(untagged, c[0], c[1]);
+        const SrgbExpectation e = LcmsSrgb(icc, samples, Channels(source, samples), 1);
+        EXPECT_PRED3(Near, At(tagged, c[0], c[1]), e.colour, e.tolerance)
+            << "at " << c[0] << "," << c[1] << " tolerance " << e.tolerance;
+        moved = std::max({moved, std::abs(source.red() - e.colour.red()),
+                          std::abs(source.green() - e.colour.green()),
+                          std::abs(source.blue() - e.colour.blue())});
+    }
+    EXPECT_GT(moved, 8) << "the profile changes nothing: the test proves nothing";
+}
+
+QImage JpegThumb(const QByteArray& jpeg, int box = 150) {
+    const ThumbnailPicture t = DecodeJpegThumbnail(jpeg, box);
+    EXPECT_EQ(t.status, ThumbnailStatus::Made);
+    return t.image;
+}
+
+struct IccCase {
+    const char* name;
+    QByteArray (*profile)();
+    int chunks;             // the profile cut into this many APP2 chunks
+    std::vector<int> order; // and written in this order (empty: in order)
+};
+
+class TaggedJpeg : public ::testing::TestWithParam<IccCase> {};
+
+TEST_P(TaggedJpeg, ComesOutInSrgb) {
+    const IccCase& c = GetParam();
+    const QByteArray icc = c.profile();
+    const QByteArray plain = WriteJpeg(Patches(), {.quality = 100});
+    const int chunkBytes = static_cast<int>(icc.size() + c.chunks - 1) / c.chunks;
+    ExpectSrgbOf(JpegThumb(WithIccProfile(plain, icc, chunkBytes, c.order)), JpegThumb(plain), icc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TaggedJpeg,
+                         ::testing::Values(IccCase{"DisplayP3", DisplayP3Profile, 1, {}},
+                                           IccCase{"AdobeRgb", AdobeRgbProfile, 1, {}},
+                                           IccCase{"ThreeChunks", DisplayP3Profile, 3, {}},
+                                           IccCase{"ChunksOutOfOrder", AdobeRgbProfile, 3, {3, 1, 2}}),
+                         [](const ::testing::TestParamInfo<IccCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What a damaged or unfitting profile gives: exactly the untagged picture, as browsers show it.
+TEST(TaggedJpeg, DamagedOrUnfittingProfileMeansUntagged) {
+    const QByteArray plain = WriteJpeg(Patches(), {.quality = 100});
+    const QImage untagged = JpegThumb(plain);
+    const QByteArray p3 = DisplayP3Profile();
+    const int third = static_cast<int>(p3.size() + 2) / 3;
+    struct Case {
+        const char* name;
+        QByteArray jpeg;
+    } cases[] = {
+        {"chunk missing", WithIccProfile(plain, p3, third, {1, 3})},
+        {"chunk twice", WithIccProfile(plain, p3, third, {1, 2, 2, 3})},
+        {"more chunks claimed", WithIccProfile(plain, p3, third, {1, 2, 3}, 4)},
+        {"chunk number 0", WithIccProfile(plain, p3, third, {0, 1, 2})},
+        {"not a profile", WithIccProfile(plain, QByteArray(3000, 'x'))},
+        {"cut short", WithIccProfile(plain, p3.left(p3.size() / 2))},
+        {"header only", WithIccProfile(plain, p3.left(128))},
+        {"grey profile on colour", WithIccProfile(plain, LinearGrayProfile())},
+        {"CMYK profile on colour", WithIccProfile(plain, TwistedCmykProfile())},
+        {"sRGB", WithIccProfile(plain, SrgbProfile())},
+    };
+    for (const Case& c : cases) {
+        const ThumbnailPicture t = DecodeJpegThumbnail(c.jpeg, 150);
+        ASSERT_EQ(t.status, ThumbnailStatus::Made) << c.name;
+        EXPECT_EQ(t.image, untagged) << c.name;
+    }
+}
+
+// A camera set to Adobe RGB says so in EXIF when it embeds no profile: ColorSpace "uncalibrated" and
+// the interoperability index "R03".
+TEST(TaggedJpeg, ExifAdobeRgbWithoutProfile) {
+    const auto colourSpace = [](int v) {
+        return ExifField{EXIF_IFD_EXIF, EXIF_TAG_COLOR_SPACE, EXIF_FORMAT_SHORT,
+                         QByteArray(1, static_cast<char>(v & 0xFF)) + static_cast<char>(v >> 8)};
+    };
+    const auto index = [](const char* text) {
+        return ExifField{EXIF_IFD_INTEROPERABILITY, EXIF_TAG_INTEROPERABILITY_INDEX, EXIF_FORMAT_ASCII,
+                         AsciiValue(text)};
+    };
+    const auto withExif = [](const std::vector<ExifField>& fields) {
+        return JpegWithExif(fields, EXIF_BYTE_ORDER_INTEL, Patches());
+    };
+    const QImage untagged = JpegThumb(withExif({}));
+    const QByteArray r03 = withExif({colourSpace(0xFFFF), index("R03")});
+    ExpectSrgbOf(JpegThumb(r03), untagged, AdobeRgbProfile());
+    // The same picture in Adobe RGB by its profile gives the same colours.
+    EXPECT_EQ(JpegThumb(r03), JpegThumb(WithIccProfile(withExif({}), AdobeRgbProfile())));
+
+    struct Case {
+        const char* name;
+        QByteArray jpeg;
+    } untaggedCases[] = {
+        {"sRGB with R03", withExif({colourSpace(1), index("R03")})},
+        {"uncalibrated with R98", withExif({colourSpace(0xFFFF), index("R98")})},
+        {"uncalibrated alone", withExif({colourSpace(0xFFFF)})},
+        {"R03 alone", withExif({index("R03")})},
+        // An embedded profile says more than the marker.
+        {"sRGB profile beside R03", WithIccProfile(r03, SrgbProfile())},
+    };
+    for (const Case& c : untaggedCases)
+        EXPECT_EQ(JpegThumb(c.jpeg), untagged) << c.name;
+}
+
+struct InkCase {
+    const char* name;
+    JpegOptions options;
+};
+
+class CmykWithProfile : public ::testing::TestWithParam<InkCase> {};
+
+// Inks through their profile; without one they keep their naive colours (the JPEG variants above).
+TEST_P(CmykWithProfile, InksGoThroughTheProfile) {
+    const QByteArray icc = TwistedCmykProfile();
+    JpegOptions options = GetParam().options;
+    options.quality = 100;
+    const QImage t = JpegThumb(WithIccProfile(WriteJpeg(Patches(), options), icc));
+    int moved = 0;
+    for (int i = 0; i < 4; ++i) {
+        // The fixture writes each colour as inks without black: C = 255 - R and so on.
+        const QColor p = Patch[i];
+        const SrgbExpectation e =
+            LcmsSrgb(icc, Samples::Cmyk, {255 - p.red(), 255 - p.green(), 255 - p.blue(), 0}, 2);
+        EXPECT_PRED3(Near, At(t, Centres[i][0], Centres[i][1]), e.colour, e.tolerance) << i;
+        moved = std::max(moved, std::abs(e.colour.red() - p.red()));
+    }
+    EXPECT_GT(moved, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inks, CmykWithProfile,
+    ::testing::Values(InkCase{"Adobe", {.colour = JpegColour::Cmyk}},
+                      InkCase{"Plain", {.colour = JpegColour::Cmyk, .adobeMarker = false}},
+                      InkCase{"Ycck", {.colour = JpegColour::Ycck}}),
+    [](const ::testing::TestParamInfo<InkCase>& info) { return std::string(info.param.name); });
+
+TEST(TaggedJpeg, GreyThroughItsGreyProfile) {
+    const QImage greys = Quadrants(64, 48, QColor(40, 40, 40), QColor(90, 90, 90), QColor(128, 128, 128),
+                                   QColor(200, 200, 200));
+    const QByteArray plain = WriteJpeg(greys, {.colour = JpegColour::Gray, .quality = 100});
+    const QImage t = JpegThumb(WithIccProfile(plain, LinearGrayProfile()));
+    ExpectSrgbOf(t, JpegThumb(plain), LinearGrayProfile(), Samples::Gray);
+    for (const auto& c : Centres) { // still grey
+        const QColor v = At(t, c[0], c[1]);
+        EXPECT_PRED3(Near, v, QColor(v.red(), v.red(), v.red()), 1);
+    }
+}
+
+// The web-sized copy comes from the same decoding, and is converted alike; turned pictures too.
+TEST(TaggedJpeg, CopyAndTurnedPictureAreConvertedToo) {
+    const QByteArray icc = DisplayP3Profile();
+    const QByteArray plain = WriteJpeg(Patches(400, 300), {.quality = 100, .orientation = 3});
+    const ThumbnailPicture untagged = DecodeJpegThumbnail(plain, 150);
+    const ThumbnailPicture tagged = DecodeJpegThumbnail(WithIccProfile(plain, icc), 150);
+    ExpectSrgbOf(tagged.image, untagged.image, icc);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p3.jpg");
+    WriteBytes(path, WithIccProfile(plain, icc));
+    const ThumbnailPicture withCopy = RenderThumbnail(path, KindJpg, 60, nullptr, 200);
+    ASSERT_EQ(withCopy.copy.size(), QSize(200, 150));
+    const QImage plainCopy = [&] {
+        WriteBytes(path, plain);
+        return RenderThumbnail(path, KindJpg, 60, nullptr, 200).copy;
+    }();
+    ExpectSrgbOf(withCopy.copy, plainCopy, icc);
+}
+
+struct BmpCase {
+    const char* name;
+    BmpV5Colour colour;
+    QByteArray judge; // the profile Little CMS converts by; empty: the picture is sRGB already
+};
+
+class BitmapV5 : public PictureFiles, public ::testing::WithParamInterface<BmpCase> {};
+
+TEST_P(BitmapV5, ColourSpaceOfTheHeader) {
+    const BmpCase& c = GetParam();
+    const ThumbnailPicture plain = RenderThumbnail(writeImage("plain.bmp", Patches(), "BMP"), KindBmp, 150);
+    const ThumbnailPicture t =
+        RenderThumbnail(write("v5.bmp", WriteBmpV5(Patches(), c.colour)), KindBmp, 150);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    if (c.judge.isEmpty())
+        EXPECT_EQ(t.image, plain.image);
+    else
+        ExpectSrgbOf(t.image, plain.image, c.judge);
+}
+
+BmpV5Colour Embedded(const QByteArray& icc) {
+    BmpV5Colour c;
+    c.csType = 0x4D424544;
+    c.profile = icc;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, BitmapV5,
+    ::testing::Values(BmpCase{"EmbeddedP3", Embedded(DisplayP3Profile()), DisplayP3Profile()},
+                      BmpCase{"CalibratedAdobeRgb", AdobeRgbCalibration(), AdobeRgbProfile()},
+                      BmpCase{"Srgb", BmpV5Colour{}, {}},
+                      BmpCase{"EmbeddedDamaged", Embedded(QByteArray(500, 'x')), {}},
+                      BmpCase{"CalibratedWithoutCurves",
+                              [] {
+                                  BmpV5Colour c = AdobeRgbCalibration();
+                                  c.gamma[1] = 0;
+                                  return c;
+                              }(),
+                              {}}),
+    [](const ::testing::TestParamInfo<BmpCase>& info) { return std::string(info.param.name); });
 
 // A picture that needs more than is free waits for the others; one that needs more than the whole
 // budget runs alone; requests are served in order, so small ones do not pass a waiting large one.

@@ -5,6 +5,7 @@
 #include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/texts.h"
+#include "support/colourfixtures.h"
 #include "support/picturefixtures.h"
 
 #include <QDir>
@@ -423,14 +424,22 @@ TEST_F(CarryOver, UndecodablePictureStillCarriesItsPlace) {
 // ---------------------------------------------------------------------------------------------------
 // Parallel pass and the run's cache
 
-// A folder of every kind and outcome, big enough that the workers run well ahead of the consumer.
+// A folder of every kind and outcome, big enough that the workers run well ahead of the consumer;
+// some pictures carry colour profiles of two kinds, so workers switch between conversions.
 void FillMixedFolder(const QString& dir) {
+    const QByteArray profiles[] = {DisplayP3Profile(), AdobeRgbProfile()};
     for (int i = 0; i < 24; ++i) {
         const QImage img = Quadrants(300 + 37 * i, 200 + 23 * (i % 5), QColor(10 * i, 255 - 10 * i, 128), Red,
                                      Blue, QColor(i * 9, i * 5, 200));
-        WriteBytes(JoinPath(dir, QStringLiteral("p%1.jpg").arg(i)),
-                   WriteJpeg(img, {.progressive = i % 3 == 0, .orientation = i % 9}));
-        if (i % 4 == 0) {
+        QByteArray jpeg = WriteJpeg(img, {.progressive = i % 3 == 0, .orientation = i % 9});
+        if (i % 2) jpeg = WithIccProfile(jpeg, profiles[(i / 2) % 2]);
+        WriteBytes(JoinPath(dir, QStringLiteral("p%1.jpg").arg(i)), jpeg);
+        if (i % 8 == 4) {
+            BmpV5Colour colour;
+            colour.csType = 0x4D424544; // embedded
+            colour.profile = profiles[0];
+            WriteBytes(JoinPath(dir, QStringLiteral("b%1.bmp").arg(i)), WriteBmpV5(img, colour));
+        } else if (i % 4 == 0) {
             ASSERT_TRUE(img.save(JoinPath(dir, QStringLiteral("b%1.bmp").arg(i)), "BMP"));
         }
     }
@@ -731,6 +740,37 @@ TEST_F(AlbumOptionsPass, CopiesComeFromTheThumbnailsDecodingAndOnlyOfLargerPictu
                      24);
     // The thumbnail is the one made without copies.
     EXPECT_EQ(thumbSize(1, 1), QSize(150, 112));
+}
+
+// Thumbnails keep colour at full resolution, copies at half; both come out in sRGB when the photo
+// is in another colour space.
+TEST_F(AlbumOptionsPass, ThumbnailsAndCopiesOfTaggedPhotosAreSrgb) {
+    album.Options.WebSize = 400;
+    const QByteArray icc = DisplayP3Profile();
+    const QByteArray plain = WriteJpeg(Filled(1000, 800, QColor(40, 200, 60)), {.quality = 100});
+    WriteBytes(path("a-plain.jpg"), plain);
+    WriteBytes(path("b-p3.jpg"), WithIccProfile(plain, icc));
+    run();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    const QString thumbs[] = {ThumbFileName(album, 1, 1), ThumbFileName(album, 1, 2)};
+    for (const QString& t : thumbs)
+        EXPECT_EQ(ChromaShare(ReadBytes(t)), 1) << t.toStdString();
+    for (const char* c : {"a-plain.jpg", "b-p3.jpg"})
+        EXPECT_EQ(ChromaShare(ReadBytes(copy(c))), 4) << c;
+
+    const auto centre = [](const QString& file) {
+        const QImage image(file);
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    for (const auto& [untagged, tagged] :
+         {std::pair{thumbs[0], thumbs[1]}, {copy("a-plain.jpg"), copy("b-p3.jpg")}}) {
+        const QColor source = centre(untagged);
+        // Both went through the encoder: a flat colour comes back within a couple of levels.
+        const SrgbExpectation e =
+            LcmsSrgb(icc, Samples::Rgb, {source.red(), source.green(), source.blue()}, 2);
+        EXPECT_PRED3(Near, centre(tagged), e.colour, e.tolerance) << tagged.toStdString();
+        EXPECT_FALSE(Near(centre(tagged), source, 8)) << tagged.toStdString();
+    }
 }
 
 TEST_F(AlbumOptionsPass, CopyIsUprightLikeTheThumbnail) {

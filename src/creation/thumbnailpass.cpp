@@ -219,7 +219,7 @@ CopyOutcome WriteWebCopy(const Album& a, const QString& name, const QImage& copy
         return {QFileInfo::exists(path) ? -1 : 0, 0};
     }
     if (!mayReplace) return {-1, EEXIST};
-    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality);
+    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality, WebCopySampling);
     if (jpeg.isEmpty()) return {-1, FileNotOurs};
     if (const int error = WriteFileReplacing(path, jpeg, Durability::Renamed)) return {-1, error};
     return {jpeg.size(), 0};

@@ -4,6 +4,7 @@
 // the copies whose picture changed.
 #pragma once
 
+#include "imaging/thumbnail.h"
 #include "imaging/thumbnailcache.h"
 #include "model/album.h"
 
@@ -18,6 +19,9 @@ namespace pictora {
 // JPEG quality of the copies: they are looked at full screen, but a photograph's size matters on a
 // phone.
 inline constexpr int WebCopyQuality = 85;
+// Colour at half resolution: at a copy's size the eye does not miss it, and the copies stay a third
+// smaller than at full resolution.
+inline constexpr ChromaSampling WebCopySampling = ChromaSampling::Half;
 
 // Which copies this program made in the copies' folder, and from which picture as it was then. Only
 // the files it records are ever overwritten or deleted there.

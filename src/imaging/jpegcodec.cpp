@@ -1,13 +1,14 @@
 #include "imaging/jpegcodec.h"
 
+#include "imaging/colourprofile.h"
 #include "imaging/memorybudget.h"
 #include "imaging/orientation.h"
 #include "imaging/picturelimits.h"
 #include "imaging/resampler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -18,6 +19,8 @@
 #include <jpeglib.h>
 
 #include <jerror.h>
+
+#include <unistd.h>
 
 namespace pictora {
 namespace {
@@ -63,20 +66,71 @@ void InitErrorManager(ErrorManager& err) {
     err.pub.output_message = Silent;
 }
 
-// Everything the decoding keeps that has a destructor lives here, outside the function that holds the
-// jump target, so a jump never skips a destructor.
-struct CloseFile {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// A JPEG file read as decoding goes, in large reads: stdio's source reads 4 KiB at a time, some three
+// hundred system calls for a 12-megapixel photo. Plain data, so libjpeg's pointer to pub is one to
+// the whole.
+struct FileSource {
+    jpeg_source_mgr pub{};
+    int fd = -1;
+    JOCTET* buffer = nullptr;
+    std::size_t size = 0;
+    bool started = false;
 };
 
+constexpr std::size_t FileReadBytes = std::size_t{64} << 10;
+
+void InitFileSource(j_decompress_ptr) {}
+
+boolean FillFromFile(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    ssize_t got = 0;
+    do
+        got = ::read(src->fd, src->buffer, src->size);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        if (!src->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        // The file ends early: a warning our handler takes for damaged data, after which libjpeg sees
+        // an end of image, as with its own sources.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = static_cast<std::size_t>(got);
+    src->started = true;
+    return TRUE;
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        FillFromFile(cinfo);
+    }
+    if (count > 0) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+}
+
+void TermFileSource(j_decompress_ptr) {}
+
+// Everything the decoding keeps that has a destructor lives here, outside the function that holds the
+// jump target, so a jump never skips a destructor.
 struct DecodeState {
-    const QByteArray* data = nullptr;           // the whole file, or
-    std::unique_ptr<std::FILE, CloseFile> file; // the file read as decoding goes
+    const QByteArray* data = nullptr; // the whole file, or
+    UniqueFd fd;                      // the file read as decoding goes
+    std::vector<JOCTET> readBuffer;
+    FileSource file;
     MemoryBudget* budget = nullptr;
     std::optional<MemoryBudget::Lease> lease;
     int box = 1;
     int copyLong = 0;
     int orientation = 1;
+    PictureColour colour;
+    SrgbConversion conversion;   // into sRGB, when the picture is in another colour space
+    bool convertResults = false; // after resampling (RGB and grey); CMYK is converted row by row
     bool tooSmall = false;
     ThumbSize thumb;                   // upright
     std::unique_ptr<Resampler> scaler; // in stored orientation
@@ -86,14 +140,34 @@ struct DecodeState {
     std::vector<std::uint8_t> rgb; // one row converted from CMYK
 };
 
-int OrientationFromMarkers(j_decompress_ptr cinfo) {
+// The orientation and the colour space from the saved markers: EXIF's (the first orientation other
+// than upright) and the ICC profile, which may come in several APP2 chunks in any order. A profile
+// whose chunks do not add up is ignored, and the picture taken as untagged.
+void ReadMarkers(j_decompress_ptr cinfo, DecodeState* st) {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1) {
-            const int o = ExifOrientation(m->data, m->data_length);
-            if (o != 1) return o;
-        }
+        if (m->marker != JPEG_APP0 + 1) continue;
+        const ExifFacts facts = ReadExifFacts(m->data, m->data_length);
+        if (st->orientation == 1) st->orientation = facts.orientation;
+        st->colour.adobeRgb = st->colour.adobeRgb || facts.adobeRgb;
     }
-    return 1;
+    JOCTET* icc = nullptr;
+    unsigned int size = 0;
+    if (jpeg_read_icc_profile(cinfo, &icc, &size) && icc) {
+        st->colour.icc = QByteArray(reinterpret_cast<const char*>(icc), static_cast<qsizetype>(size));
+        std::free(icc);
+    }
+}
+
+PixelLayout LayoutOf(j_decompress_ptr cinfo) {
+    switch (cinfo->jpeg_color_space) {
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return cinfo->saw_Adobe_marker ? PixelLayout::CmykInverted : PixelLayout::Cmyk;
+    case JCS_GRAYSCALE:
+        return PixelLayout::Gray;
+    default:
+        return PixelLayout::Rgb;
+    }
 }
 
 // CMYK as libjpeg hands it out. Adobe's files (the ones that carry its APP14 marker, YCCK always does)
@@ -141,15 +215,25 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
     jpeg_create_decompress(cinfo);
     // Caps libjpeg's whole-image buffers (progressive and multi-scan files), which a header can ask for.
     cinfo->mem->max_memory_to_use = static_cast<long>(PictureMemoryCap);
-    if (st->file)
-        jpeg_stdio_src(cinfo, st->file.get());
-    else
+    if (st->fd.valid()) {
+        FileSource& src = st->file;
+        src.fd = st->fd.get();
+        src.buffer = st->readBuffer.data();
+        src.size = st->readBuffer.size();
+        src.pub.init_source = InitFileSource;
+        src.pub.fill_input_buffer = FillFromFile;
+        src.pub.skip_input_data = SkipInFile;
+        src.pub.resync_to_restart = jpeg_resync_to_restart;
+        src.pub.term_source = TermFileSource;
+        cinfo->src = &src.pub;
+    } else
         jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(st->data->constData()),
                      static_cast<unsigned long>(st->data->size()));
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
 
-    st->orientation = OrientationFromMarkers(cinfo);
+    ReadMarkers(cinfo, st);
     const bool swap = SwapsSides(st->orientation);
     const int w = static_cast<int>(cinfo->image_width), h = static_cast<int>(cinfo->image_height);
     st->thumb = ThumbnailSize(swap ? h : w, swap ? w : h, st->box);
@@ -161,6 +245,12 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+    // RGB and grey are converted once resampled: a tenth of the pixels, and filtering in the
+    // profile's own curve instead of sRGB's costs 0.15 dB against the colour-managed reduction
+    // (ProPhoto's 1.8 the most, 0.3 dB), where converting every decoded row costs a tagged photo 9 %
+    // more time. Inks must become RGB before they can be filtered.
+    st->conversion = SrgbConversion::For(st->colour, LayoutOf(cinfo));
+    st->convertResults = st->conversion && !cmyk;
     // A copy is made only of a picture larger than it; the decoding then covers the copy too.
     int copyW = 0, copyH = 0;
     if (st->copyLong > 0 && !st->tooSmall && std::max(w, h) > st->copyLong) {
@@ -183,6 +273,7 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
         need += Resampler::WorkingBytes(static_cast<int>(cinfo->output_width),
                                         static_cast<int>(cinfo->output_height), copyH) +
                 static_cast<std::size_t>(copyW) * static_cast<std::size_t>(copyH) * 3 * 3;
+    need += static_cast<std::size_t>(st->colour.icc.size());
     if (need > PictureMemoryCap) return false;
     if (st->budget) st->lease = st->budget->acquire(need);
 
@@ -211,7 +302,10 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
         for (JDIMENSION i = 0; i < got; ++i) {
             const JSAMPLE* row = st->rowPointers[i];
             if (cmyk) {
-                CmykRowToRgb(row, st->rgb.data(), outW, cinfo->saw_Adobe_marker);
+                if (st->conversion)
+                    st->conversion.convert(row, st->rgb.data(), outW);
+                else
+                    CmykRowToRgb(row, st->rgb.data(), outW, cinfo->saw_Adobe_marker);
                 row = st->rgb.data();
             }
             st->scaler->pushRow(row);
@@ -222,7 +316,7 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
 }
 
 bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image, int quality,
-                unsigned char** buffer, unsigned long* size) {
+                ChromaSampling chroma, unsigned char** buffer, unsigned long* size) {
     if (setjmp(err->jump)) return false;
     jpeg_create_compress(cinfo);
     jpeg_mem_dest(cinfo, buffer, size);
@@ -232,6 +326,11 @@ bool RunEncoder(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* im
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
+    if (chroma == ChromaSampling::Full) {
+        // libjpeg's defaults halve the colour both ways through the luminance component's factors.
+        cinfo->comp_info[0].h_samp_factor = 1;
+        cinfo->comp_info[0].v_samp_factor = 1;
+    }
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image->constScanLine(static_cast<int>(cinfo->next_scanline)));
@@ -265,10 +364,14 @@ ThumbnailPicture Decode(DecodeState& st, int box) {
         out.status = ThumbnailStatus::TooSmall;
         return out;
     }
-    out.image = ApplyOrientation(st.scaler->result(), st.orientation);
+    const auto finish = [&](Resampler& r) {
+        QImage picture = r.takeResult();
+        if (st.convertResults) st.conversion.convertInPlace(picture);
+        return ApplyOrientation(picture, st.orientation);
+    };
+    out.image = finish(*st.scaler);
     if (!out.image.isNull()) out.status = ThumbnailStatus::Made;
-    if (st.copier && st.copier->isComplete())
-        out.copy = ApplyOrientation(st.copier->result(), st.orientation);
+    if (st.copier && st.copier->isComplete()) out.copy = finish(*st.copier);
     return out;
 }
 
@@ -283,15 +386,14 @@ ThumbnailPicture DecodeJpegThumbnail(const QByteArray& data, int box) {
 ThumbnailPicture DecodeJpegThumbnail(UniqueFd file, int box, MemoryBudget* budget, int copyLong) {
     if (!file.valid()) return {};
     DecodeState st;
-    st.file.reset(::fdopen(file.get(), "rb"));
-    if (!st.file) return {};
-    file.release(); // the stream owns it now
+    st.fd = std::move(file);
+    st.readBuffer.resize(FileReadBytes);
     st.budget = budget;
     st.copyLong = copyLong;
     return Decode(st, box);
 }
 
-QByteArray EncodeJpeg(const QImage& picture, int quality) {
+QByteArray EncodeJpeg(const QImage& picture, int quality, ChromaSampling chroma) {
     if (picture.isNull()) return {};
     const QImage image =
         picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
@@ -301,7 +403,7 @@ QByteArray EncodeJpeg(const QImage& picture, int quality) {
     cinfo.err = &err.pub;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = RunEncoder(&cinfo, &err, &image, quality, &buffer, &size);
+    const bool ok = RunEncoder(&cinfo, &err, &image, quality, chroma, &buffer, &size);
     jpeg_destroy_compress(&cinfo);
     QByteArray bytes;
     if (ok && buffer) bytes = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));

@@ -6,23 +6,31 @@
 
 namespace pictora {
 
-int ExifOrientation(const unsigned char* app1, std::size_t size) {
+ExifFacts ReadExifFacts(const unsigned char* app1, std::size_t size) {
+    ExifFacts facts;
     static const unsigned char header[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (size < sizeof header || std::memcmp(app1, header, sizeof header) != 0) return 1;
+    if (size < sizeof header || std::memcmp(app1, header, sizeof header) != 0) return facts;
     ExifData* data = exif_data_new();
-    if (!data) return 1;
-    // We only read the tag: libexif need not add the entries the standard asks for.
+    if (!data) return facts;
+    // We only read the tags: libexif need not add the entries the standard asks for.
     exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(data, app1, static_cast<unsigned int>(size));
-    int orientation = 1;
-    if (ExifEntry* e = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION)) {
-        if (e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->size >= 2) {
-            const int v = exif_get_short(e->data, exif_data_get_byte_order(data));
-            if (v >= 1 && v <= 8) orientation = v;
-        }
+    const ExifByteOrder order = exif_data_get_byte_order(data);
+    const auto shortValue = [&](ExifIfd ifd, ExifTag tag) {
+        const ExifEntry* e = exif_content_get_entry(data->ifd[ifd], tag);
+        return e && e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->size >= 2
+                   ? static_cast<int>(exif_get_short(e->data, order))
+                   : -1;
+    };
+    const int o = shortValue(EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+    if (o >= 1 && o <= 8) facts.orientation = o;
+    if (shortValue(EXIF_IFD_EXIF, EXIF_TAG_COLOR_SPACE) == 0xFFFF) {
+        const ExifEntry* e =
+            exif_content_get_entry(data->ifd[EXIF_IFD_INTEROPERABILITY], EXIF_TAG_INTEROPERABILITY_INDEX);
+        facts.adobeRgb = e && e->data && e->size >= 3 && std::memcmp(e->data, "R03", 3) == 0;
     }
     exif_data_unref(data);
-    return orientation;
+    return facts;
 }
 
 QImage ApplyOrientation(const QImage& stored, int orientation) {

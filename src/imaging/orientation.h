@@ -8,9 +8,19 @@
 
 namespace pictora {
 
-// The orientation (1..8) recorded in an APP1 segment ("Exif\0\0" followed by the TIFF data); 1 when the
-// segment holds none or cannot be read.
-int ExifOrientation(const unsigned char* app1, std::size_t size);
+// What the pass needs from an APP1 segment ("Exif\0\0" followed by the TIFF data), read in one go.
+struct ExifFacts {
+    int orientation = 1; // 1..8; 1 when the segment holds none or cannot be read
+    // ColorSpace "uncalibrated" with the interoperability index "R03": the picture is Adobe RGB, as
+    // cameras set to it say when they embed no profile.
+    bool adobeRgb = false;
+};
+ExifFacts ReadExifFacts(const unsigned char* app1, std::size_t size);
+
+// The orientation alone.
+inline int ExifOrientation(const unsigned char* app1, std::size_t size) {
+    return ReadExifFacts(app1, size).orientation;
+}
 
 // True for the orientations that turn the picture a quarter, so its width and height swap.
 inline bool SwapsSides(int orientation) {

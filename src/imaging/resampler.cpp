@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pictora {
@@ -78,17 +79,78 @@ Resampler::Taps Resampler::AxisTaps(int src, int dst, double extent) {
 namespace {
 
 // Four floats summed together: three colours of a pixel and whatever follows them, or four floats of a
-// row. Loads and stores need no alignment.
-using Quad = float __attribute__((vector_size(16), aligned(4)));
+// row. Loads and stores go through memcpy: they need no alignment, and say so to every compiler.
+using Quad = float __attribute__((vector_size(16)));
 
 Quad Load(const float* p) {
-    return *reinterpret_cast<const Quad*>(p);
+    Quad v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 Quad Clamp(Quad v, Quad lo, Quad hi) {
     v = v < lo ? lo : v;
     return v > hi ? hi : v;
 }
+
+// Eight floats, for processors with AVX2.
+using Oct = float __attribute__((vector_size(32)));
+
+// One destination row summed down from the source rows under its taps, n floats (a multiple of 4
+// vectors), each held within the least and greatest values under the kernel's main lobe. Four
+// independent sums, so the additions do not wait on each other. Every lane does the same operations
+// in the same order whatever the vector's width, so both widths give the same bits.
+template <typename V>
+[[gnu::always_inline]] inline void SumDown(const float* const* rows, const float* w, int count, int lobeFrom,
+                                           int lobeTo, float* column, std::size_t n) {
+    constexpr std::size_t L = sizeof(V) / sizeof(float);
+    // Loads into variables, no helper returning V: a wide vector must never cross a call of the
+    // narrow code.
+    for (std::size_t i = 0; i < n; i += 4 * L) {
+        V sum[4], lo[4], hi[4], v;
+        for (std::size_t q = 0; q < 4; ++q) {
+            std::memcpy(&v, rows[0] + i + L * q, sizeof v);
+            sum[q] = w[0] * v;
+        }
+        for (int t = 1; t < count; ++t)
+            for (std::size_t q = 0; q < 4; ++q) {
+                std::memcpy(&v, rows[t] + i + L * q, sizeof v);
+                sum[q] += w[t] * v;
+            }
+        for (std::size_t q = 0; q < 4; ++q)
+            std::memcpy(&lo[q], rows[lobeFrom] + i + L * q, sizeof v);
+        for (std::size_t q = 0; q < 4; ++q)
+            hi[q] = lo[q];
+        for (int t = lobeFrom + 1; t <= lobeTo; ++t)
+            for (std::size_t q = 0; q < 4; ++q) {
+                std::memcpy(&v, rows[t] + i + L * q, sizeof v);
+                lo[q] = v < lo[q] ? v : lo[q];
+                hi[q] = v > hi[q] ? v : hi[q];
+            }
+        for (std::size_t q = 0; q < 4; ++q) {
+            v = sum[q] < lo[q] ? lo[q] : sum[q];
+            v = v > hi[q] ? hi[q] : v;
+            std::memcpy(column + i + L * q, &v, sizeof v);
+        }
+    }
+}
+
+void SumDownSse(const float* const* rows, const float* w, int count, int lobeFrom, int lobeTo, float* column,
+                std::size_t n) {
+    SumDown<Quad>(rows, w, count, lobeFrom, lobeTo, column, n);
+}
+
+// Without FMA: a fused multiply-add would round differently from the narrow path.
+[[gnu::target("avx2")]] void SumDownAvx2(const float* const* rows, const float* w, int count, int lobeFrom,
+                                         int lobeTo, float* column, std::size_t n) {
+    SumDown<Oct>(rows, w, count, lobeFrom, lobeTo, column, n);
+}
+
+// The summing down is most of the filter's work: twice as wide where the processor allows.
+const auto SumDownHere = [] {
+    __builtin_cpu_init(); // this may run before the processor model is read otherwise
+    return __builtin_cpu_supports("avx2") ? SumDownAvx2 : SumDownSse;
+}();
 
 // Working rows are taken from and given back to a small stock kept by each thread, so a pass of many
 // pictures does not ask the system for fresh pages for every one.
@@ -110,9 +172,10 @@ struct RowStock {
 };
 thread_local RowStock Stock;
 
-// Floats per source row: three per pixel, then room for whole blocks of sixteen and one more pixel.
+// Floats per source row: three per pixel, then room for whole blocks of thirty-two (four vectors of
+// eight) and one more pixel.
 std::size_t RowFloats(int srcWidth) {
-    return (static_cast<std::size_t>(srcWidth) * 3 + 4 + 15) / 16 * 16;
+    return (static_cast<std::size_t>(srcWidth) * 3 + 4 + 31) / 32 * 32;
 }
 
 // The taps of the last few reductions each thread made: the pictures of one folder mostly share their
@@ -233,27 +296,8 @@ void Resampler::emitRow(int dstRow) {
     for (int t = 0; t < count; ++t)
         rowAt_[static_cast<std::size_t>(t)] = ringRow(down_.first[j] + t);
     const int lobeFrom = down_.lobeFirst[j] - down_.first[j], lobeTo = down_.lobeLast[j] - down_.first[j];
-    const float* const* rows = rowAt_.data();
     float* column = column_.data();
-    // Sixteen floats at a time in four independent sums, so the additions do not wait on each other.
-    for (std::size_t i = 0; i < rowFloats_; i += 16) {
-        Quad sum[4], lo[4], hi[4];
-        for (int q = 0; q < 4; ++q)
-            sum[q] = w[0] * Load(rows[0] + i + 4 * q);
-        for (int t = 1; t < count; ++t)
-            for (int q = 0; q < 4; ++q)
-                sum[q] += w[t] * Load(rows[t] + i + 4 * q);
-        for (int q = 0; q < 4; ++q)
-            lo[q] = hi[q] = Load(rows[lobeFrom] + i + 4 * q);
-        for (int t = lobeFrom + 1; t <= lobeTo; ++t)
-            for (int q = 0; q < 4; ++q) {
-                const Quad v = Load(rows[t] + i + 4 * q);
-                lo[q] = v < lo[q] ? v : lo[q];
-                hi[q] = v > hi[q] ? v : hi[q];
-            }
-        for (int q = 0; q < 4; ++q)
-            *reinterpret_cast<Quad*>(column + i + 4 * q) = Clamp(sum[q], lo[q], hi[q]);
-    }
+    SumDownHere(rowAt_.data(), w, count, lobeFrom, lobeTo, column, rowFloats_);
     std::uint8_t* out = result_.scanLine(dstRow);
     for (int x = 0; x < dstW_; ++x, out += 3) {
         const std::size_t xs = static_cast<std::size_t>(x);

@@ -26,6 +26,8 @@ public:
 
     // The destination picture (Format_RGB888); complete once every source row was pushed.
     const QImage& result() const { return result_; }
+    // The same, handed over without a copy; the resampler is done with then.
+    QImage takeResult() { return std::move(result_); }
 
     // What the resampler holds beyond its result for a source this wide, at most: the source rows that
     // one destination row reads (never more than 2 x 3 + 2 to a destination row's spacing, so at most

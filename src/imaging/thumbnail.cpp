@@ -1,5 +1,6 @@
 #include "imaging/thumbnail.h"
 
+#include "imaging/colourprofile.h"
 #include "imaging/filebytes.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/memorybudget.h"
@@ -93,8 +94,9 @@ QSize GifScreen(QFile& file) {
 // No real picture of these formats is larger than MaxRasterPixels, so a larger claim is refused. The
 // memory is taken from the budget before the reader allocates: the picture as 32-bit pixels (for a
 // GIF, its logical screen and the frame), and the resampler's rows (a few source-wide rows of floats).
+// A bitmap's colour space (colour, when given) comes from its header.
 QImage ReadWithQt(const QString& path, const char* format, int box, MemoryBudget* budget,
-                  std::optional<MemoryBudget::Lease>& lease, int copyLong) {
+                  std::optional<MemoryBudget::Lease>& lease, int copyLong, PictureColour* colour) {
     // Qt's allocation limit is process-wide only (no per-reader limit): set once, at the largest
     // picture these readers may make, it backs up the checks below for what a header does not tell
     // (a PNG inside an icon).
@@ -108,6 +110,7 @@ QImage ReadWithQt(const QString& path, const char* format, int box, MemoryBudget
     fd.release(); // the QFile closes it now
     const bool gif = qstrcmp(format, "gif") == 0;
     const QSize screen = gif ? GifScreen(file) : QSize(0, 0);
+    if (colour) *colour = BmpColour(file);
     QImageReader reader(&file, format);
     reader.setDecideFormatFromContent(false);
     const QSize claimed = reader.size();
@@ -188,8 +191,16 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
         if (kind == KindEmf || kind == KindWmf) return RenderMetafileThumbnail(path, box, budget);
         if (const char* format = QtFormat(kind)) {
             std::optional<MemoryBudget::Lease> lease;
-            const QImage image = ReadWithQt(path, format, box, budget, lease, copyLong);
-            return ScaleOntoWhite(image, box, copyLong);
+            PictureColour colour;
+            const QImage image =
+                ReadWithQt(path, format, box, budget, lease, copyLong, kind == KindBmp ? &colour : nullptr);
+            ThumbnailPicture t = ScaleOntoWhite(image, box, copyLong);
+            // Converted once resampled, like a JPEG: white (where transparent) stays white.
+            if (const SrgbConversion toSrgb = SrgbConversion::For(colour, PixelLayout::Rgb)) {
+                toSrgb.convertInPlace(t.image);
+                toSrgb.convertInPlace(t.copy);
+            }
+            return t;
         }
     } catch (const std::bad_alloc&) {
     }

@@ -13,7 +13,7 @@ class MemoryBudget;
 
 // Bumped whenever a change to the readers, the resampling or the encoder changes the thumbnails made,
 // so thumbnails kept from an earlier run are made again.
-inline constexpr int ThumbnailMakerVersion = 3;
+inline constexpr int ThumbnailMakerVersion = 4;
 
 // Picture kinds, the position of the file's pattern in the thumbnail pass.
 enum PictureKind { KindJpg = 1, KindJpeg, KindBmp, KindIco, KindGif, KindEmf, KindWmf };
@@ -79,8 +79,15 @@ Thumbnail EncodeThumbnail(const ThumbnailPicture& picture);
 // RenderThumbnail, then the JPEG encoding of the result.
 Thumbnail MakeThumbnail(const QString& path, int kind, int box, MemoryBudget* budget = nullptr);
 
+// How finely a JPEG stores colour against brightness.
+enum class ChromaSampling {
+    Full, // 4:4:4: what every good thumbnailer writes at quality 90; a small picture's colour edges
+          // are a large part of it
+    Half, // 4:2:0, libjpeg's default: a third smaller, fine for photographs seen at screen size
+};
+
 // Encodes a picture as JPEG through libjpeg: quality 90 (or the one given), baseline, 24-bit colour,
-// nothing else set. Empty when encoding failed.
-QByteArray EncodeJpeg(const QImage& image, int quality = 90);
+// colour at full resolution unless asked otherwise. Empty when encoding failed.
+QByteArray EncodeJpeg(const QImage& image, int quality = 90, ChromaSampling chroma = ChromaSampling::Full);
 
 } // namespace pictora

@@ -28,10 +28,13 @@ QByteArray RationalValue(const std::vector<ExifRational>& values, ExifByteOrder 
     return bytes;
 }
 
-QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order,
-                        const QByteArray& thumbnail) {
-    QImage img(16, 12, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
+QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order, const QByteArray& thumbnail,
+                        const QImage& picture) {
+    QImage img = picture;
+    if (img.isNull()) {
+        img = QImage(16, 12, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+    }
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
@@ -27,10 +28,14 @@ QByteArray ShortValue(ExifShort value, ExifByteOrder order = EXIF_BYTE_ORDER_INT
 QByteArray RationalValue(const std::vector<ExifRational>& values,
                          ExifByteOrder order = EXIF_BYTE_ORDER_INTEL);
 
-// A small JPEG whose APP1 segment, right after the start of image, holds the fields in the given byte
-// order, and the thumbnail (a JPEG) when one is given; no fields, no APP1 segment.
+// A small JPEG (of picture, or 16 x 12 dark cyan) whose APP1 segment, right after the start of image,
+// holds the fields in the given byte order, and the thumbnail (a JPEG) when one is given; no fields, no
+// APP1 segment.
 QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL,
-                        const QByteArray& thumbnail = {});
+                        const QByteArray& thumbnail = {}, const QImage& picture = {});
+inline QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order, const QImage& picture) {
+    return JpegWithExif(fields, order, QByteArray(), picture);
+}
 
 // The JPEG with a segment (marker 0xE1 for APP1) holding body put right after the start of image.
 QByteArray WithSegment(const QByteArray& jpeg, unsigned char marker, const QByteArray& body);

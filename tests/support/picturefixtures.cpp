@@ -176,6 +176,22 @@ QByteArray WriteJpeg(const QImage& picture, const JpegOptions& o) {
     return bytes;
 }
 
+int ChromaShare(const QByteArray& jpeg) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    err.error_exit = FailTest;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    int share = 0;
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && cinfo.num_components == 3)
+        share = cinfo.comp_info[0].h_samp_factor * cinfo.comp_info[0].v_samp_factor /
+                (cinfo.comp_info[1].h_samp_factor * cinfo.comp_info[1].v_samp_factor);
+    jpeg_destroy_decompress(&cinfo);
+    return share;
+}
+
 QByteArray WithClaimedSize(QByteArray jpeg, int width, int height) {
     for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
         const auto m = static_cast<unsigned char>(jpeg[i + 1]);

@@ -43,6 +43,10 @@ QByteArray WriteIco(const std::vector<QImage>& images);
 // A 24-bit BMP header that claims width x height and holds no pixels.
 QByteArray BmpHeaderOnly(int width, int height);
 
+// How many pixels of brightness share one of colour in a JPEG: 1 for 4:4:4, 4 for 4:2:0; 0 when it
+// cannot be read.
+int ChromaShare(const QByteArray& jpeg);
+
 // The JPEG with the size in its frame header replaced (the data stays that of the small picture).
 QByteArray WithClaimedSize(QByteArray jpeg, int width, int height);
 
