@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace pictora {
@@ -104,8 +105,16 @@ struct AlbumOptions {
     bool FitPhones = false;
     // Auto-fill takes comments from the photo: its description, otherwise the date it was taken.
     bool CameraCaptions = false;
+    // Picture pages step with the keys and a swipe, each at its own address; index pages load lazily,
+    // hold alt texts and give the first page a link preview. One script file per album does the work.
+    bool Viewer = false;
+    // The album's address on the web ("https://example.org/album"), for what needs an absolute address:
+    // the link preview's picture. Empty: not known.
+    QString SiteUrl = {};
 
-    bool anyOn() const { return WebSize > 0 || HiDpi || FitPhones || CameraCaptions; }
+    bool anyOn() const {
+        return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || Viewer || !SiteUrl.isEmpty();
+    }
     bool operator==(const AlbumOptions&) const = default;
 
     // A copy smaller than a phone's screen or larger than any screen serves nobody.
@@ -143,6 +152,9 @@ public:
     int32_t ScanTotal = 0;
     int32_t ThumbWidth = 0;
     int32_t ThumbHeight = 0;
+    // The alt text a photo carries for screen readers, by picture file name; read during a run for the
+    // pages of an album with the viewer.
+    std::map<QString, QString> PhotoAltTexts;
 
     // --- Folders and file ---
     QString ImageDir;

@@ -351,6 +351,8 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"Captions from the photo"),
         /* 139 */ QString::fromUtf16(u"Размер копии должен быть от %1 до %2 пикселей"),
         QString::fromUtf16(u"The copy's size must be from %1 to %2 pixels"),
+        /* 140 */ QString::fromUtf16(u"Просмотр с клавиатуры и на телефонах"),
+        QString::fromUtf16(u"Viewer for keyboards and phones"),
     };
     return t;
 }

@@ -37,6 +37,7 @@ enum OwnText : int {
     PagesFitPhones,     // 137: check box: pages that fit a phone
     CaptionsFromPhoto,  // 138: check box: captions from the photo (options and auto-fill dialogs)
     WebSizeOutOfRange,  // 139: "%1", "%2": the lowest and highest long side of a copy
+    ViewerOption,       // 140: check box: the viewer for keyboards and phones
     OwnTextEnd          // one past the last own text
 };
 

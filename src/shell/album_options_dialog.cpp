@@ -14,6 +14,7 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     hiDpi.checked = o.HiDpi;
     fitPhones.checked = o.FitPhones;
     cameraCaptions.checked = o.CameraCaptions;
+    viewer.checked = o.Viewer;
 }
 
 QString AlbumOptionsDialog::caption() const {
@@ -38,9 +39,13 @@ QString AlbumOptionsDialog::fitPhonesCaption() const {
 QString AlbumOptionsDialog::cameraCaptionsCaption() const {
     return Msg(CaptionsFromPhoto, a_.Lang);
 }
+QString AlbumOptionsDialog::viewerCaption() const {
+    return Msg(ViewerOption, a_.Lang);
+}
 
 bool AlbumOptionsDialog::Ok() {
-    AlbumOptions o;
+    // The site address is set on the command line only; the dialog keeps it.
+    AlbumOptions o{.SiteUrl = a_.Options.SiteUrl};
     if (webCopies.checked) {
         try {
             o.WebSize = StrToInt(webSize, a_.Lang);
@@ -57,6 +62,7 @@ bool AlbumOptionsDialog::Ok() {
     o.HiDpi = hiDpi.checked;
     o.FitPhones = fitPhones.checked;
     o.CameraCaptions = cameraCaptions.checked;
+    o.Viewer = viewer.checked;
     if (o != a_.Options) {
         a_.Options = o;
         a_.Modified = true;
