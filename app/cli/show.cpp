@@ -43,6 +43,8 @@ void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
         .value("HiDpi", o.HiDpi)
         .value("FitPhones", o.FitPhones)
         .value("CameraCaptions", o.CameraCaptions)
+        .value("Viewer", o.Viewer)
+        .value("SiteUrl", o.SiteUrl)
         .endObject();
 }
 

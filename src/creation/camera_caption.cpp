@@ -1,5 +1,7 @@
 #include "creation/camera_caption.h"
 
+#include "imaging/thumbnail.h"
+#include "model/names.h"
 #include "model/safefile.h"
 
 #include <QLocale>
@@ -138,19 +140,20 @@ QByteArray App1Segment(const QByteArray& jpeg, const QByteArray& name) {
 const QByteArray ExifName("Exif\0\0", 6);
 const QByteArray XmpName("http://ns.adobe.com/xap/1.0/", 29); // with its terminating zero
 
-// dc:description of an XMP packet: the default language's entry of its language alternatives, else
-// the first one.
-QString XmpDescription(const QByteArray& packet) {
-    static const QString dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString DublinCore = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString IptcCore = QStringLiteral("http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/");
+
+// A property of an XMP packet that holds language alternatives (dc:description, the IPTC alt text): the
+// default language's entry, else the first one.
+QString XmpLanguageAlternative(const QByteArray& packet, const QString& ns, QLatin1String property) {
     static const QString rdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
     QXmlStreamReader xml(packet);
     bool inDescription = false;
     QString first, byDefault;
     while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
-        if (xml.isStartElement() && xml.namespaceUri() == dc && xml.name() == QLatin1String("description")) {
+        if (xml.isStartElement() && xml.namespaceUri() == ns && xml.name() == property) {
             inDescription = true;
-        } else if (xml.isEndElement() && xml.namespaceUri() == dc &&
-                   xml.name() == QLatin1String("description")) {
+        } else if (xml.isEndElement() && xml.namespaceUri() == ns && xml.name() == property) {
             break;
         } else if (inDescription && xml.isStartElement() && xml.namespaceUri() == rdf &&
                    xml.name() == QLatin1String("li")) {
@@ -166,9 +169,14 @@ QString XmpDescription(const QByteArray& packet) {
 
 } // namespace
 
+bool CarriesPhotoMetadata(int kind) {
+    return kind == KindJpg || kind == KindJpeg;
+}
+
 PhotoCaption ReadPhotoCaption(const QByteArray& fileStart) {
+    PhotoCaption c;
     ExifPtr d(exif_data_new());
-    if (!d) return {};
+    if (!d) return c;
     // Read the data as it is: the "follow the standard" option would add missing fields with made-up
     // values, a date of today among them.
     exif_data_unset_option(d.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
@@ -177,10 +185,11 @@ PhotoCaption ReadPhotoCaption(const QByteArray& fileStart) {
     if (!exif.isEmpty())
         exif_data_load_data(d.get(), reinterpret_cast<const unsigned char*>(exif.constData()),
                             static_cast<unsigned int>(exif.size()));
-    PhotoCaption c;
     const QString make = Cleaned(EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_MAKE)));
+    const QByteArray xmp = App1Segment(fileStart, XmpName).mid(XmpName.size());
+    c.altText = Cleaned(XmpLanguageAlternative(xmp, IptcCore, QLatin1String("AltTextAccessibility")));
     // XMP first: it holds Unicode text and is what today's photo tools edit.
-    for (QString text : {XmpDescription(App1Segment(fileStart, XmpName).mid(XmpName.size())),
+    for (QString text : {XmpLanguageAlternative(xmp, DublinCore, QLatin1String("description")),
                          EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION)),
                          UserCommentText(EntryBytes(d.get(), EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT),
                                          exif_data_get_byte_order(d.get()))}) {
@@ -207,7 +216,7 @@ QString CameraCaption(const PhotoCaption& caption, int lang) {
     return {};
 }
 
-QString CameraCaptionOfFile(const QString& path, int lang) {
+std::optional<PhotoCaption> PhotoCaptionOfFile(const QString& path) {
     // Most files say all they say in their first few kilobytes, and a file without metadata says nothing
     // there: more is read only while the metadata segments go on.
     std::int64_t want = 16 * 1024;
@@ -215,13 +224,31 @@ QString CameraCaptionOfFile(const QString& path, int lang) {
     for (;;) {
         int error = 0;
         start = ReadRegularFileStart(path, want, error);
-        if (!start) return {};
+        if (!start) return std::nullopt;
         if (start->size() < want || want >= MetadataReadBytes) break; // the whole file, or all we read
         const qsizetype end = MetadataEnd(*start);
         if (end >= 0 && end <= start->size()) break;
         want = std::min(std::max<std::int64_t>(end, 2 * want), MetadataReadBytes);
     }
-    return CameraCaption(ReadPhotoCaption(*start), lang);
+    return ReadPhotoCaption(*start);
+}
+
+QString CameraCaptionOfFile(const QString& path, int lang) {
+    const std::optional<PhotoCaption> caption = PhotoCaptionOfFile(path);
+    return caption ? CameraCaption(*caption, lang) : QString();
+}
+
+void ReadPhotoAltTexts(Album& a) {
+    for (int k = 1; k <= a.ImageCount; ++k) {
+        const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+        if (name.isEmpty() || a.PhotoAltTexts.count(name)) continue;
+        if (!CarriesPhotoMetadata(a.ImageKinds[static_cast<std::size_t>(k)])) {
+            a.PhotoAltTexts[name] = QString();
+            continue;
+        }
+        const std::optional<PhotoCaption> caption = PhotoCaptionOfFile(JoinPath(a.ImageDir, name));
+        a.PhotoAltTexts[name] = caption ? caption->altText : QString();
+    }
 }
 
 } // namespace pictora
