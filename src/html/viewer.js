@@ -169,5 +169,6 @@
       document.head.appendChild(link);
     }
   });
+  // Where the viewer stands, for anyone who asks (the browser checks do); it also keeps the fetches.
   window.pictoraViewer = { at: cur, kept: kept };
 })();
