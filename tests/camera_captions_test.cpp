@@ -326,27 +326,6 @@ TEST(AutoFillDialog, CaptionsFromThePhotoIsTheAlbumsOption) {
     EXPECT_TRUE(a.Options.CameraCaptions);
 }
 
-namespace {
-
-// An XMP packet with a description and the IPTC alt text (entries of language and text), as photo tools
-// write them; ns names the alt text's namespace.
-QByteArray XmpWithAltText(const std::vector<std::pair<const char*, const char*>>& alt,
-                          const char* ns = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/") {
-    QByteArray items;
-    for (const auto& [lang, text] : alt)
-        items += QByteArray("<rdf:li xml:lang=\"") + lang + "\">" + text + "</rdf:li>";
-    return QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-                      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-                      "xmlns:Iptc4xmpCore=\"") +
-           ns +
-           "\"><dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour</rdf:li></rdf:Alt>"
-           "</dc:description><Iptc4xmpCore:AltTextAccessibility><rdf:Alt>" +
-           items + "</rdf:Alt></Iptc4xmpCore:AltTextAccessibility></rdf:Description></rdf:RDF></x:xmpmeta>";
-}
-
-} // namespace
-
 // The IPTC "Alt Text (Accessibility)" is read beside the description, never taken for it.
 TEST(CameraCaption, IptcAltTextIsReadBesideTheDescription) {
     const QByteArray jpeg = JpegWithExif({});

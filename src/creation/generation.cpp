@@ -28,6 +28,8 @@ void NamePageFiles(Album& a) {
 
 void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const ThumbnailPass& thumbnails) {
     NamePageFiles(a);
+    // A photo's alt text is read again each run: it may have been edited since the last.
+    a.PhotoAltTexts.clear();
     for (int p = 1; p <= a.PageCount; ++p) {
         a.CurPage = p;
         a.LoadCurrentSettings(a.Pages[static_cast<std::size_t>(p)]);
