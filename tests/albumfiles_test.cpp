@@ -864,8 +864,10 @@ TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
     EXPECT_EQ(WriteTemplate(with), WriteTemplate(plain) + block);
 
     // Each option alone is enough for the block; all off is no block at all.
-    for (AlbumOptions one : {AlbumOptions{.WebSize = 200}, AlbumOptions{.HiDpi = true},
-                             AlbumOptions{.FitPhones = true}, AlbumOptions{.CameraCaptions = true}}) {
+    for (AlbumOptions one :
+         {AlbumOptions{.WebSize = 200}, AlbumOptions{.HiDpi = true}, AlbumOptions{.FitPhones = true},
+          AlbumOptions{.CameraCaptions = true}, AlbumOptions{.Viewer = true},
+          AlbumOptions{.SiteUrl = "https://example.org/a"}}) {
         with.Options = one;
         EXPECT_TRUE(WriteConfiguration(with).startsWith(WriteConfiguration(plain) + "PXOP"));
         EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, one);
@@ -873,6 +875,19 @@ TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
     with.Options = {};
     EXPECT_EQ(WriteConfiguration(with), WriteConfiguration(plain));
     EXPECT_EQ(WriteTemplate(with), WriteTemplate(plain));
+
+    // The viewer and the site address are records of their own after the others, and only when set: a
+    // block of the earlier options alone stays byte for byte what it was.
+    with.Options = SomeOptions();
+    with.Options.Viewer = true;
+    with.Options.SiteUrl = QStringLiteral("https://example.org/a%20b");
+    const QByteArray url = QStringLiteral("https://example.org/a%20b").toUtf8();
+    EXPECT_EQ(WriteConfiguration(with),
+              WriteConfiguration(plain) +
+                  Block(BlockRecord("WEBS", IntBytes(1600)) + BlockRecord("HDPI", "\1") +
+                        BlockRecord("FITP", QByteArray(1, '\0')) + BlockRecord("CCAP", "\1") +
+                        BlockRecord("VIEW", "\1") + BlockRecord("SURL", url)));
+    EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, with.Options);
 }
 
 TEST_F(AlbumFiles, OptionsRoundTripThroughAlbumFileAndTemplate) {
@@ -960,6 +975,15 @@ TEST_F(AlbumFiles, DamagedOptionsBlockOpensTheAlbumWithoutOptions) {
          Block(BlockRecord("FITP", "\1")) + "more",
          {.FitPhones = true}},
         {"empty body", Block(QByteArray()), {}},
+        {"viewer flag of 2", Block(BlockRecord("VIEW", "\2")), {}},
+        {"viewer off written by someone", Block(BlockRecord("VIEW", QByteArray(1, '\0'))), {}},
+        {"site address that is no web address is dropped",
+         Block(BlockRecord("VIEW", "\1") + BlockRecord("SURL", "javascript:alert(1)")),
+         {.Viewer = true}},
+        {"site address with a quote is dropped", Block(BlockRecord("SURL", "https://a.org/\"><script>")), {}},
+        {"site address loses its trailing slash",
+         Block(BlockRecord("SURL", "http://a.org:8080/x/")),
+         {.SiteUrl = "http://a.org:8080/x"}},
     };
     for (const auto& c : cases) {
         WriteAll(path("d.alb"), plain + c.block);

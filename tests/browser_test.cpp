@@ -5,6 +5,7 @@
 #include "creation/generation.h"
 #include "creation/layout_editor.h"
 #include "html/pagetext.h"
+#include "html/viewer.h"
 #include "model/names.h"
 #include "support/album_builder.h"
 
@@ -250,6 +251,123 @@ TEST_F(Browser, PhoneFitPagesStayWithinThePhoneAndKeepTheDesktopLayout) {
     f.write(QJsonDocument(manifest).toJson());
     f.close();
     runChecks("check_layout.js", path);
+}
+
+// --- The viewer for keyboards and phones ---
+
+// An album of 3 index pages of 10 pictures each (some with awkward names, some large enough for a web
+// copy), stepped through in Chromium with the keys, swipes, Esc, the back button; every index page
+// checked for layout shifts; no request may leave the album.
+class Viewer : public Browser {
+protected:
+    void build(bool scriptPages, bool separateWindow, bool mixed) {
+        QStringList names;
+        for (int i = 1; i <= 25; ++i)
+            names << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        names << "Mom's birthday.jpg"
+              << "a#b.jpg"
+              << "sp ace.jpg"
+              << "50% off.jpg"
+              << "пляж.jpg";
+        pictures(names);
+        std::vector<TPg> pages;
+        for (const char* header : {"One", "Two", "Three"}) {
+            TPg page = MakePage(5, 2, 600, header);
+            page.ScriptPages = scriptPages || (mixed && pages.size() == 1);
+            page.SeparateWindow = separateWindow;
+            pages.push_back(page);
+        }
+        StartAlbum(a, albumDir(), 1, pages);
+        a.AutoFill = true;
+        a.NamesAsComments = true;
+        a.Options.Viewer = true;
+        a.Options.WebSize = 400; // the wider pictures get a copy, the others show themselves
+        a.Options.HiDpi = true;
+        generate();
+    }
+    // The pictures in album order as a visitor meets them, worked out here from the pages' cells.
+    QString writeViewerManifest() const {
+        QJsonArray pages, list;
+        bool separate = false;
+        for (int p = 1; p <= a.PageCount; ++p) {
+            const TPg& pg = a.Pages[static_cast<std::size_t>(p)];
+            separate = separate || pg.SeparateWindow;
+            pages.append(a.PageFiles[static_cast<std::size_t>(p)]);
+            for (int r = 1; r <= pg.Rows; ++r)
+                for (int c = 1; c <= pg.Cols; ++c) {
+                    const int k = pg.Cells(r, c);
+                    if (k == 0) continue;
+                    const QString name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+                    list.append(QJsonObject{{"index", p - 1},
+                                            {"cell", (r - 1) * pg.Cols + c},
+                                            {"name", name},
+                                            {"page", pg.ScriptPages ? QString() : ImagePageFile(a, p, k)},
+                                            {"shown", HasWebCopy(a, name) ? WebCopyReference(name) : name}});
+                }
+        }
+        EXPECT_EQ(list.size(), 30);
+        const QString path = dir.filePath("viewer.json");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"root", albumDir()},
+                                          {"pages", pages},
+                                          {"pictures", list},
+                                          {"separateWindow", separate}})
+                    .toJson());
+        return path;
+    }
+};
+
+// Which picture pages the album has: written or built by the index page, in the same window or a new
+// one; "mixed" has its second index page build them, the others write them.
+struct ViewerCase {
+    const char* name;
+    bool scriptPages, separateWindow, mixed;
+};
+
+class ViewerPages : public Viewer, public ::testing::WithParamInterface<ViewerCase> {};
+
+TEST_P(ViewerPages, KeysSwipesEscAndTheBackButton) {
+    build(GetParam().scriptPages, GetParam().separateWindow, GetParam().mixed);
+    runChecks("check_viewer.js", writeViewerManifest());
+}
+
+INSTANTIATE_TEST_SUITE_P(Albums, ViewerPages,
+                         ::testing::Values(ViewerCase{"PicturePagesSameWindow", false, false, false},
+                                           ViewerCase{"PicturePagesNewWindow", false, true, false},
+                                           ViewerCase{"ScriptBuiltSameWindow", true, false, false},
+                                           ViewerCase{"ScriptBuiltNewWindow", true, true, false},
+                                           ViewerCase{"MixedSameWindow", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One index page of 2000 pictures on a 1280 x 800 screen: fewer than 100 thumbnails are fetched before
+// it is scrolled, and it does not move as they arrive; the same page without the viewer fetches them all.
+TEST_F(Browser, IndexPageOfTwoThousandPicturesLoadsTheFirstScreen) {
+    QDir().mkpath(albumDir());
+    QImage img(160, 120, QImage::Format_RGB32);
+    for (int i = 0; i < MaxImages; ++i) {
+        img.fill(QColor::fromHsv(i % 360, 120, 200));
+        ASSERT_TRUE(img.save(
+            QDir(albumDir()).filePath(QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), "JPEG"));
+    }
+    // 20 cells of 150 px a row (thumbnails of 140 x 105), wider than the screen, which shows some 60.
+    TPg page = MakePage(20, 100, 3000, "Two thousand");
+    for (const bool script : {false, true}) {
+        page.ScriptPages = script;
+        a = Album();
+        StartAlbum(a, albumDir(), 1, {page});
+        a.AutoFill = true;
+        a.Options.Viewer = true;
+        generate();
+        const QString path = dir.filePath("lazy.json");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(
+                    QJsonObject{{"root", albumDir()}, {"page", a.PageFiles[1]}, {"pictures", MaxImages}})
+                    .toJson());
+        f.close();
+        runChecks("check_lazy.js", path);
+    }
 }
 
 } // namespace

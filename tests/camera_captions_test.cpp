@@ -3,6 +3,7 @@
 #include "creation/auto_fill_dialog.h"
 #include "creation/camera_caption.h"
 #include "creation/layout_editor.h"
+#include "html/index_page.h"
 #include "model/names.h"
 #include "support/album_builder.h"
 #include "support/exif_fixtures.h"
@@ -323,4 +324,50 @@ TEST(AutoFillDialog, CaptionsFromThePhotoIsTheAlbumsOption) {
     EXPECT_FALSE(a.Options.CameraCaptions); // Cancel leaves it
     ru.Ok();
     EXPECT_TRUE(a.Options.CameraCaptions);
+}
+
+// The IPTC "Alt Text (Accessibility)" is read beside the description, never taken for it.
+TEST(CameraCaption, IptcAltTextIsReadBesideTheDescription) {
+    const QByteArray jpeg = JpegWithExif({});
+    const struct {
+        const char* what;
+        QByteArray packet;
+        QString alt;
+    } cases[] = {
+        {"the default language's",
+         XmpWithAltText({{"de", "Zwei Boote"}, {"x-default", "Two boats &amp; a pier"}}),
+         "Two boats & a pier"},
+        {"else the first", XmpWithAltText({{"ru", "Две лодки"}, {"en", "Two boats"}}), U("Две лодки")},
+        {"blank", XmpWithAltText({{"x-default", " \n "}}), ""},
+        {"none", XmpWithAltText({}), ""},
+        {"another namespace's", XmpWithAltText({{"x-default", "Not IPTC"}}, "http://example.org/ns/"), ""},
+    };
+    for (const auto& c : cases) {
+        const PhotoCaption caption = ReadPhotoCaption(WithXmp(jpeg, c.packet));
+        EXPECT_EQ(caption.altText, c.alt) << c.what;
+        EXPECT_EQ(caption.description, "Harbour") << c.what;
+    }
+    EXPECT_EQ(ReadPhotoCaption(jpeg).altText, QString());
+}
+
+// A run with the viewer reads each JPEG's alt text once, whatever page shows it; other pictures are not
+// read, and the index page uses the alt text where the comment is empty.
+TEST_F(CaptionFill, AltTextsOfTheRunAndOnTheIndexPage) {
+    QFile f(JoinPath(a.ImageDir, "p3.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(WithXmp(JpegWithExif({}), XmpWithAltText({{"x-default", "Two \"boats\""}})));
+    f.close();
+    a.ImageKinds[1] = 3; // p1.jpg taken for a BMP: not read
+    a.PhotoAltTexts["p2.jpg"] = "read before";
+    ReadPhotoAltTexts(a);
+    EXPECT_EQ(a.PhotoAltTexts,
+              (std::map<QString, QString>{
+                  {"p1.jpg", ""}, {"p2.jpg", "read before"}, {"p3.jpg", "Two \"boats\""}, {"p4.jpg", ""}}));
+
+    a.Options.Viewer = true;
+    a.EditCells(1, 1) = 3;
+    a.EditCells(1, 2) = 4;
+    const QString page = IndexPageLines(a).join('\n');
+    EXPECT_TRUE(page.contains("alt=\"Two &quot;boats&quot;\"")) << page.toStdString();
+    EXPECT_TRUE(page.contains("alt=\"typed by the user\""));
 }

@@ -613,6 +613,39 @@ TEST(CliNew, AlbumOptionsReachPagesAlbumFileAndShow) {
     EXPECT_EQ(options(), shown);
 }
 
+// --viewer writes the viewer's two files and links them from the pages; --site-url gives the first page
+// the absolute address of its picture. Both are kept in the album file and by regen.
+TEST(CliNew, ViewerAndSiteAddressGoIntoThePagesAndTheAlbumFile) {
+    QTemporaryDir dir;
+    SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 60, 40);
+    SaveJpeg(dir.filePath(QStringLiteral("b.jpg")), 60, 40);
+    const QString alb = dir.filePath(QStringLiteral("v.alb"));
+    const CliRun made = Cli(QStringList{QStringLiteral("new"), dir.path()} +
+                            Args({"--lang", "en", "--same-window", "--viewer", "--site-url",
+                                  "https://example.org/trip/", "--header", "Summer", "--save"}) +
+                            QStringList{alb});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("pictora-viewer.js"))));
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("pictora-album.js"))).contains("\"1_1_b.htm\""));
+    const QByteArray index = ReadBytes(dir.filePath(QStringLiteral("index.htm")));
+    EXPECT_TRUE(index.contains("<meta property=\"og:title\" content=\"Summer\">"));
+    EXPECT_TRUE(index.contains(
+        "<meta property=\"og:image\" content=\"https://example.org/trip/small/s_1_1_a.jpg\">"));
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("1_1_a.htm")))
+                    .contains("<script src=\"pictora-viewer.js\" data-at=\"1 1\"></script>"));
+
+    const auto options = [&] {
+        return QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out)
+            .object()
+            .value("Options")
+            .toObject();
+    };
+    EXPECT_TRUE(options().value("Viewer").toBool());
+    EXPECT_EQ(options().value("SiteUrl").toString(), QStringLiteral("https://example.org/trip"));
+    ASSERT_EQ(Cli({QStringLiteral("regen"), alb}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("index.htm"))), index);
+}
+
 TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
     QTemporaryDir dir;
     SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 60, 40);
@@ -622,7 +655,8 @@ TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
     const QJsonObject o =
         QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out).object().value("Options").toObject();
     EXPECT_EQ(o.value("WebSize").toInt(-1), 0);
-    for (const char* flag : {"HiDpi", "FitPhones", "CameraCaptions"}) {
+    EXPECT_EQ(o.value("SiteUrl").toString(QStringLiteral("missing")), QString());
+    for (const char* flag : {"HiDpi", "FitPhones", "CameraCaptions", "Viewer"}) {
         ASSERT_TRUE(o.value(QLatin1String(flag)).isBool()) << flag;
         EXPECT_FALSE(o.value(QLatin1String(flag)).toBool()) << flag;
     }
@@ -646,6 +680,8 @@ TEST(CliNew, BadAlbumOptionsAreUsageErrors) {
         {Args({"--web-size", "big"}), "--web-size"},
         {Args({"--captions", "exif"}), "--captions takes camera"},
         {Args({"--captions"}), "--captions", 1}, // the parser's own word: a value is missing
+        {Args({"--viewer", "--site-url", "example.org"}), "--site-url takes an address"},
+        {Args({"--viewer", "--site-url", "https://a.org/x\"y"}), "--site-url takes an address"},
     };
     for (const auto& c : cases) {
         const CliRun r = Cli(QStringList{QStringLiteral("new"), dir.path()} + c.args);

@@ -809,3 +809,32 @@ TEST(AlbumOptionsDialog, ModifiedOnlyWhenSomethingChanged) {
     EXPECT_EQ(a.Options, (AlbumOptions{.HiDpi = true}));
     EXPECT_TRUE(a.Modified);
 }
+
+// The viewer's box shows and stores the option; the site address, which only the command line sets,
+// goes through the dialog untouched.
+TEST(AlbumOptionsDialog, ViewerBoxAndTheSiteAddressItKeeps) {
+    Album a = NewAlbum(1);
+    a.Options = {.HiDpi = true, .SiteUrl = U("https://example.org/a")};
+    ScriptedDialogs d;
+    AlbumOptionsDialog off(a, d);
+    EXPECT_FALSE(off.viewer.checked);
+    EXPECT_EQ(off.viewerCaption(), U("Viewer for keyboards and phones"));
+    off.viewer.checked = true;
+    EXPECT_TRUE(off.Ok());
+    EXPECT_EQ(a.Options,
+              (AlbumOptions{.HiDpi = true, .Viewer = true, .SiteUrl = U("https://example.org/a")}));
+    EXPECT_TRUE(a.Modified);
+
+    a.Modified = false;
+    AlbumOptionsDialog on(a, d);
+    EXPECT_TRUE(on.viewer.checked);
+    EXPECT_TRUE(on.Ok());
+    EXPECT_FALSE(a.Modified);
+    AlbumOptionsDialog again(a, d);
+    again.viewer.checked = false;
+    EXPECT_TRUE(again.Ok());
+    EXPECT_EQ(a.Options, (AlbumOptions{.HiDpi = true, .SiteUrl = U("https://example.org/a")}));
+    EXPECT_TRUE(a.Modified);
+    a.Lang = 0;
+    EXPECT_EQ(AlbumOptionsDialog(a, d).viewerCaption(), Msg(ViewerOption, 0));
+}

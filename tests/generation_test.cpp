@@ -6,6 +6,8 @@
 #include "model/safefile.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
+#include "support/exif_fixtures.h"
+#include "support/picturefixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,43 @@ TEST_F(Generation, PagesKeepTheirOwnSettings) {
     // the current settings end with the last page's values
     EXPECT_EQ(a.CurHeadText, "Red");
     EXPECT_TRUE(a.CurSeparateWindow);
+}
+
+// With the viewer a run writes its two files once every page is done, and reads each photo's alt text
+// again, so an edited photo is seen; a stopped run writes neither; without it they go.
+TEST_F(Generation, ViewerFilesAfterTheLastPageAndAltTextsOfEachRun) {
+    const auto photo = [&](const char* alt) {
+        QFile f(dir.filePath("a.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WithXmp(JpegWithExif({}), XmpWithAltText({{"x-default", alt}})));
+    };
+    photo("Old boats");
+    pictures({"b.jpg"});
+    StartAlbum(a, dir.path(), 1, {MakePage(1, 1, 100, "First"), MakePage(1, 1, 100, "Second")});
+    a.AutoFill = true;
+    a.Options.Viewer = true;
+    a.Cancelled = true;
+    run();
+    EXPECT_FALSE(QFile::exists(dir.filePath("pictora-viewer.js")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("pictora-album.js")));
+
+    a.Cancelled = false;
+    run();
+    EXPECT_TRUE(QFile::exists(dir.filePath("pictora-viewer.js")));
+    const QByteArray list = ReadBytes(dir.filePath("pictora-album.js"));
+    EXPECT_TRUE(list.contains("[0,1,\"a.jpg\",\"1_1_a.htm\"")) << list.toStdString();
+    EXPECT_TRUE(list.contains("[1,1,\"b.jpg\",\"2_1_b.htm\"")) << list.toStdString();
+    EXPECT_TRUE(lines("index.htm").join('\n').contains("alt=\"Old boats\""));
+
+    photo("New boats");
+    run();
+    EXPECT_TRUE(lines("index.htm").join('\n').contains("alt=\"New boats\""));
+
+    a.Options.Viewer = false;
+    run();
+    EXPECT_FALSE(QFile::exists(dir.filePath("pictora-viewer.js")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("pictora-album.js")));
+    EXPECT_FALSE(lines("index.htm").join('\n').contains("alt="));
 }
 
 TEST_F(Generation, CancelledAlbumLoadsEveryPageButMakesNothing) {

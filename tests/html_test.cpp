@@ -2,6 +2,7 @@
 #include "html/index_page.h"
 #include "html/pagetext.h"
 #include "html/picture_pages.h"
+#include "html/viewer.h"
 #include "model/error.h"
 #include "model/names.h"
 #include "model/safefile.h"
@@ -666,6 +667,258 @@ TEST_F(PageWriter, HighDensityThumbnailsCarryTheirShownSize) {
         << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("<img src = \"small/s_1_3_b.jpg\" width=\"100\" height=\"80\" border=0>"));
     EXPECT_EQ(lines.size(), plain.size());
+}
+
+// --- The viewer for keyboards and phones ---
+
+// Every piece of the viewer, each of which must be missing from a page of an album without it.
+const QStringList ViewerMarks = {"pictora-", "data-at", " alt=",   "loading=", "decoding=",
+                                 "srcset=",  "og:",     " id=\"c", "#a.jpg",   "id=pictora-picture"};
+
+void ExpectNoViewer(const QStringList& lines) {
+    for (const QString& mark : ViewerMarks)
+        for (const QString& l : lines)
+            EXPECT_FALSE(l.contains(mark)) << "unexpected: " << l.toStdString();
+}
+
+// Without the option not a byte of any page changes, whatever else is on: the viewer's pieces are all
+// missing from index pages (plain, script-built, separate window), picture pages and the first page.
+TEST_F(PageWriter, WithoutTheViewerNoPageHasAnyOfIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("small"));
+    ASSERT_TRUE(Filled(140, 70, Qt::red).save(ThumbFileName(a, 1, 1), "JPEG"));
+    a.Options = {.WebSize = 1600,
+                 .HiDpi = true,
+                 .FitPhones = true,
+                 .CameraCaptions = true,
+                 .SiteUrl = "https://example.org/a"};
+    a.PhotoAltTexts["a.jpg"] = "A harbour";
+    for (const bool script : {false, true})
+        for (const bool separate : {false, true}) {
+            a.CurScriptPages = script;
+            a.CurSeparateWindow = separate;
+            ExpectNoViewer(IndexPageLines(a));
+        }
+    a.CurImage = 1;
+    ExpectNoViewer(PicturePageLines(a, "a.jpg"));
+}
+
+// The first screen of thumbnails loads at once, every later row lazily; the size is always given, and
+// the alt text is the comment, else the photo's own, else the file name.
+TEST_F(PageWriter, ViewerGivesThumbnailsSizeAltTextAndLazyLoading) {
+    // Two rows of 150 px cells (box 140): both rows start within the first screen; 20 rows do not.
+    StartAlbum(a, dir.path(), 1,
+               {MakePage(1, 1, 300, "First"), MakePage(2, 20, 300, QStringLiteral("Summer"))});
+    a.ImageCount = 3;
+    a.ImageNames[0] = "a.jpg";
+    a.ImageNames[1] = "b \"q\".jpg";
+    a.ImageNames[2] = "c.jpg";
+    for (int k = 1; k <= 3; ++k)
+        a.ImageKinds[static_cast<std::size_t>(k)] = 1;
+    a.Comments[0] = "Sea at <b>dawn</b>\r\nand \"more\"";
+    a.PhotoAltTexts["c.jpg"] = "Two boats & a <pier>";
+    a.PhotoAltTexts["b \"q\".jpg"] = "  ";
+    a.CurPage = 2;
+    a.LoadCurrentSettings(a.Pages[2]);
+    a.EditCells(1, 1) = 1;
+    a.EditCells(1, 2) = 2;
+    a.EditCells(20, 2) = 3;
+    a.EditCells(20, 1) = 1; // shown twice: the first cell is the one Esc comes back to
+    ASSERT_TRUE(QDir(dir.path()).mkpath("small"));
+    ASSERT_TRUE(Filled(140, 70, Qt::red).save(ThumbFileName(a, 2, 1), "JPEG"));
+    ASSERT_TRUE(Filled(100, 140, Qt::red).save(ThumbFileName(a, 2, 2), "JPEG"));
+    ASSERT_TRUE(Filled(140, 105, Qt::red).save(ThumbFileName(a, 2, 3), "JPEG"));
+    a.Options.Viewer = true;
+    ASSERT_TRUE(InFirstScreen(a.Pages[2], 4, 2));
+    ASSERT_FALSE(InFirstScreen(a.Pages[2], 5, 1));
+    const QStringList lines = IndexPageLines(a);
+    ExpectBlocksInOrder(
+        lines, {{"<td width= \"150\" id=\"c1\" valign=\"top\" align=\"center\">", "<a href=\"2_1_a.htm\">",
+                 "<center>",
+                 "<img src = \"small/s_2_1_a.jpg\" width=\"140\" height=\"70\" alt=\"Sea at dawn and "
+                 "&quot;more&quot;\" "
+                 "border=0>"},
+                {"<td width= \"150\" id=\"c2\" valign=\"top\" align=\"center\">",
+                 "<a href=\"2_1_b%20%22q%22.htm\">", "<center>",
+                 "<img src = \"small/s_2_1_b%20%22q%22.jpg\" width=\"100\" height=\"140\" alt=\"b "
+                 "&quot;q&quot;.jpg\" "
+                 "border=0>"},
+                {"<td width= \"150\" valign=\"top\" align=\"center\">", "<a href=\"2_1_a.htm\">", "<center>",
+                 "<img src = \"small/s_2_1_a.jpg\" width=\"140\" height=\"70\" alt=\"Sea at dawn and "
+                 "&quot;more&quot;\" "
+                 "loading=\"lazy\" decoding=\"async\" border=0>"},
+                {"<td width= \"150\" id=\"c40\" valign=\"top\" align=\"center\">", "<a href=\"2_1_c.htm\">",
+                 "<center>",
+                 "<img src = \"small/s_2_1_c.jpg\" width=\"140\" height=\"105\" alt=\"Two boats &amp; a "
+                 "&lt;pier&gt;\" "
+                 "loading=\"lazy\" decoding=\"async\" border=0>"}});
+    // Not the first page: no link preview; plain picture pages: the index page needs only the viewer,
+    // in its head, and not the album's pictures.
+    ExpectBlocksInOrder(lines,
+                        {{"</style>", "<script src=\"pictora-viewer.js\" data-at=\"2\"></script>",
+                          "<link rel=\"expect\" href=\"#pictora-table-end\" blocking=\"render\">", "</HEAD>"},
+                         {"</Table>", "<span id=\"pictora-table-end\"></span>"}});
+    for (const QString& l : lines)
+        EXPECT_FALSE(l.contains("og:") || l.contains("pictora-album")) << l.toStdString();
+
+    // With 2x thumbnails the file is said to be one.
+    a.Options.HiDpi = true;
+    ASSERT_TRUE(Filled(280, 140, Qt::red).save(ThumbFileName(a, 2, 1), "JPEG"));
+    EXPECT_TRUE(IndexPageLines(a).contains(
+        "<img src = \"small/s_2_1_a.jpg\" width=\"140\" height=\"70\" srcset=\"small/s_2_1_a.jpg 2x\" "
+        "alt=\"Sea at dawn and &quot;more&quot;\" border=0>"));
+}
+
+// The first screen: rows that start within 700 px (a thumbnail and two lines of comment each), columns
+// that start within 1280 px.
+TEST(Viewer, FirstScreenOfATable) {
+    const struct {
+        int cols, width, r, c;
+        bool first;
+    } cases[] = {
+        {2, 300, 4, 2, true},    {2, 300, 5, 1, false},    {6, 600, 6, 6, true}, {6, 600, 7, 1, false},
+        {20, 2000, 1, 13, true}, {20, 2000, 1, 14, false}, {1, 10, 18, 1, true}, {1, 10, 19, 1, false},
+        {1, 2000, 1, 1, true},   {1, 2000, 2, 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InFirstScreen(MakePage(c.cols, 100, c.width, "P"), c.r, c.c), c.first)
+            << c.cols << " x " << c.width << " at " << c.r << "," << c.c;
+}
+
+// Pages that build their pictures link each cell to the picture's own address on the page, build there
+// (in the same window, since a new one is opened by the link), mark the picture and include the viewer.
+TEST_F(PageWriter, ViewerOnScriptBuiltPages) {
+    a.CurScriptPages = true;
+    a.Options.Viewer = true;
+    a.ImageNames[0] = QString::fromUtf8("пляж #1.jpg");
+    for (const bool separate : {false, true}) {
+        a.CurSeparateWindow = separate;
+        const QStringList lines = IndexPageLines(a);
+        const QString target = separate ? " target=_blank" : "";
+        ExpectBlocksInOrder(lines, {{"</style>", "<script src=\"pictora-viewer.js\" data-at=\"1\"></script>",
+                                     "<link rel=\"expect\" href=\"#pictora-table-end\" blocking=\"render\">",
+                                     "<script language=\"JavaScript\">",
+                                     "function docopen(filename, imgtext){", "new_window = self;"},
+                                    {Docopen("<img id=pictora-picture src=\"+filename+\">")},
+                                    {Docopen("<script src='pictora-album.js'><\\/script>"),
+                                     Docopen("<script src='pictora-viewer.js' data-at='1'><\\/script>"),
+                                     "new_window.document.write(\"</BODY></HTML>\");"},
+                                    {"<td width= \"150\" id=\"c1\" valign=\"top\" align=\"center\">",
+                                     QString::fromUtf8("<a href=\"#пляж%20%231.jpg\"") + target + ">"},
+                                    {"<td width= \"150\" id=\"c2\" valign=\"top\" align=\"center\">",
+                                     "<a href=\"#b.bmp\"" + target + ">"},
+                                    {"<script src=\"pictora-album.js\"></script>", "</BODY>"}});
+        EXPECT_FALSE(lines.join("\n").contains("window.open")) << separate;
+        EXPECT_FALSE(lines.join("\n").contains("onClick")) << separate;
+    }
+}
+
+// A picture page says where it stands: its index page and the first cell of its picture there.
+TEST_F(PageWriter, ViewerOnPicturePages) {
+    a.Options.Viewer = true;
+    a.EditCells(1, 1) = 2;
+    a.EditCells(1, 2) = 2;
+    a.CurImage = 2;
+    ExpectBlocksInOrder(
+        PicturePageLines(a, "b.bmp"),
+        {{"<img src=\"b.bmp\">"},
+         {"<script src=\"pictora-album.js\"></script>",
+          "<script src=\"pictora-viewer.js\" data-at=\"1 1\"></script>", "</BODY>", "</HTML>"}});
+}
+
+// The first index page gets a link preview: its header as plain text, and with the album's web address
+// its own address and its first picture's web copy or thumbnail, in plain ASCII.
+TEST_F(PageWriter, LinkPreviewOnTheFirstPage) {
+    a.Options.Viewer = true;
+    a.CurHeadText = "Summer <i>by the sea</i> & \"more\"";
+    const QStringList without = IndexPageLines(a);
+    ExpectBlocksInOrder(
+        without,
+        {{"<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+          "<meta property=\"og:type\" content=\"website\">",
+          "<meta property=\"og:title\" content=\"Summer by the sea & &quot;more&quot;\">", "<TITLE>"}});
+    EXPECT_FALSE(without.join("\n").contains("og:image"));
+    EXPECT_FALSE(without.join("\n").contains("og:url"));
+
+    a.Options.SiteUrl = "https://example.org/trip";
+    a.ImageNames[0] = QString::fromUtf8("пляж 1.jpg");
+    EXPECT_TRUE(
+        IndexPageLines(a).contains("<meta property=\"og:image\" content=\"https://example.org/trip/small/"
+                                   "s_1_1_%D0%BF%D0%BB%D1%8F%D0%B6%201.jpg\">"));
+    EXPECT_TRUE(IndexPageLines(a).contains(
+        "<meta property=\"og:url\" content=\"https://example.org/trip/index.htm\">"));
+    a.Options.WebSize = 1600;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("pictora-web"));
+    WriteBytes(WebCopyPath(a, a.ImageNames[0]), "copy");
+    EXPECT_TRUE(IndexPageLines(a).contains("<meta property=\"og:image\" content=\"https://example.org/trip/"
+                                           "pictora-web/%D0%BF%D0%BB%D1%8F%D0%B6%201.jpg\">"));
+    // An empty first page has no picture to show.
+    a.EditCells.clear();
+    EXPECT_FALSE(IndexPageLines(a).join("\n").contains("og:image"));
+}
+
+// The album's pictures for the viewer: page by page, row by row, one stop per picture and page, each
+// with the address it is shown at; ASCII only whatever the names and comments hold.
+TEST_F(PageWriter, ViewerAlbumListsThePicturesInOrder) {
+    StartAlbum(a, dir.path(), 1,
+               {MakePage(2, 2, 300, "One"), MakePage(2, 1, 300, "Two"), MakePage(1, 1, 300, "Three")});
+    a.ImageCount = 4;
+    const char* names[] = {"a.jpg", "пляж.jpg", "c \"d\".jpg", "e.jpg"};
+    for (int k = 1; k <= 4; ++k) {
+        a.ImageNames[static_cast<std::size_t>(k - 1)] = QString::fromUtf8(names[k - 1]);
+        a.ImageKinds[static_cast<std::size_t>(k)] = 1;
+    }
+    a.Comments[2] = QString::fromUtf8("Кот \\ \"<b>\" 中");
+    a.Pages[1].Cells(1, 2) = 2;
+    a.Pages[1].Cells(2, 1) = 1;
+    a.Pages[1].Cells(2, 2) = 2; // the second cell of the same picture
+    a.Pages[2].ScriptPages = true;
+    a.Pages[2].Cells(1, 2) = 3;
+    a.Pages[2].Cells(1, 1) = 9; // beyond the pictures: an empty cell
+    a.Pages[3].Cells(1, 1) = 2; // the same picture on another page is another stop
+    const std::vector<ViewerStop> stops = ViewerStops(a);
+    ASSERT_EQ(stops.size(), 4u);
+    const int want[][3] = {{1, 2, 2}, {1, 3, 1}, {2, 2, 3}, {3, 1, 2}};
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        EXPECT_EQ(stops[i].Page, want[i][0]) << i;
+        EXPECT_EQ(stops[i].Cell, want[i][1]) << i;
+        EXPECT_EQ(stops[i].Picture, want[i][2]) << i;
+    }
+    const QString text = ViewerAlbumText(a);
+    for (QChar ch : text)
+        ASSERT_LT(ch.unicode(), 0x80) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"pages\": [\"index.htm\", \"photo2.htm\", \"photo3.htm\"]"));
+    EXPECT_TRUE(
+        text.contains("[0,2,\"\\u043f\\u043b\\u044f\\u0436.jpg\",\"1_1_\\u043f\\u043b\\u044f\\u0436.htm\","
+                      "\"\\u043f\\u043b\\u044f\\u0436.jpg\",\"\",\"\"],\n[0,3,\"a.jpg\",\"1_1_a.htm\",\"a."
+                      "jpg\",\"\",\"\"],\n"
+                      "[1,2,\"c%20%22d%22.jpg\",\"\",\"c%20%22d%22.jpg\",\"\","
+                      "\"\\u041a\\u043e\\u0442 \\\\ \\\"\\u003cb>\\\" \\u4e2d\"],\n[2,1,"))
+        << text.toStdString();
+}
+
+// The files are written beside the pages with the option and taken away without it, never a folder or
+// a link that only bears the name.
+TEST_F(PageWriter, ViewerFilesComeAndGoWithTheOption) {
+    const QString script = dir.filePath("pictora-viewer.js"), data = dir.filePath("pictora-album.js");
+    a.Options.Viewer = true;
+    a.Pages[1].Cells(1, 1) = 1;
+    WriteViewerFiles(a);
+    const QByteArray code = ReadBytes(script);
+    EXPECT_TRUE(code.startsWith("// Pictora's picture viewer"));
+    EXPECT_LT(code.size(), 8 * 1024);    // small enough to add to every album without a thought
+    EXPECT_FALSE(code.contains("http")); // nothing fetched from anywhere
+    EXPECT_TRUE(ReadBytes(data).contains("[0,1,\"a.jpg\",\"1_1_a.htm\",\"a.jpg\",\"\",\"\"]"));
+    a.Options.Viewer = false;
+    WriteViewerFiles(a);
+    EXPECT_FALSE(QFile::exists(script));
+    EXPECT_FALSE(QFile::exists(data));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pictora-viewer.js"));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere.js"), data));
+    WriteBytes(dir.filePath("elsewhere.js"), "kept");
+    WriteViewerFiles(a);
+    EXPECT_TRUE(QFileInfo(script).isDir());
+    EXPECT_TRUE(QFileInfo(data).isSymLink());
+    EXPECT_EQ(ReadBytes(dir.filePath("elsewhere.js")), "kept");
 }
 
 } // namespace

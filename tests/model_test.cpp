@@ -197,6 +197,36 @@ TEST(Names, ThumbnailAndPicturePageNames) {
     EXPECT_EQ(ThumbReference(a, 2, 1), QStringLiteral("s_2_3_sunset.jpg"));
 }
 
+// An album's web address goes into pages as the start of absolute addresses: only plain http(s)
+// addresses that need no escaping are kept.
+TEST(Names, SiteAddressesAreKeptOnlyWhenTheyAreSafeWebAddresses) {
+    const struct {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"https://example.org/photos", "https://example.org/photos"},
+        {"https://example.org/photos///", "https://example.org/photos"},
+        {"http://127.0.0.1:8080/a/b-c_d~e", "http://127.0.0.1:8080/a/b-c_d~e"},
+        {"https://example.org", "https://example.org"},
+        {"https://example.org/%D1%84", "https://example.org/%D1%84"},
+        {"HTTPS://example.org", ""},
+        {"ftp://example.org/a", ""},
+        {"javascript:alert(1)", ""},
+        {"//example.org/a", ""},
+        {"https://example.org/a b", ""},
+        {"https://example.org/a\"onload=\"x", ""},
+        {"https://example.org/a'b", ""},
+        {"https://example.org/a?q=1", ""},
+        {"https://example.org/a#top", ""},
+        {"https://user@example.org/", ""},
+        {"https://пример.рф/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckedSiteUrl(QString::fromUtf8(c.given)), QString::fromUtf8(c.kept)) << c.given;
+    EXPECT_EQ(CheckedSiteUrl("https://example.org/" + QString(1000, 'a')), QString());
+}
+
 // Names read from an album file or a template become paths only through these checks.
 TEST(Names, NamesFromFilesStayInsideTheAlbum) {
     const struct {

@@ -397,6 +397,7 @@ TEST_F(UiDialogsTest, AlbumOptionsShowTheirTextsInBothLanguages) {
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox2")->text(), Msg(HiDpiThumbnails, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox3")->text(), Msg(PagesFitPhones, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox4")->text(), Msg(CaptionsFromPhoto, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox5")->text(), Msg(ViewerOption, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "BitBtn2")->text(), lang == 0 ? "Отменить" : "Cancel");
     }
 }
@@ -425,6 +426,20 @@ TEST_F(UiDialogsTest, AlbumOptionsOkReachesTheAlbumCancelAndEscChangeNothing) {
     }
     EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true}));
     EXPECT_TRUE(a.Modified);
+
+    // The viewer's box, ticked and unticked.
+    for (const bool on : {true, false}) {
+        ModalDriver drive;
+        drive.on<TAlbumOptions>("album options", [&](TAlbumOptions* f) {
+            EXPECT_EQ(Child<QAbstractButton>(f, "CheckBox5")->isChecked(), !on);
+            Click(f, "CheckBox5");
+            Click(f, "BitBtn1");
+        });
+        AlbumOptionsDialog logic(a, ui);
+        TAlbumOptions(logic, nullptr).run();
+        EXPECT_TRUE(drive.done());
+        EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true, .Viewer = on}));
+    }
 
     a.Modified = false;
     for (const bool esc : {false, true}) {

@@ -142,9 +142,16 @@ int RunNew(const QStringList& args) {
                               "SOURCE");
     const auto stripLocation =
         Opt("strip-location", "publishing sends the photos without their GPS position and serial numbers");
-    p.addOptions({pages,  width,     cols,    rows,       inFolder,   noAutoFill, names,
-                  header, firstPage, script,  sameWindow, noSelector, templ,      lang,
-                  save,   rebuild,   webSize, hiDpi,      fitPhones,  captions,   stripLocation});
+    const auto viewer =
+        Opt("viewer", "viewer for keyboards and phones: arrow keys and swipes step through the "
+                      "pictures, each at its own address; lazy index pages with alt texts");
+    const auto siteUrl = Opt("site-url",
+                             "the album's address on the web (http:// or https://), for the picture of "
+                             "its link preview (with --viewer)",
+                             "URL");
+    p.addOptions({pages,     width,  cols,       rows,       inFolder, noAutoFill, names,   header,
+                  firstPage, script, sameWindow, noSelector, templ,    lang,       save,    rebuild,
+                  webSize,   hiDpi,  fitPhones,  captions,   viewer,   siteUrl,    stripLocation});
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -178,6 +185,11 @@ int RunNew(const QStringList& args) {
         Err(QStringLiteral("pictora-cli: --captions takes camera\n"));
         bad = true;
     }
+    const QString site = p.isSet(siteUrl) ? CheckedSiteUrl(p.value(siteUrl)) : QString();
+    if (p.isSet(siteUrl) && site.isEmpty()) {
+        Err(QStringLiteral("pictora-cli: --site-url takes an address such as https://example.org/album\n"));
+        bad = true;
+    }
     const bool useTemplate = p.isSet(templ);
     if (!useTemplate) {
         // Without a template the table starts at 600 x 6 x 4 whatever the options leave out.
@@ -203,6 +215,8 @@ int RunNew(const QStringList& args) {
         if (p.isSet(fitPhones)) album.Options.FitPhones = true;
         if (p.isSet(captions)) album.Options.CameraCaptions = true;
         if (p.isSet(stripLocation)) album.Options.StripLocation = true;
+        if (p.isSet(viewer)) album.Options.Viewer = true;
+        if (!site.isEmpty()) album.Options.SiteUrl = site;
         return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {
         dialogs.showError(e.text());

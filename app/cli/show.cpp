@@ -44,6 +44,8 @@ void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
         .value("FitPhones", o.FitPhones)
         .value("CameraCaptions", o.CameraCaptions)
         .value("StripLocation", o.StripLocation)
+        .value("Viewer", o.Viewer)
+        .value("SiteUrl", o.SiteUrl)
         .endObject();
 }
 

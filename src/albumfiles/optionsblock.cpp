@@ -1,5 +1,7 @@
 #include "albumfiles/optionsblock.h"
 
+#include "model/names.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -14,6 +16,8 @@ const QByteArray HiDpiKey("HDPI");
 const QByteArray FitPhonesKey("FITP");
 const QByteArray CameraCaptionsKey("CCAP");
 const QByteArray StripLocationKey("STRL");
+const QByteArray ViewerKey("VIEW");
+const QByteArray SiteUrlKey("SURL");
 
 void Record(FieldWriter& body, const QByteArray& key, const QByteArray& value) {
     body.Raw(key);
@@ -48,13 +52,18 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
         if (key == WebSizeKey) {
             if (value.size() != 4) return std::nullopt;
             o.WebSize = SaneWebSize(qFromLittleEndian<int32_t>(value.constData()));
-        } else if (key == HiDpiKey || key == FitPhonesKey || key == CameraCaptionsKey || key == StripLocationKey) {
+        } else if (key == HiDpiKey || key == FitPhonesKey || key == CameraCaptionsKey || key == ViewerKey ||
+                   key == StripLocationKey) {
             const std::optional<bool> flag = ReadFlag(value);
             if (!flag) return std::nullopt;
             (key == HiDpiKey            ? o.HiDpi
              : key == FitPhonesKey      ? o.FitPhones
-             : key == CameraCaptionsKey ? o.CameraCaptions
-                                        : o.StripLocation) = *flag;
+             : key == ViewerKey         ? o.Viewer
+             : key == StripLocationKey  ? o.StripLocation
+                                        : o.CameraCaptions) = *flag;
+        } else if (key == SiteUrlKey) {
+            // An address that would not do in a page is dropped, the rest of the block still counts.
+            o.SiteUrl = CheckedSiteUrl(QString::fromUtf8(value));
         }
         // Any other key belongs to a later version of the program: skipped.
     }
@@ -76,8 +85,10 @@ void WriteOptionsBlock(FieldWriter& w, const AlbumOptions& o) {
     Record(body, HiDpiKey, FlagValue(o.HiDpi));
     Record(body, FitPhonesKey, FlagValue(o.FitPhones));
     Record(body, CameraCaptionsKey, FlagValue(o.CameraCaptions));
-    // Written only when on, so a block without it reads the same in versions that lack it.
+    // Newer records only when they say something, so a block without them stays as it was written.
     if (o.StripLocation) Record(body, StripLocationKey, FlagValue(true));
+    if (o.Viewer) Record(body, ViewerKey, FlagValue(true));
+    if (!o.SiteUrl.isEmpty()) Record(body, SiteUrlKey, o.SiteUrl.toUtf8());
     w.Raw(Magic);
     w.Int(static_cast<int32_t>(body.bytes().size()));
     w.Raw(body.bytes());

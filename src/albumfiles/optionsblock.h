@@ -7,6 +7,8 @@
 // Keys:   "WEBS" int32 long side of web-sized copies in px (0 = none)
 //         "HDPI" "FITP" "CCAP" one byte 0 or 1: thumbnails for 2x screens, pages that fit a phone,
 //         captions from the photo
+//         "VIEW" one byte 1: the viewer for keyboards and phones (written only when on)
+//         "SURL" the album's web address in UTF-8 (written only when set)
 // Records of unknown keys are skipped by their length, so later options can be added without a new
 // version; bytes after the block are left alone for the same reason.
 #pragma once

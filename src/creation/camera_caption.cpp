@@ -1,6 +1,8 @@
 #include "creation/camera_caption.h"
 
 #include "imaging/jpegsegments.h"
+#include "imaging/thumbnail.h"
+#include "model/names.h"
 
 #include <QLocale>
 #include <QStringDecoder>
@@ -86,19 +88,20 @@ QDate ExifDay(const QByteArray& bytes) {
     return QDate(y, m, d); // invalid for a month or day out of range
 }
 
-// dc:description of an XMP packet: the default language's entry of its language alternatives, else
-// the first one.
-QString XmpDescription(const QByteArray& packet) {
-    static const QString dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString DublinCore = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString IptcCore = QStringLiteral("http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/");
+
+// A property of an XMP packet that holds language alternatives (dc:description, the IPTC alt text): the
+// default language's entry, else the first one.
+QString XmpLanguageAlternative(const QByteArray& packet, const QString& ns, QLatin1String property) {
     static const QString rdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
     QXmlStreamReader xml(packet);
     bool inDescription = false;
     QString first, byDefault;
     while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
-        if (xml.isStartElement() && xml.namespaceUri() == dc && xml.name() == QLatin1String("description")) {
+        if (xml.isStartElement() && xml.namespaceUri() == ns && xml.name() == property) {
             inDescription = true;
-        } else if (xml.isEndElement() && xml.namespaceUri() == dc &&
-                   xml.name() == QLatin1String("description")) {
+        } else if (xml.isEndElement() && xml.namespaceUri() == ns && xml.name() == property) {
             break;
         } else if (inDescription && xml.isStartElement() && xml.namespaceUri() == rdf &&
                    xml.name() == QLatin1String("li")) {
@@ -114,9 +117,14 @@ QString XmpDescription(const QByteArray& packet) {
 
 } // namespace
 
+bool CarriesPhotoMetadata(int kind) {
+    return kind == KindJpg || kind == KindJpeg;
+}
+
 PhotoCaption ReadPhotoCaption(const QByteArray& fileStart) {
+    PhotoCaption c;
     ExifPtr d(exif_data_new());
-    if (!d) return {};
+    if (!d) return c;
     // Read the data as it is: the "follow the standard" option would add missing fields with made-up
     // values, a date of today among them.
     exif_data_unset_option(d.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
@@ -125,14 +133,14 @@ PhotoCaption ReadPhotoCaption(const QByteArray& fileStart) {
     if (!exif.isEmpty())
         exif_data_load_data(d.get(), reinterpret_cast<const unsigned char*>(exif.constData()),
                             static_cast<unsigned int>(exif.size()));
-    PhotoCaption c;
     const QString make = Cleaned(EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_MAKE)));
+    const QByteArray xmp = JpegApp1Segment(fileStart, XmpSegmentName).mid(XmpSegmentName.size());
+    c.altText = Cleaned(XmpLanguageAlternative(xmp, IptcCore, QLatin1String("AltTextAccessibility")));
     // XMP first: it holds Unicode text and is what today's photo tools edit.
-    for (QString text :
-         {XmpDescription(JpegApp1Segment(fileStart, XmpSegmentName).mid(XmpSegmentName.size())),
-          EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION)),
-          UserCommentText(EntryBytes(d.get(), EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT),
-                          exif_data_get_byte_order(d.get()))}) {
+    for (QString text : {XmpLanguageAlternative(xmp, DublinCore, QLatin1String("description")),
+                         EightBitText(EntryBytes(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION)),
+                         UserCommentText(EntryBytes(d.get(), EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT),
+                                         exif_data_get_byte_order(d.get()))}) {
         text = Cleaned(text);
         if (!text.isEmpty() && !IsCameraBoilerplate(text, make)) {
             c.description = text;
@@ -156,9 +164,28 @@ QString CameraCaption(const PhotoCaption& caption, int lang) {
     return {};
 }
 
-QString CameraCaptionOfFile(const QString& path, int lang) {
+std::optional<PhotoCaption> PhotoCaptionOfFile(const QString& path) {
     const std::optional<QByteArray> start = ReadJpegMetadataStart(path);
-    return start ? CameraCaption(ReadPhotoCaption(*start), lang) : QString();
+    if (!start) return std::nullopt;
+    return ReadPhotoCaption(*start);
+}
+
+QString CameraCaptionOfFile(const QString& path, int lang) {
+    const std::optional<PhotoCaption> caption = PhotoCaptionOfFile(path);
+    return caption ? CameraCaption(*caption, lang) : QString();
+}
+
+void ReadPhotoAltTexts(Album& a) {
+    for (int k = 1; k <= a.ImageCount; ++k) {
+        const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+        if (name.isEmpty() || a.PhotoAltTexts.count(name)) continue;
+        if (!CarriesPhotoMetadata(a.ImageKinds[static_cast<std::size_t>(k)])) {
+            a.PhotoAltTexts[name] = QString();
+            continue;
+        }
+        const std::optional<PhotoCaption> caption = PhotoCaptionOfFile(JoinPath(a.ImageDir, name));
+        a.PhotoAltTexts[name] = caption ? caption->altText : QString();
+    }
 }
 
 } // namespace pictora

@@ -1,9 +1,11 @@
 #include "creation/generation.h"
 
+#include "creation/camera_caption.h"
 #include "creation/layout_editor.h"
 #include "creation/picturefolder.h"
 #include "creation/webcopies.h"
 #include "html/picture_pages.h"
+#include "html/viewer.h"
 #include "model/error.h"
 #include "model/texts.h"
 
@@ -26,6 +28,8 @@ void NamePageFiles(Album& a) {
 
 void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const ThumbnailPass& thumbnails) {
     NamePageFiles(a);
+    // A photo's alt text is read again each run: it may have been edited since the last.
+    a.PhotoAltTexts.clear();
     for (int p = 1; p <= a.PageCount; ++p) {
         a.CurPage = p;
         a.LoadCurrentSettings(a.Pages[static_cast<std::size_t>(p)]);
@@ -49,6 +53,8 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
         }
         windows.closeWait();
         if (a.NoImages) dialogs.showError(Msg(25, a.Lang));
+        // The index pages' alt texts: what each photo says for screen readers.
+        if (a.Options.Viewer) ReadPhotoAltTexts(a);
         a.ReplaceMode = false;
         {
             LayoutEditor editor(a);
@@ -58,7 +64,10 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
     }
     // Copies no page shows any more go, as the thumbnails of unplaced pictures do; a stopped run
     // leaves them, its later pages were not written.
-    if (!a.Cancelled) PruneWebCopies(a);
+    if (a.Cancelled) return;
+    PruneWebCopies(a);
+    // The viewer's files are written once for the album, when every page has its pictures.
+    WriteViewerFiles(a);
 }
 
 } // namespace pictora

@@ -20,7 +20,7 @@ QString FilledComment(const Album& a, int k) {
     const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
     QString text;
     const int kind = a.ImageKinds[static_cast<std::size_t>(k)];
-    if (a.Options.CameraCaptions && (kind == KindJpg || kind == KindJpeg))
+    if (a.Options.CameraCaptions && CarriesPhotoMetadata(kind))
         text = CameraCaptionOfFile(JoinPath(a.ImageDir, name), a.Lang);
     if (text.isEmpty() && a.NamesAsComments) text = name;
     return NameAsComment(text);

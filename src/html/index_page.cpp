@@ -1,6 +1,7 @@
 #include "html/index_page.h"
 
 #include "html/pagetext.h"
+#include "html/viewer.h"
 #include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/texts.h"
@@ -9,6 +10,9 @@
 
 namespace pictora {
 namespace {
+
+// The mark after the table that lets the browser show the page.
+constexpr char TableEndId[] = "pictora-table-end";
 
 QString Dec(int v) {
     return QString::number(v);
@@ -28,7 +32,9 @@ void AddDocopenScript(const Album& a, QStringList& l) {
     l << Q("<script language=\"JavaScript\">");
     l << (a.Options.WebSize > 0 ? Q("function docopen(filename, imgtext, copy){")
                                 : Q("function docopen(filename, imgtext){"));
-    if (a.CurSeparateWindow)
+    // With the viewer a new window is opened by the link itself, at the picture's own address, and the
+    // page there builds the picture in place.
+    if (a.CurSeparateWindow && !a.Options.Viewer)
         l << Q("new_window=window.open(\"about:blank\",\"_blank\",\"scrollbars=1\",\"resizable=yes\");");
     else
         l << Q("new_window = self;");
@@ -52,15 +58,17 @@ void AddDocopenScript(const Album& a, QStringList& l) {
     l << Writeln(BodyTag(a.CurImageBackImageSet, a.CurImageBackImage, a.CurImageBackColorSet,
                          a.CurImageBackColor, QLatin1Char('\'')));
     l << Writeln(Q("<center>"));
+    // The viewer knows the picture it steps from by this mark.
+    const QString img = a.Options.Viewer ? Q("<img id=pictora-picture src=") : Q("<img src=");
     if (a.Options.WebSize > 0) {
         // The copy, linked to the original, with a link to the full size under it.
         l << Q("if (copy) {");
-        l << Q("new_window.document.writeln(\"<a href=\"+filename+\"><img src=\"+copy+\"></a>\");");
+        l << Q("new_window.document.writeln(\"<a href=\"+filename+\">") + img + Q("\"+copy+\"></a>\");");
         l << Q("new_window.document.writeln(\"<br><a href=\"+filename+\">") + Msg(FullSizeLink, a.Lang) +
                  Q("</a>\");");
         l << Q("} else");
     }
-    l << Q("new_window.document.writeln(\"<img src=\"+filename+\">\");");
+    l << Q("new_window.document.writeln(\"") + img + Q("\"+filename+\">\");");
     l << Writeln(Q("</center>"));
     l << Writeln(Q("<H1 Align='center'>"));
     l << Q("new_window.document.writeln(imgtext);");
@@ -71,6 +79,9 @@ void AddDocopenScript(const Album& a, QStringList& l) {
         l << Writeln(Q("<a href='") + a.PageFiles[n] + Q("'><b>") + Msg(99, a.Lang) + Q("</b></a>"));
         l << Writeln(Q("</center>"));
     }
+    if (a.Options.Viewer)
+        for (QString line : {ViewerAlbumTag(QLatin1Char('\'')), ViewerScriptTag(Dec(n), QLatin1Char('\''))})
+            l << Writeln(line.replace(Q("</"), Q("<\\/"))); // no end tag of the script it stands in
     l << Q("new_window.document.write(\"</BODY></HTML>\");");
     l << Q("new_window.document.close();");
     l << Q("}");
@@ -100,14 +111,33 @@ void AddNeighbourLinks(const Album& a, QStringList& l) {
     if (a.CurPage < a.PageCount) l << NextLink(a);
 }
 
-// The size a thumbnail made for screens of twice the density is shown at: what a thumbnail for the
-// page's box would measure. Nothing (the file's own size) otherwise.
-QString ShownSize(const Album& a, const TPg& page, int k) {
-    if (!a.Options.HiDpi) return {};
+// The size a thumbnail is shown at: a thumbnail made for screens of twice the density at what a
+// thumbnail for the page's box would measure, any other at the file's own size. Empty when unknown.
+ThumbSize ShownThumbSize(const Album& a, const TPg& page, int k) {
     const QSize file = QImageReader(ThumbFileName(a, a.CurPage, k)).size();
-    const ThumbSize shown = ThumbnailSize(file.width(), file.height(), ThumbnailBox(page));
+    if (!a.Options.HiDpi) return {file.width(), file.height()};
+    return ThumbnailSize(file.width(), file.height(), ThumbnailBox(page));
+}
+
+// The size rule of a thumbnail's tag. Without the viewer only a 2x thumbnail has one: the file's own
+// size is what a browser shows anyway.
+QString ShownSize(const Album& a, const TPg& page, int k) {
+    if (!a.Options.HiDpi && !a.Options.Viewer) return {};
+    const ThumbSize shown = ShownThumbSize(a, page, k);
     if (shown.isEmpty()) return {};
     return Q(" width=\"") + Dec(shown.width) + Q("\" height=\"") + Dec(shown.height) + Q("\"");
+}
+
+// What the viewer adds to a thumbnail's tag: the 2x file as such, its alt text, and beyond the first
+// screen lazy loading and decoding off the main thread.
+QString ViewerImageAttributes(const Album& a, const TPg& page, int k, int r, int c) {
+    if (!a.Options.Viewer) return {};
+    QString attributes;
+    if (a.Options.HiDpi)
+        attributes += Q(" srcset=\"") + AddressOfName(ThumbReference(a, a.CurPage, k)) + Q(" 2x\"");
+    attributes += Q(" alt=\"") + AltText(a, k) + Q("\"");
+    if (!InFirstScreen(page, r, c)) attributes += Q(" loading=\"lazy\" decoding=\"async\"");
+    return attributes;
 }
 
 // The third argument of docopen when the album shows web-sized copies: the copy's address, or an
@@ -118,9 +148,16 @@ QString CopyArgument(const Album& a, const QString& name) {
     return Q(", \"") + copy + Q("\"");
 }
 
-void AddCell(const Album& a, const TPg& page, int k, QStringList& l) {
+void AddCell(const Album& a, const TPg& page, int r, int c, QStringList& l) {
     const int n = a.CurPage;
-    l << Q("<td width= \"") + Dec(page.CellWidth) + Q("\"") + Q(" valign=\"top\" align=\"center\">");
+    const int k = a.EditCells(r, c);
+    const int cell = (r - 1) * page.Cols + c;
+    // The viewer's Esc comes back to the picture's first cell on the page.
+    const bool marked = a.Options.Viewer && k > 0 && k <= MaxImages &&
+                        FirstCellOf(a.EditCells, page.Rows, page.Cols, k) == cell;
+    l << Q("<td width= \"") + Dec(page.CellWidth) + Q("\"") +
+             (marked ? Q(" id=\"c") + Dec(cell) + Q("\"") : QString()) +
+             Q(" valign=\"top\" align=\"center\">");
     // A number beyond the picture lists (a damaged album file) is shown as an empty cell.
     if (k > 0 && k <= MaxImages) {
         const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
@@ -128,13 +165,17 @@ void AddCell(const Album& a, const TPg& page, int k, QStringList& l) {
         if (!a.CurScriptPages)
             l << Q("<a href=\"") + AddressOfName(ImagePageFile(a, n, k)) + Q("\"") +
                      (a.CurSeparateWindow ? Q(" target=_blank") : QString()) + Q(">");
+        else if (a.Options.Viewer)
+            // The picture's own address on this page: the viewer builds it from there.
+            l << Q("<a href=\"#") + AddressOfName(name) + Q("\"") +
+                     (a.CurSeparateWindow ? Q(" target=_blank") : QString()) + Q(">");
         else
             l << Q("<a href='javascript:void(0)' onClick='docopen(\"") + AddressOfName(name) + Q("\"") +
                      Q(", \"") + ScriptStringInAttribute(comment) + Q("\"") + CopyArgument(a, name) +
                      Q(")'>");
         l << Q("<center>");
         l << Q("<img src = \"") + AddressOfName(ThumbReference(a, n, k)) + Q("\"") + ShownSize(a, page, k) +
-                 Q(" border=0>");
+                 ViewerImageAttributes(a, page, k, r, c) + Q(" border=0>");
         l << Q("</center>");
         l << Q("<P Align=\"center\" Valign=\"Top\">");
         AddValue(l, comment);
@@ -155,6 +196,7 @@ QStringList IndexPageLines(const Album& a) {
     l << Q("<HEAD>");
     l << CharsetMetaLine();
     if (a.Options.FitPhones) l << PhoneFitLines(QLatin1Char('"'));
+    if (a.Options.Viewer && n == 1) l << LinkPreviewLines(a);
     l << Q("<TITLE>");
     AddValue(l, a.CurHeadText);
     l << Q("</TITLE>");
@@ -169,6 +211,13 @@ QStringList IndexPageLines(const Album& a) {
     l << Q("a:visited {TEXT-DECORATION: none; color: #") + Hex6(a.CurIndexFontColor) + Q("}");
     l << Q("a:hover {color: #FF0000; TEXT-DECORATION: none}");
     l << Q("</style>");
+    if (a.Options.Viewer) {
+        // In the head, so that it sees the thumbnails arrive before any is fetched.
+        l << ViewerScriptTag(Dec(n), QLatin1Char('"'));
+        // Nothing is shown before the whole table is read: a table shown while its first row is still
+        // arriving moves its cells, and a selector its options.
+        l << Q("<link rel=\"expect\" href=\"#") + Q(TableEndId) + Q("\" blocking=\"render\">");
+    }
 
     if (a.CurScriptPages) AddDocopenScript(a, l);
     if (a.PageSelectForm) AddPageSelectScript(a, l);
@@ -205,10 +254,11 @@ QStringList IndexPageLines(const Album& a) {
     for (int r = 1; r <= page.Rows; ++r) {
         l << Q("<tr>");
         for (int c = 1; c <= page.Cols; ++c)
-            AddCell(a, page, a.EditCells(r, c), l);
+            AddCell(a, page, r, c, l);
         l << Q("</tr>");
     }
     l << Q("</Table>");
+    if (a.Options.Viewer) l << Q("<span id=\"") + Q(TableEndId) + Q("\"></span>");
 
     if (a.InsertBottom) AddCentered(l, a.BottomInsertText);
     l << Q("<H2>");
@@ -217,6 +267,8 @@ QStringList IndexPageLines(const Album& a) {
     l << Q("</center>");
     AddFooterAndCopyright(l, a.Lang, a.CopyrightHtml);
     l << Q("</H2>");
+    // A page that builds its pictures needs them to open the one its address names.
+    if (a.Options.Viewer && a.CurScriptPages) l << ViewerAlbumTag(QLatin1Char('"'));
     l << Q("</BODY>");
     l << Q("</HTML>");
     return l;

@@ -1,6 +1,7 @@
 #include "html/picture_pages.h"
 
 #include "html/pagetext.h"
+#include "html/viewer.h"
 #include "model/names.h"
 #include "model/texts.h"
 
@@ -70,6 +71,13 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
         l << Q("</center>");
     }
     AddFooterAndCopyright(l, a.Lang, a.CopyrightHtml);
+    if (a.Options.Viewer) {
+        const TPg& page = a.Pages[static_cast<std::size_t>(a.CurPage)];
+        const int cell = FirstCellOf(a.EditCells, page.Rows, page.Cols, k);
+        l << ViewerAlbumTag(QLatin1Char('"'))
+          << ViewerScriptTag(QString::number(a.CurPage) + QLatin1Char(' ') + QString::number(cell),
+                             QLatin1Char('"'));
+    }
     l << Q("</BODY>");
     l << Q("</HTML>");
     return l;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace pictora {
@@ -106,8 +107,17 @@ struct AlbumOptions {
     bool CameraCaptions = false;
     // Publishing sends the photos without their GPS position and camera serial numbers.
     bool StripLocation = false;
+    // Picture pages step with the keys and a swipe, each at its own address; index pages load lazily,
+    // hold alt texts and give the first page a link preview. One script file per album does the work.
+    bool Viewer = false;
+    // The album's address on the web ("https://example.org/album"), for what needs an absolute address:
+    // the link preview's picture. Empty: not known.
+    QString SiteUrl = {};
 
-    bool anyOn() const { return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation; }
+    bool anyOn() const {
+        return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
+               !SiteUrl.isEmpty();
+    }
     bool operator==(const AlbumOptions&) const = default;
 
     // A copy smaller than a phone's screen or larger than any screen serves nobody.
@@ -145,6 +155,9 @@ public:
     int32_t ScanTotal = 0;
     int32_t ThumbWidth = 0;
     int32_t ThumbHeight = 0;
+    // The alt text a photo carries for screen readers, by picture file name; read during a run for the
+    // pages of an album with the viewer.
+    std::map<QString, QString> PhotoAltTexts;
 
     // --- Folders and file ---
     QString ImageDir;

@@ -1,8 +1,8 @@
 #include "model/names.h"
 
-#include <QFileInfo>
-
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace pictora {
 namespace {
@@ -102,6 +102,16 @@ bool HasWebCopy(const Album& a, const QString& pictureName) {
 
 QString WebCopyPath(const Album& a, const QString& pictureName) {
     return JoinPath(WebCopyDir(a), WebCopyName(pictureName));
+}
+
+QString CheckedSiteUrl(const QString& url) {
+    static const QRegularExpression form(
+        QStringLiteral("^https?://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~!$()*+,;=:@%/-]*)?$"));
+    if (url.size() > 1000 || !form.match(url).hasMatch()) return {};
+    QString kept = url;
+    while (kept.endsWith(QLatin1Char('/')))
+        kept.chop(1);
+    return kept;
 }
 
 } // namespace pictora

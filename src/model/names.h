@@ -74,4 +74,9 @@ bool HasWebCopy(const Album& album, const QString& pictureName);
 // replaced by "htm" (no folder).
 QString ImagePageFile(const Album& album, int p, int k);
 
+// An album's web address as the album keeps it: "http://" or "https://", a host, an optional path, no
+// query, fragment, blank, quote or other character that would need escaping in a page, at most 1000
+// characters; trailing slashes are dropped. Anything else gives an empty text (no address).
+QString CheckedSiteUrl(const QString& url);
+
 } // namespace pictora

@@ -372,6 +372,8 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
                            u"the copies."),
         /* 147 */ QString::fromUtf16(u"Уменьшенная копия не записана, страница показывает оригинал:"),
         QString::fromUtf16(u"Web-sized copy not written, the page shows the original:"),
+        /* 148 */ QString::fromUtf16(u"Просмотр с клавиатуры и на телефонах"),
+        QString::fromUtf16(u"Viewer for keyboards and phones"),
     };
     return t;
 }

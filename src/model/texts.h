@@ -45,6 +45,7 @@ enum OwnText : int {
     EmptyCell,          // 145: a cell of the layout editor's grid that holds no picture
     WebFolderNotOurs,   // 146: "%1": a copies' folder we did not make holds other files
     WebCopyNotWritten,  // 147: a web-sized copy could not be written (+ the file and the reason)
+    ViewerOption,       // 148: check box: the viewer for keyboards and phones
     OwnTextEnd          // one past the last own text
 };
 

@@ -14,6 +14,7 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     hiDpi.checked = o.HiDpi;
     fitPhones.checked = o.FitPhones;
     cameraCaptions.checked = o.CameraCaptions;
+    viewer.checked = o.Viewer;
 }
 
 QString AlbumOptionsDialog::caption() const {
@@ -38,6 +39,9 @@ QString AlbumOptionsDialog::fitPhonesCaption() const {
 QString AlbumOptionsDialog::cameraCaptionsCaption() const {
     return Msg(CaptionsFromPhoto, a_.Lang);
 }
+QString AlbumOptionsDialog::viewerCaption() const {
+    return Msg(ViewerOption, a_.Lang);
+}
 
 bool AlbumOptionsDialog::Ok() {
     // Options this dialog does not show (set on the command line) are kept as they are.
@@ -59,6 +63,7 @@ bool AlbumOptionsDialog::Ok() {
     o.HiDpi = hiDpi.checked;
     o.FitPhones = fitPhones.checked;
     o.CameraCaptions = cameraCaptions.checked;
+    o.Viewer = viewer.checked;
     if (o != a_.Options) {
         a_.Options = o;
         a_.Modified = true;

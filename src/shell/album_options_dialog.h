@@ -1,5 +1,5 @@
-// The album options dialog: web-sized picture copies, thumbnails for 2x screens, pages that fit a phone
-// and captions from the photo, the program's own options of the album.
+// The album options dialog: web-sized picture copies, thumbnails for 2x screens, pages that fit a phone,
+// captions from the photo and the viewer for keyboards and phones, the program's own options of the album.
 #pragma once
 
 #include "appearance/check_box.h"
@@ -18,6 +18,7 @@ public:
     QString hiDpiCaption() const;
     QString fitPhonesCaption() const;
     QString cameraCaptionsCaption() const;
+    QString viewerCaption() const;
     QString cancelCaption() const;
 
     CheckBoxState webCopies; // picture pages show a web-sized copy
@@ -25,6 +26,7 @@ public:
     CheckBoxState hiDpi;
     CheckBoxState fitPhones;
     CheckBoxState cameraCaptions;
+    CheckBoxState viewer;
 
     // The long side can be typed only while web-sized copies are on.
     bool webSizeEnabled() const { return webCopies.checked; }

@@ -31,6 +31,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     CheckBox2 = box(logic_.hiDpiCaption(), "CheckBox2");
     CheckBox3 = box(logic_.fitPhonesCaption(), "CheckBox3");
     CheckBox4 = box(logic_.cameraCaptionsCaption(), "CheckBox4");
+    CheckBox5 = box(logic_.viewerCaption(), "CheckBox5");
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
@@ -49,6 +50,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     layout->addWidget(CheckBox2);
     layout->addWidget(CheckBox3);
     layout->addWidget(CheckBox4);
+    layout->addWidget(CheckBox5);
     layout->addSpacing(8);
     layout->addWidget(buttons);
 
@@ -69,6 +71,7 @@ void TAlbumOptions::refresh() {
     ShowCheckBox(CheckBox2, logic_.hiDpi);
     ShowCheckBox(CheckBox3, logic_.fitPhones);
     ShowCheckBox(CheckBox4, logic_.cameraCaptions);
+    ShowCheckBox(CheckBox5, logic_.viewer);
 }
 
 void TAlbumOptions::push() {
@@ -77,6 +80,7 @@ void TAlbumOptions::push() {
     logic_.hiDpi.checked = CheckBox2->isChecked();
     logic_.fitPhones.checked = CheckBox3->isChecked();
     logic_.cameraCaptions.checked = CheckBox4->isChecked();
+    logic_.viewer.checked = CheckBox5->isChecked();
 }
 
 void TAlbumOptions::BitBtn1Click() {

@@ -1,5 +1,5 @@
 // TAlbumOptions: the album options dialog — web-sized picture copies and their size, thumbnails for 2x
-// screens, pages that fit a phone, captions from the photo.
+// screens, pages that fit a phone, captions from the photo, the viewer for keyboards and phones.
 #pragma once
 
 #include "dialog_view.h"
@@ -29,6 +29,7 @@ private:
     QCheckBox* CheckBox2; // thumbnails for 2x screens
     QCheckBox* CheckBox3; // pages that fit a phone
     QCheckBox* CheckBox4; // captions from the photo
+    QCheckBox* CheckBox5; // viewer for keyboards and phones
 };
 
 } // namespace pictora::ui

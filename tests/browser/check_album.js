@@ -6,10 +6,9 @@
 'use strict';
 
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
-const { chromium } = require('playwright-core');
+const { launchPersistent, serve, fileBase } = require('./chromium');
 const { check, finish } = require('./report');
 
 const manifest = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
@@ -20,25 +19,6 @@ const pages = manifest.pages;
 function fileOf(url) {
   const u = new URL(url);
   return decodeURIComponent(u.pathname.substring(u.pathname.lastIndexOf('/') + 1));
-}
-
-// A small server for the album folder, so that the album is also checked as a web site.
-function serve() {
-  const types = { '.htm': 'text/html', '.html': 'text/html', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg',
-                  '.bmp': 'image/bmp' };
-  const server = http.createServer((req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(root, rel);
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    // No charset in the header: the page's own declaration must decide.
-    res.writeHead(200, { 'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 async function imagesLoaded(page) {
@@ -165,12 +145,7 @@ async function checkChain(context, base, label) {
 
 (async () => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictora-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.PICTORA_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+  const context = await launchPersistent(profile);
   context.setDefaultTimeout(10000);
   // A page may run only the scripts its writer put there: none of them opens a dialog, so any alert,
   // confirm or prompt comes from script smuggled in through a name or a font.
@@ -182,10 +157,10 @@ async function checkChain(context, base, label) {
   });
   context.pages().forEach(watch);
   context.on('page', watch);
-  const server = await serve();
+  const server = await serve(root);
   try {
     const bases = [
-      ['file', 'file://' + root.split('/').map(encodeURIComponent).join('/') + '/'],
+      ['file', fileBase(root)],
       ['http', `http://127.0.0.1:${server.address().port}/`],
     ];
     for (const [label, base] of bases) {

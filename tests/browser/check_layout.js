@@ -11,7 +11,7 @@
 
 const fs = require('fs');
 const path = require('path');
-const { chromium } = require('playwright-core');
+const { launch } = require('./chromium');
 const { check, finish } = require('./report');
 
 const manifest = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
@@ -51,12 +51,7 @@ async function measure(page) {
 }
 
 (async () => {
-  const browser = await chromium.launch({
-    executablePath: process.env.PICTORA_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+  const browser = await launch();
   try {
     for (const target of manifest.pages) {
       const name = target.label;

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     }
     {
         // As a user sets them for a phone-friendly album: copies on at the usual size, pages that fit.
-        a.Options = AlbumOptions{.WebSize = AlbumOptions::DefaultWebSize, .FitPhones = true};
+        a.Options = AlbumOptions{.WebSize = AlbumOptions::DefaultWebSize, .FitPhones = true, .Viewer = true};
         AlbumOptionsDialog logic(a, ui);
         TAlbumOptions w(logic, nullptr);
         Save(w, "album-options");

@@ -108,4 +108,18 @@ QByteArray XmpWithDescription(const std::vector<std::pair<const char*, const cha
                 items + "</rdf:Alt></dc:description>\n");
 }
 
+QByteArray XmpWithAltText(const std::vector<std::pair<const char*, const char*>>& alt, const char* ns) {
+    QByteArray items;
+    for (const auto& [lang, text] : alt)
+        items += QByteArray("<rdf:li xml:lang=\"") + lang + "\">" + text + "</rdf:li>";
+    return QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                      "xmlns:Iptc4xmpCore=\"") +
+           ns +
+           "\"><dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour</rdf:li></rdf:Alt>"
+           "</dc:description><Iptc4xmpCore:AltTextAccessibility><rdf:Alt>" +
+           items + "</rdf:Alt></Iptc4xmpCore:AltTextAccessibility></rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
 } // namespace pictora::test

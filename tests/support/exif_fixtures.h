@@ -50,4 +50,9 @@ QByteArray XmpPacket(const QByteArray& attributes, const QByteArray& elements);
 // An XMP packet whose dc:description holds the entries, each a language and its text.
 QByteArray XmpWithDescription(const std::vector<std::pair<const char*, const char*>>& entries);
 
+// An XMP packet with a description ("Harbour") and the IPTC alt text: entries of a language and its
+// text, in the namespace ns (the IPTC core's unless another is given).
+QByteArray XmpWithAltText(const std::vector<std::pair<const char*, const char*>>& alt,
+                          const char* ns = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/");
+
 } // namespace pictora::test

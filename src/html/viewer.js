@@ -1,0 +1,174 @@
+// Pictora's picture viewer: arrow keys, Home and End, Esc or the up arrow, and swipes step through the
+// album's pictures; each picture keeps its own address. No library and nothing fetched from outside the
+// album, so it works from a disk as well as from a server. pictoraAlbum comes from pictora-album.js:
+//   pages:    the index pages' files
+//   pictures: in album order, [index page, cell on it, name in an address, picture page ("" when the
+//             index page builds it), picture, web copy or "", comment]
+// The script tag says where it stands: data-at="page" in the head of an index page and at the end of
+// the picture an index page builds (its address fragment names the picture), data-at="page cell" on a
+// picture page.
+(function () {
+  'use strict';
+  var me = document.currentScript;
+  if (!me) return;
+  var at = (me.getAttribute('data-at') || '').split(' ');
+  var page = +at[0] - 1; // the index pages count from 1, pictoraAlbum.pages from 0
+  var album = window.pictoraAlbum;
+  var list = album ? album.pictures : [];
+  var cur = -1;
+  var i;
+
+  // An index page: the browser's own lazy loading fetches thumbnails far below the screen (over 1000
+  // px); here a thumbnail marked lazy is fetched only when it comes within a quarter screen of view.
+  function tighten() {
+    if (!window.IntersectionObserver || !window.MutationObserver) return;
+    var near = new IntersectionObserver(function (entries) {
+      entries.forEach(function (e) {
+        if (!e.isIntersecting) return;
+        var img = e.target;
+        near.unobserve(img);
+        if (img.hasAttribute('data-srcset')) img.setAttribute('srcset', img.getAttribute('data-srcset'));
+        img.setAttribute('src', img.getAttribute('data-src'));
+      });
+    }, { rootMargin: '0px 0px 25% 0px' });
+    var hold = function (img) {
+      if (img.tagName !== 'IMG' || img.getAttribute('loading') !== 'lazy' || img.hasAttribute('data-src')) return;
+      img.setAttribute('data-src', img.getAttribute('src'));
+      if (img.hasAttribute('srcset')) {
+        img.setAttribute('data-srcset', img.getAttribute('srcset'));
+        img.removeAttribute('srcset');
+      }
+      // An empty picture keeps the thumbnail's box, so that nothing moves when it arrives.
+      img.setAttribute('src', 'data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==');
+      near.observe(img);
+    };
+    // Thumbnails are taken as the parser adds them, before any layout could start their fetch.
+    var added = new MutationObserver(function (records) {
+      records.forEach(function (r) {
+        for (var j = 0; j < r.addedNodes.length; j++) hold(r.addedNodes[j]);
+      });
+    });
+    added.observe(document.documentElement, { childList: true, subtree: true });
+    document.addEventListener('DOMContentLoaded', function () {
+      added.takeRecords().forEach(function (r) {
+        for (var j = 0; j < r.addedNodes.length; j++) hold(r.addedNodes[j]);
+      });
+      added.disconnect();
+    });
+  }
+
+  function decoded(s) {
+    try {
+      return decodeURIComponent(s);
+    } catch (e) {
+      return s;
+    }
+  }
+  // The picture of this (script-built) index page that the address fragment names.
+  function named() {
+    var h = decoded(location.hash.slice(1));
+    for (var j = 0; j < list.length; j++)
+      if (list[j][0] === page && !list[j][3] && decoded(list[j][2]) === h) return j;
+    return -1;
+  }
+  function address(e) {
+    return e[3] || album.pages[e[0]] + '#' + e[2];
+  }
+  function show(j) {
+    var e = list[j];
+    if (e && typeof window.docopen === 'function') window.docopen(e[4], e[6], e[5]);
+  }
+
+  if (at.length > 1) {
+    for (i = 0; i < list.length; i++) if (list[i][0] === page && list[i][1] === +at[1]) cur = i;
+  } else if (document.getElementById('pictora-picture')) {
+    cur = named();
+  } else {
+    tighten();
+    // An index page that builds its pictures: a fragment naming one opens it, now and on every change.
+    // Not before the page is parsed, while writing would still go into this page; its pictures
+    // (pictora-album.js) come at its end.
+    var open = function () {
+      album = window.pictoraAlbum;
+      list = album ? album.pictures : [];
+      var j = named();
+      if (j >= 0) show(j);
+    };
+    window.onhashchange = open;
+    document.addEventListener('DOMContentLoaded', function () {
+      setTimeout(open, 0);
+    });
+    return;
+  }
+  if (cur < 0) return;
+  var here = list[cur];
+
+  // Steps replace the address instead of adding one, so the back button leaves the viewer.
+  function go(j) {
+    if (j < 0 || j >= list.length || j === cur) return;
+    location.replace(address(list[j]));
+  }
+  function close() {
+    location.replace(album.pages[here[0]] + '#c' + here[1]);
+  }
+
+  if (!here[3]) {
+    // A picture this page built: a fragment of another picture builds that one, any other (the back
+    // button, Esc) brings the index page back.
+    window.onhashchange = function () {
+      var j = named();
+      if (j < 0) location.reload();
+      else if (j !== cur) show(j);
+    };
+  }
+
+  document.onkeydown = function (ev) {
+    if (ev.altKey || ev.ctrlKey || ev.metaKey || ev.shiftKey || ev.defaultPrevented) return;
+    var k = ev.key;
+    var to = k === 'ArrowRight' ? cur + 1 : k === 'ArrowLeft' ? cur - 1 : k === 'Home' ? 0 :
+      k === 'End' ? list.length - 1 : -2;
+    if (k === 'Escape' || k === 'ArrowUp') close();
+    else if (to !== -2) go(to);
+    else return;
+    ev.preventDefault();
+  };
+
+  // A swipe: one finger, mostly sideways, at least 50 px; not while the page is zoomed in, when the
+  // finger is looking around the picture.
+  // Sideways swipes are ours, not the browser's own going back and forward.
+  document.documentElement.style.overscrollBehaviorX = 'none';
+  document.documentElement.style.touchAction = 'pan-y pinch-zoom';
+  var sx = null;
+  var sy = 0;
+  document.addEventListener('touchstart', function (ev) {
+    sx = ev.touches.length === 1 ? ev.touches[0].clientX : null;
+    sy = ev.touches.length === 1 ? ev.touches[0].clientY : 0;
+  }, { passive: true });
+  document.addEventListener('touchend', function (ev) {
+    if (sx === null || ev.touches.length > 0) return;
+    var t = ev.changedTouches[0];
+    var dx = t.clientX - sx;
+    var dy = t.clientY - sy;
+    sx = null;
+    if (window.visualViewport && window.visualViewport.scale > 1.01) return;
+    if (Math.abs(dx) >= 50 && Math.abs(dx) > 2 * Math.abs(dy)) go(dx < 0 ? cur + 1 : cur - 1);
+  }, { passive: true });
+
+  // The neighbours' pictures (and pages) are fetched now, so a step shows its picture at once.
+  var kept = [];
+  [cur + 1, cur - 1].forEach(function (j) {
+    var e = list[j];
+    if (!e) return;
+    var img = new Image();
+    img.src = e[5] || e[4];
+    kept.push(img);
+    if (e[3]) {
+      var link = document.createElement('link');
+      link.rel = 'prefetch';
+      link.href = e[3];
+      document.head.appendChild(link);
+    }
+  });
+  // Where the viewer stands, for anyone who asks (the browser checks do); it also keeps the fetches.
+  window.pictoraViewer = { at: cur, kept: kept };
+})();
