@@ -52,7 +52,7 @@ Profile RgbProfile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries,
     return p;
 }
 
-// Adobe RGB (1998) as its specification gives it: D65, its primaries and a gamma of 2 + 51/256.
+// Adobe RGB (1998) as Adobe publishes it: D65, its primaries and a gamma of 2 + 51/256.
 Profile AdobeRgbProfile() {
     const cmsCIExyYTRIPLE primaries{Chromaticity(0.64, 0.33), Chromaticity(0.21, 0.71),
                                     Chromaticity(0.15, 0.06)};
