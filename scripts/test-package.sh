@@ -30,6 +30,7 @@ mirror=$( (grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}
 mirror=${mirror:-http://deb.debian.org/debian}
 
 root=$(mktemp -d /tmp/pictora-root.XXXXXX)
+chmod 755 "$root" # apt downloads as the user _apt, who must reach the root's folders
 cleanup() {
   umount "$root/proc" 2>/dev/null || true
   umount "$root/dev/pts" 2>/dev/null || true
@@ -47,6 +48,12 @@ rm -f "$root.debootstrap.log"
 mount -t proc proc "$root/proc"
 mount --bind /dev/pts "$root/dev/pts"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# A Debian 12 machine as installed: the release with its updates and security fixes.
+cat >"$root/etc/apt/sources.list" <<SOURCES
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+deb ${mirror%/debian*}/debian-security bookworm-security main
+SOURCES
 before=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
 
 step "apt install ./$(basename "$deb")"
