@@ -24,9 +24,10 @@ bash scripts/install-deps.sh --package
 version=$(dpkg-deb --field "$deb" Version)
 
 # The Debian mirror this machine's apt already uses.
-mirror=$( (grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}';
-           grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | awk '{print $2}') |
-         grep -E '/debian/?$' | head -1)
+# (Either kind of sources file may be missing.)
+mirror=$( (cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ {print $2}' || true
+           cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk '/^deb / {print $2}' || true) |
+         awk '/\/debian\/?$/' | head -1)
 mirror=${mirror:-http://deb.debian.org/debian}
 
 root=$(mktemp -d /tmp/pictora-root.XXXXXX)
