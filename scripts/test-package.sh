@@ -83,6 +83,11 @@ for f in index.htm album.alb; do
 done
 echo "thumbnails: $(ls "$root/tmp/album/small" | wc -l), pages: $(ls "$root/tmp/album"/*.htm | wc -l)"
 
+step "the desktop program starts (screenless) and keeps running"
+rc=0
+in_root timeout 5 env QT_QPA_PLATFORM=offscreen pictora >/dev/null 2>&1 || rc=$?
+[[ $rc -eq 124 ]] || { echo "pictora ended with status $rc within 5 s" >&2; exit 1; }
+
 # The checking tools are installed only now, so that they cannot have supplied anything above.
 step "desktop-file-validate and man (tools installed after the test above)"
 in_root apt-get install -y -qq --no-install-recommends desktop-file-utils man-db >/dev/null
