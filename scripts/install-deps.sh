@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that build and run Pictora. Options: --tests adds what the tests need,
 # --screenshots what scripts/screenshots.sh needs (a virtual X server and tools that drive and
-# photograph the program).
+# photograph the program), --package what scripts/package.sh and scripts/test-package.sh need.
 set -euo pipefail
 
 # fonts-dejavu-core: metafile text needs at least one scalable font.
@@ -22,7 +22,10 @@ for option in "$@"; do
                         vsftpd libpam-pwdfile openssh-server openssh-client openssl
                         libimage-exiftool-perl) ;;
     --screenshots) packages+=(xvfb xauth xdotool imagemagick) ;;
-    *) echo "usage: $0 [--tests] [--screenshots]" >&2; exit 2 ;;
+    # dpkg-dev: dpkg-shlibdeps and dpkg-buildflags; file: CPack finds the binaries to strip and scan;
+    # lintian checks the package; debootstrap makes the throw-away Debian root that installs it.
+    --package) packages+=(dpkg-dev file lintian debootstrap) ;;
+    *) echo "usage: $0 [--tests] [--screenshots] [--package]" >&2; exit 2 ;;
   esac
 done
 

@@ -102,6 +102,10 @@ struct IndexCase {
     std::vector<QStringList> blocks;
     QStringList absent;
 };
+// A failing case is reported by its name, not as the bytes of the structure.
+void PrintTo(const IndexCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 QString Docopen(const char* rest) {
     return QStringLiteral("new_window.document.writeln(\"") + QString::fromUtf8(rest) +
@@ -381,6 +385,10 @@ struct PictureCase {
     std::vector<QStringList> blocks;
     QStringList absent;
 };
+// A failing case is reported by its name, not as the bytes of the structure.
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PicturePageSettings : public PageWriter, public ::testing::WithParamInterface<PictureCase> {};
 

@@ -124,6 +124,10 @@ struct JpegCase {
     JpegOptions options;
     bool gray;
 };
+// A failing case is reported by its name, not as the bytes of the structure.
+void PrintTo(const JpegCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JpegVariants : public ::testing::TestWithParam<JpegCase> {};
 

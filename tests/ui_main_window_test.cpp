@@ -1,6 +1,7 @@
 // The main window with its real widgets: start-up language, every caption and hint in both languages,
 // which commands are available in each album state, the Exit and close prompts, View, the upload
 // hook, the information and help boxes, and Qt's own texts following the language.
+#include "buildsettings.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
 #include "support/scripted_dialogs.h"
@@ -699,6 +700,8 @@ TEST_F(MainWindow, AboutLicenceAndAuthorShowTheirTextsInTheCurrentLanguage) {
                              EXPECT_EQ(info->text(), Msg(message, album.Lang)) << item;
                              EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
                                        QStringLiteral("Program URL:"));
+                             EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
+                                       QStringLiteral("Pictora ") + QLatin1String(pictora::build::Version));
                              EXPECT_TRUE(box->windowTitle().isEmpty());
                              EXPECT_FALSE(box->windowFlags() & Qt::WindowCloseButtonHint);
                              QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("BitBtn1")),

@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     pictora::ui::TForm1 window(album, dialogs);
     dialogs.setParentWindow(&window);
     // The upload library built or installed with this program comes first (beside the program in a
-    // build folder, in ../lib when installed); otherwise the system's library search finds it.
+    // build folder, in the program's private library folder when installed); otherwise the system's
+    // library search finds it.
     for (const QString& candidate :
-         {QStringLiteral("/libSkylift.so"), QStringLiteral("/../lib/libSkylift.so")}) {
+         {QStringLiteral("/libSkylift.so"), QStringLiteral("/" PICTORA_SKYLIFT_DIR "/libSkylift.so")}) {
         const QString path = QCoreApplication::applicationDirPath() + candidate;
         if (QFileInfo::exists(path)) {
             window.setUploadLibrary(QFileInfo(path).canonicalFilePath());

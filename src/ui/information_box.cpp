@@ -1,6 +1,7 @@
 #include "information_box.h"
 
 #include "accessibility.h"
+#include "buildsettings.h"
 #include "model/texts.h"
 
 #include <QDesktopServices>
@@ -60,6 +61,11 @@ TForm12::TForm12(QWidget* parent)
     label1_->setForegroundRole(QPalette::Text);
     label1_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // The version the build was made with (the project's version in CMake), the one pictora-cli prints.
+    auto* version = new QLabel(QStringLiteral("Pictora %1").arg(QString::fromLatin1(build::Version)), this);
+    version->setObjectName(QStringLiteral("VersionLabel"));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto* label2 = new QLabel(QStringLiteral("Program URL:"), this);
     label2->setObjectName(QStringLiteral("Label2"));
 
@@ -78,6 +84,7 @@ TForm12::TForm12(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label1_, 1);
+    layout->addWidget(version);
     layout->addLayout(address);
     layout->addWidget(OkButton(this));
     layout->setSizeConstraint(QLayout::SetFixedSize);
