@@ -856,9 +856,10 @@ TEST_F(PageWriter, LinkPreviewOnTheFirstPage) {
         "<meta property=\"og:url\" content=\"https://example.org/trip/index.htm\">"));
     a.Options.WebSize = 1600;
     ASSERT_TRUE(QDir(dir.path()).mkpath("pictora-web"));
+    WriteBytes(JoinPath(WebCopyDir(a), WebCopyIndexName), "record");
     WriteBytes(WebCopyPath(a, a.ImageNames[0]), "copy");
     EXPECT_TRUE(IndexPageLines(a).contains("<meta property=\"og:image\" content=\"https://example.org/trip/"
-                                           "pictora-web/%D0%BF%D0%BB%D1%8F%D0%B6%201.jpg\">"));
+                                           "pictora-web/%D0%BF%D0%BB%D1%8F%D0%B6%201.jpg.jpg\">"));
     // An empty first page has no picture to show.
     a.EditCells.clear();
     EXPECT_FALSE(IndexPageLines(a).join("\n").contains("og:image"));

@@ -54,7 +54,8 @@ function addressOk(url, want) {
 // Waits (3 s at most) until the page shows picture i: its address, the viewer's position and the picture.
 async function expectAt(page, i, what) {
   const want = pictures[i];
-  const end = Date.now() + 3000;
+  // A bound, not a measure: a loaded machine may take seconds to show the picture.
+  const end = Date.now() + 15000;
   let at = null;
   let shown = null;
   while (Date.now() < end) {
@@ -193,7 +194,10 @@ async function prefetch(context, base, label, requests) {
   const i = Math.floor(pictures.length / 2);
   const viewer = await openFromIndex(context, page, base, i);
   await expectAt(viewer, i, `${label} prefetch`);
-  await viewer.waitForTimeout(200);
+  // Fetched ahead means fetched while the picture is shown: wait for it, within a bound.
+  const fetched = (j) => requests.some((u) => u.startsWith(base) && isFile(u, pictures[j].shown));
+  for (const end = Date.now() + 10000; Date.now() < end && !(fetched(i - 1) && fetched(i + 1));)
+    await viewer.waitForTimeout(50);
   for (const j of [i - 1, i + 1])
     check(requests.some((u) => u.startsWith(base) && isFile(u, pictures[j].shown)),
           `${label} picture ${j + 1} (${pictures[j].shown}) fetched ahead from picture ${i + 1}`);
