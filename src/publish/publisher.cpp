@@ -102,7 +102,7 @@ Publisher::~Publisher() = default;
 
 const UploadPlan& Publisher::prepare() {
     const int lang = options_.lang;
-    remote_ = std::make_unique<RemoteFolder>(options_.target, options_.connection);
+    remote_ = OpenRemote(options_.target, options_.connection);
     const QStringList folders = FoldersOf(album_.files);
     try {
         std::optional<QByteArray> bytes;
@@ -243,7 +243,7 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
             const AlbumFile& file = album_.files[index];
             run.post({Run::Kind::Started, job});
             if (!remote) {
-                own = std::make_unique<RemoteFolder>(options_.target, options_.connection);
+                own = OpenRemote(options_.target, options_.connection);
                 remote = own.get();
             }
             for (int attempt = 1;; ++attempt) {
