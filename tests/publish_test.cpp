@@ -295,6 +295,15 @@ TEST(PublishTarget, Addresses) {
         {"ftp://host/a%2F..%2Fb", false, Protocol::Ftp, "", ""},
         {"ftp://host/a%5Cb", false, Protocol::Ftp, "", ""},
         {"ftp://host@/x", false, Protocol::Ftp, "", ""},
+        {"dav://me:pw@nas.local:8080/remote.php/webdav/", true, Protocol::Dav, "remote.php|webdav",
+         "dav://nas.local:8080/remote.php/webdav"},
+        {"davs://host/a%20b", true, Protocol::Davs, "a b", "davs://host/a b"},
+        {"davs://host/~/x", false, Protocol::Davs, "", ""},
+        {"s3://my-bucket/albums/2026", true, Protocol::S3, "albums|2026", "s3://my-bucket/albums/2026"},
+        {"s3://my-bucket", true, Protocol::S3, "", "s3://my-bucket/"},
+        {"s3://My_Bucket/x", false, Protocol::S3, "", ""},
+        {"s3://bucket:443/x", false, Protocol::S3, "", ""},
+        {"s3://bucket/a/../b", false, Protocol::S3, "", ""},
     };
     for (const Case& c : cases) {
         const auto t = ParseTarget(QString::fromUtf8(c.address));
@@ -1345,4 +1354,151 @@ TEST(PublishFailures, HttpStatuses) {
     };
     for (const auto& [status, failure] : cases)
         EXPECT_EQ(ClassifyHttpStatus(status), failure) << status;
+}
+
+// --- S3 (s3rver) ---------------------------------------------------------------------------------
+
+namespace {
+
+// The objects below a prefix as s3rver keeps them (each object's bytes in KEY._S3rver_object).
+QMap<QString, QByteArray> BucketContents(const test::S3Server& s, const QString& prefix = {}) {
+    const QString top = s.root() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket);
+    const QString under = prefix.isEmpty() ? top : top + QLatin1Char('/') + prefix;
+    QMap<QString, QByteArray> out;
+    const QLatin1String suffix("._S3rver_object");
+    QDirIterator it(under, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(suffix)) continue;
+        const QString rel = QDir(under).relativeFilePath(path);
+        out.insert(rel.left(rel.size() - suffix.size()), ReadAll(path));
+    }
+    return out;
+}
+
+} // namespace
+
+class PublishS3 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    }
+    PublishOptions s3Options(const QString& prefix) const {
+        PublishOptions o =
+            Options(QStringLiteral("s3://%1/%2").arg(QLatin1String(test::S3Server::Bucket), prefix));
+        o.target.user = QLatin1String(test::S3Server::KeyId);
+        o.target.password = QLatin1String(test::S3Server::Secret);
+        o.connection.endpoint = server.endpoint();
+        o.connection.pathStyle = true;
+        return o;
+    }
+    HttpSide side() const {
+        return {[this](const QString& f) { return s3Options(f); },
+                [this](const QString& f) { return BucketContents(server, f); },
+                [this](const QString& name) {
+                    return server.endpoint() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                           QStringLiteral("/site/") + name;
+                },
+                {},
+                {}};
+    }
+    // The bucket itself, for putting objects anywhere in it.
+    std::unique_ptr<RemoteFolder> bucket() const {
+        const PublishOptions o = s3Options({});
+        return OpenRemote(o.target, o.connection);
+    }
+    test::S3Server server;
+};
+
+TEST_F(PublishS3, FullThenNothingThenExactlyTheChangedPictures) {
+    FullThenNothingThenChanged(side());
+    // Pages are read for a short while, everything else for long; the pages say their code page.
+    const QString site = server.endpoint() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                         QStringLiteral("/site/");
+    const Served page = Fetch(site + QStringLiteral("index.htm"));
+    EXPECT_EQ(page.contentType, QStringLiteral("text/html; charset=windows-1251"));
+    EXPECT_EQ(page.cacheControl, QStringLiteral("max-age=300"));
+    const Served picture = Fetch(site + QStringLiteral("sea.jpg"));
+    EXPECT_EQ(picture.contentType, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(picture.cacheControl, QStringLiteral("max-age=86400"));
+}
+
+TEST_F(PublishS3, CacheControlAsAsked) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    PublishOptions o = s3Options(QStringLiteral("cc"));
+    o.connection.cacheControl = QStringLiteral("public, max-age=60");
+    ASSERT_TRUE(Publish(folder, o).complete());
+    const Served page = Fetch(server.endpoint() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                              QStringLiteral("/cc/index.htm"));
+    EXPECT_EQ(page.cacheControl, QStringLiteral("public, max-age=60"));
+}
+
+TEST_F(PublishS3, WrongCredentialsAreReportedClearly) {
+    WrongCredentials(side());
+}
+
+TEST_F(PublishS3, OddNamesArriveExactly) {
+    OddNames(side());
+}
+
+TEST_F(PublishS3, DeleteRemovesOnlyOurOldFilesWhenAsked) {
+    DeleteOnlyOurOld(side(), [this](const QString& name, const QByteArray& bytes) {
+        bucket()->uploadBytes(bytes, QStringLiteral("d/") + name.mid(2));
+    });
+}
+
+TEST_F(PublishS3, MissingBucketStopsAtOnce) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    PublishOptions o = s3Options(QStringLiteral("x"));
+    o.target.host = QStringLiteral("no-such-bucket");
+    try {
+        Publish(folder, o);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().startsWith(Text(Say::RemoteFolderMissing, 1))) << e.text().toStdString();
+    }
+}
+
+// A tampered manifest cannot make --delete remove an object outside the prefix, nor the fresh page.
+TEST_F(PublishS3, TamperedManifestTouchesNothingOutsideThePrefix) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg"), QStringLiteral("hill.jpg")});
+    const std::unique_ptr<RemoteFolder> all = bucket();
+    all->uploadBytes("secret", QStringLiteral("victim/secret.txt"));
+    all->uploadBytes("not ours", QStringLiteral("victim/half.jpg.pictora-part"));
+    all->uploadBytes("keep", QStringLiteral("other/keep.txt"));
+    all->uploadBytes("beside", QStringLiteral("site-other/index.htm"));
+    ASSERT_TRUE(Publish(folder, s3Options(QStringLiteral("site"))).complete());
+
+    const QString manifestKey = QStringLiteral("site/") + QLatin1String(ManifestName);
+    std::optional<Manifest> m = ReadManifest(*all->download(manifestKey, MaxManifestBytes));
+    ASSERT_TRUE(m);
+    const FileStamp any{6, QByteArray(64, 'a')};
+    for (const char* key :
+         {"../victim/secret.txt", "small/../../other/keep.txt", "small/../index.htm", "/victim/secret.txt",
+          "../site-other/index.htm", "./index.htm", "small//s_x.jpg", "../victim/half.jpg"})
+        m->insert(QString::fromUtf8(key), any);
+    all->uploadBytes(WriteManifest(*m), manifestKey);
+
+    QMap<QString, QByteArray> outside = BucketContents(server);
+    for (const QString& k : outside.keys())
+        if (k.startsWith(QLatin1String("site/"))) outside.remove(k);
+    PublishOptions o = s3Options(QStringLiteral("site"));
+    o.deleteOld = true;
+    Publisher p(CollectAlbumFiles(folder, false, 1), o);
+    p.prepare();
+    EXPECT_TRUE(p.warnings().contains(Text(Say::ManifestEntriesIgnored, 1) + QStringLiteral("8")))
+        << p.warnings().join('\n').toStdString();
+    Recorder r;
+    const PublishSummary s = p.send(r);
+    EXPECT_TRUE(s.complete()) << s.report(1).join('\n').toStdString();
+    EXPECT_TRUE(s.deleted.isEmpty()) << s.deleted.join(' ').toStdString();
+    QMap<QString, QByteArray> after = BucketContents(server);
+    for (const QString& k : after.keys())
+        if (k.startsWith(QLatin1String("site/"))) after.remove(k);
+    EXPECT_EQ(after, outside);
+    EXPECT_EQ(BucketContents(server, QStringLiteral("site")).value(QStringLiteral("index.htm")),
+              ReadAll(folder + QStringLiteral("/index.htm")));
 }
