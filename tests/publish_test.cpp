@@ -6,6 +6,7 @@
 #include "publish/publish_texts.h"
 #include "publish/publisher.h"
 #include "publish/remote.h"
+#include "publish/store_keys.h"
 #include "support/album_builder.h"
 #include "support/exif_fixtures.h"
 #include "support/test_servers.h"
@@ -63,10 +64,18 @@ struct CliRun {
     QByteArray err;
 };
 
-CliRun Cli(const QStringList& args, const QByteArray& password = {}) {
+CliRun Cli(const QStringList& args, const QByteArray& password = {},
+           const QMap<QString, QString>& extraEnv = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PICTORA_PASSWORD"));
+    for (const char* aws : {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_PROFILE",
+                            "AWS_SHARED_CREDENTIALS_FILE", "AWS_REGION", "AWS_DEFAULT_REGION"})
+        env.remove(QLatin1String(aws));
+    // No ~/.aws/credentials of the machine's.
+    env.insert(QStringLiteral("AWS_SHARED_CREDENTIALS_FILE"), QStringLiteral("/nonexistent/credentials"));
+    for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+        env.insert(it.key(), it.value());
     if (!password.isEmpty()) env.insert(QStringLiteral("PICTORA_PASSWORD"), QString::fromUtf8(password));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(PICTORA_CLI), args);
@@ -1501,4 +1510,69 @@ TEST_F(PublishS3, TamperedManifestTouchesNothingOutsideThePrefix) {
     EXPECT_EQ(after, outside);
     EXPECT_EQ(BucketContents(server, QStringLiteral("site")).value(QStringLiteral("index.htm")),
               ReadAll(folder + QStringLiteral("/index.htm")));
+}
+
+TEST(PublishStoreKeys, SharedCredentialsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("credentials"));
+    WriteAll(path,
+             "# keys\n[default]\naws_access_key_id = AKIDEFAULT\naws_secret_access_key=s3cr3t/+x\n\n"
+             "[work]\n AWS_ACCESS_KEY_ID = AKIWORK \naws_secret_access_key = w0rk\naws_session_token = tok\n"
+             "[half]\naws_access_key_id = AKIHALF\n");
+    const auto d = ReadStoreKeys(path, QStringLiteral("default"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->keyId, QStringLiteral("AKIDEFAULT"));
+    EXPECT_EQ(d->secret, QStringLiteral("s3cr3t/+x"));
+    EXPECT_TRUE(d->sessionToken.isEmpty());
+    const auto w = ReadStoreKeys(path, QStringLiteral("work"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->keyId, QStringLiteral("AKIWORK"));
+    EXPECT_EQ(w->sessionToken, QStringLiteral("tok"));
+    EXPECT_FALSE(ReadStoreKeys(path, QStringLiteral("half")));
+    EXPECT_FALSE(ReadStoreKeys(path, QStringLiteral("none")));
+    EXPECT_FALSE(ReadStoreKeys(dir.filePath(QStringLiteral("missing")), QStringLiteral("default")));
+}
+
+TEST_F(PublishS3, CommandLineWithKeysFromFileOrEnvironment) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString address = QStringLiteral("s3://%1/cli").arg(QLatin1String(test::S3Server::Bucket));
+    const QStringList common{
+        QStringLiteral("publish"),     folder, address, QStringLiteral("--endpoint"), server.endpoint(),
+        QStringLiteral("--path-style")};
+    // The secret is one no output may show.
+    const QString credentials = dir.filePath(QStringLiteral("credentials"));
+    WriteAll(credentials, "[album]\naws_access_key_id = S3RVER\naws_secret_access_key = NEVER-SHOWN-77\n");
+    const CliRun fromFile = Cli(common + QStringList{QStringLiteral("--credentials-file"), credentials}, {},
+                                {{QStringLiteral("AWS_PROFILE"), QStringLiteral("album")}});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString() << fromFile.out.toStdString();
+    EXPECT_FALSE((fromFile.out + fromFile.err).contains("NEVER-SHOWN"));
+    EXPECT_EQ(WithoutManifest(BucketContents(server, QStringLiteral("cli"))),
+              Expected(CollectAlbumFiles(folder, false, 1)));
+
+    const CliRun fromEnv = Cli(common + QStringList{QStringLiteral("--dry-run")}, {},
+                               {{QStringLiteral("AWS_ACCESS_KEY_ID"), QStringLiteral("S3RVER")},
+                                {QStringLiteral("AWS_SECRET_ACCESS_KEY"), QStringLiteral("NEVER-SHOWN-78")}});
+    EXPECT_EQ(fromEnv.exitCode, 0) << fromEnv.err.toStdString();
+    EXPECT_TRUE(fromEnv.out.contains(Text(Say::WillSend, 1).toUtf8() + "0 ")) << fromEnv.out.toStdString();
+
+    const CliRun wrongProfile = Cli(common + QStringList{QStringLiteral("--credentials-file"), credentials});
+    EXPECT_EQ(wrongProfile.exitCode, 2);
+    EXPECT_TRUE(wrongProfile.err.contains(Text(Say::CredentialsUnreadable, 1).toUtf8()))
+        << wrongProfile.err.toStdString();
+    EXPECT_FALSE(wrongProfile.err.contains("NEVER-SHOWN"));
+    const CliRun none = Cli(common);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.err.contains(Text(Say::NoStoreKeys, 1).toUtf8())) << none.err.toStdString();
+}
+
+TEST_F(PublishDav, CommandLine) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const CliRun r = Cli({QStringLiteral("publish"), folder, server.url(QStringLiteral("cli")),
+                          QStringLiteral("--user"), QLatin1String(test::DavServer::User)},
+                         test::DavServer::Password);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), server.root() + QStringLiteral("/cli"));
+    EXPECT_FALSE((r.out + r.err).contains(test::DavServer::Password));
 }
