@@ -1251,6 +1251,40 @@ void DeleteOnlyOurOld(const HttpSide& side,
     EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("d"))), expected);
 }
 
+// The server dies after a few files; what is claimed as sent is there whole, nothing else stands
+// under an album name, and the next run completes the album.
+void StoppedMidUploadThenCompleted(test::LocalServer& server, const HttpSide& side) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, QStringList(kPictures) << QStringLiteral("noise.jpg"));
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+    Recorder r;
+    bool stopped = false;
+    r.onStart = [&](const AlbumFile&) {
+        if (!stopped && r.sent.size() >= 4) {
+            server.stop();
+            stopped = true;
+        }
+    };
+    const PublishSummary s = Publish(folder, side.options(QStringLiteral("a")), r);
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(s.complete());
+    EXPECT_TRUE(s.stopReason.startsWith(Text(Say::ConnectionLost, 1)) ||
+                s.stopReason.startsWith(Text(Say::CannotConnect, 1)))
+        << s.stopReason.toStdString();
+    const auto there = side.contents(QStringLiteral("a"));
+    const auto expected = Expected(album);
+    for (const AlbumFile& f : album.files) {
+        if (s.sent.contains(f.name))
+            EXPECT_EQ(there.value(f.name), expected.value(f.name)) << f.name.toStdString();
+        else
+            EXPECT_FALSE(there.contains(f.name)) << f.name.toStdString();
+    }
+    ASSERT_TRUE(server.restart()) << server.unavailable().toStdString();
+    const PublishSummary next = Publish(folder, side.options(QStringLiteral("a")));
+    EXPECT_TRUE(next.complete()) << next.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("a"))), expected);
+}
+
 } // namespace
 
 class PublishDav : public ::testing::Test {
@@ -1305,35 +1339,7 @@ TEST_F(PublishDav, HostileCasesTouchNothingOutsideTheAlbum) {
 }
 
 TEST_F(PublishDav, ServerStoppedMidUploadThenNextRunCompletes) {
-    QTemporaryDir dir;
-    const QString folder = MakeAlbum(dir, QStringList(kPictures) << QStringLiteral("noise.jpg"));
-    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
-    Recorder r;
-    bool stopped = false;
-    r.onStart = [&](const AlbumFile&) {
-        if (!stopped && r.sent.size() >= 4) {
-            server.stop();
-            stopped = true;
-        }
-    };
-    const PublishSummary s = Publish(folder, davOptions(server, QStringLiteral("a")), r);
-    ASSERT_TRUE(stopped);
-    EXPECT_FALSE(s.complete());
-    EXPECT_TRUE(s.stopReason.startsWith(Text(Say::ConnectionLost, 1)) ||
-                s.stopReason.startsWith(Text(Say::CannotConnect, 1)))
-        << s.stopReason.toStdString();
-    // What is claimed as sent is there whole; nothing else stands under an album name.
-    for (const AlbumFile& f : album.files) {
-        const QString there = server.root() + QStringLiteral("/a/") + f.name;
-        if (s.sent.contains(f.name))
-            EXPECT_EQ(ReadAll(there), ReadAll(f.path)) << f.name.toStdString();
-        else
-            EXPECT_FALSE(QFile::exists(there)) << f.name.toStdString();
-    }
-    ASSERT_TRUE(server.restart()) << server.unavailable().toStdString();
-    const PublishSummary next = Publish(folder, davOptions(server, QStringLiteral("a")));
-    EXPECT_TRUE(next.complete()) << next.report(1).join(QLatin1Char('\n')).toStdString();
-    ExpectAllOnServer(album, server.root() + QStringLiteral("/a"));
+    StoppedMidUploadThenCompleted(server, side(server));
 }
 
 TEST(PublishListing, DavReplies) {
@@ -1455,6 +1461,10 @@ TEST_F(PublishS3, DeleteRemovesOnlyOurOldFilesWhenAsked) {
     DeleteOnlyOurOld(side(), [this](const QString& name, const QByteArray& bytes) {
         bucket()->uploadBytes(bytes, QStringLiteral("d/") + name.mid(2));
     });
+}
+
+TEST_F(PublishS3, ServerStoppedMidUploadThenNextRunCompletes) {
+    StoppedMidUploadThenCompleted(server, side());
 }
 
 TEST_F(PublishS3, MissingBucketStopsAtOnce) {
