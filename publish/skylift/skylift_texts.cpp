@@ -10,7 +10,8 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Skylift: отправка альбома на сервер", "Skylift: upload the album to a server"},
     {"Альбом:", "Album:"},
     {"Сервер:", "Server:"},
-    {"ftp://, ftps:// (FTP с TLS) или sftp://", "ftp://, ftps:// (FTP with TLS) or sftp://"},
+    {"ftp://, ftps:// (FTP с TLS), sftp://, dav://, davs:// (WebDAV) или s3://",
+     "ftp://, ftps:// (FTP with TLS), sftp://, dav://, davs:// (WebDAV) or s3://"},
     {"Папка на сервере:", "Folder on the server:"},
     {"Пользователь:", "User:"},
     {"Пароль:", "Password:"},
@@ -29,7 +30,16 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Готово.", "Done."},
     {"Пароль не сохранён: ", "The password was not stored: "},
     {"Отчёт", "Report"},
-    {"Отправлять фото без координат и серийных номеров", "Send photos without their GPS position and serial numbers"},
+    {"Отправлять фото без координат и серийных номеров",
+     "Send photos without their GPS position and serial numbers"},
+    {"Куда:", "Kind:"},
+    {"Корзина (bucket):", "Bucket:"},
+    {"Адрес хранилища:", "Endpoint:"},
+    {"пусто: Amazon S3 в указанном регионе", "empty: Amazon S3 in the region"},
+    {"Регион:", "Region:"},
+    {"Корзина в пути адреса (MinIO и др.)", "Bucket in the path (MinIO and the like)"},
+    {"Ключ доступа (ID):", "Access key ID:"},
+    {"Секретный ключ:", "Secret access key:"},
 }};
 
 } // namespace
