@@ -126,6 +126,8 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     auto* form = new QFormLayout;
     form_ = form;
     serverLabel_ = new QLabel(this);
+    folderLabel_ = new QLabel(this);
+    folderLabel_->setBuddy(folderEdit);
     userLabel_ = new QLabel(this);
     passwordLabel_ = new QLabel(this);
     serverLabel_->setBuddy(serverEdit);
@@ -137,7 +139,7 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     form->addRow(Tr(T::Endpoint, lang_), endpointEdit);
     form->addRow(Tr(T::Region, lang_), regionEdit);
     form->addRow(QString(), pathStyleBox);
-    form->addRow(Tr(T::Folder, lang_), folderEdit);
+    form->addRow(folderLabel_, folderEdit);
     form->addRow(userLabel_, userEdit);
     form->addRow(passwordLabel_, passwordEdit);
     form->addRow(QString(), rememberBox);
@@ -217,6 +219,8 @@ bool SkyliftDialog::isS3() const {
 void SkyliftDialog::showKindFields() {
     const bool s3 = isS3();
     serverLabel_->setText(Tr(s3 ? T::Bucket : T::Server, lang_));
+    folderLabel_->setText(Tr(s3 ? T::Prefix : T::Folder, lang_));
+    rememberBox->setText(Tr(s3 ? T::RememberSecret : T::Remember, lang_));
     userLabel_->setText(Tr(s3 ? T::AccessKey : T::User, lang_));
     passwordLabel_->setText(Tr(s3 ? T::SecretKey : T::Password, lang_));
     for (QWidget* w : std::initializer_list<QWidget*>{endpointEdit, regionEdit, pathStyleBox})

@@ -80,6 +80,7 @@ private:
     int lang_;
     QFormLayout* form_ = nullptr;
     QLabel* serverLabel_ = nullptr;
+    QLabel* folderLabel_ = nullptr;
     QLabel* userLabel_ = nullptr;
     QLabel* passwordLabel_ = nullptr;
     pictora::publish::Connection connection_;

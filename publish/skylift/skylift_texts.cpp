@@ -10,8 +10,8 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Skylift: отправка альбома на сервер", "Skylift: upload the album to a server"},
     {"Альбом:", "Album:"},
     {"Сервер:", "Server:"},
-    {"ftp://, ftps:// (FTP с TLS), sftp://, dav://, davs:// (WebDAV) или s3://",
-     "ftp://, ftps:// (FTP with TLS), sftp://, dav://, davs:// (WebDAV) or s3://"},
+    {"имя сервера или адрес: ftp://, sftp://, dav://, s3://…",
+     "host name or address: ftp://, sftp://, dav://, s3://…"},
     {"Папка на сервере:", "Folder on the server:"},
     {"Пользователь:", "User:"},
     {"Пароль:", "Password:"},
@@ -40,6 +40,9 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Корзина в пути адреса (MinIO и др.)", "Bucket in the path (MinIO and the like)"},
     {"Ключ доступа (ID):", "Access key ID:"},
     {"Секретный ключ:", "Secret access key:"},
+    {"Префикс (папка):", "Prefix (folder):"},
+    {"Запомнить секретный ключ (в хранилище паролей системы)",
+     "Remember the secret key (in the desktop's password store)"},
 }};
 
 } // namespace

@@ -34,8 +34,10 @@ enum class T {
     EndpointHint,
     Region,
     PathStyle,
-    AccessKey, // S3: the user field
-    SecretKey, // S3: the password field
+    AccessKey,      // S3: the user field
+    SecretKey,      // S3: the password field
+    Prefix,         // S3: the folder field
+    RememberSecret, // S3: the remember box
     Count_
 };
 
