@@ -1251,6 +1251,19 @@ void DeleteOnlyOurOld(const HttpSide& side,
     EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("d"))), expected);
 }
 
+// Four connections at once make the same folders at the same moment: every file still arrives.
+void SeveralConnections(const HttpSide& side) {
+    QTemporaryDir dir;
+    const QString folder =
+        MakeAlbum(dir, QStringList(kPictures) << QStringLiteral("more.jpg") << QStringLiteral("most.jpg"));
+    PublishOptions o = side.options(QStringLiteral("jobs/deep"));
+    o.jobs = 4;
+    const PublishSummary s = Publish(folder, o);
+    EXPECT_TRUE(s.complete()) << s.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("jobs/deep"))),
+              Expected(CollectAlbumFiles(folder, false, 1)));
+}
+
 // The server dies after a few files; what is claimed as sent is there whole, nothing else stands
 // under an album name, and the next run completes the album.
 void StoppedMidUploadThenCompleted(test::LocalServer& server, const HttpSide& side) {
@@ -1336,6 +1349,10 @@ TEST_F(PublishDav, DeleteRemovesOnlyOurOldFilesWhenAsked) {
 
 TEST_F(PublishDav, HostileCasesTouchNothingOutsideTheAlbum) {
     RunHostileCases({server.root(), [this](const QString& f) { return davOptions(server, f); }});
+}
+
+TEST_F(PublishDav, SeveralConnectionsSendTheSameAlbum) {
+    SeveralConnections(side(server));
 }
 
 TEST_F(PublishDav, ServerStoppedMidUploadThenNextRunCompletes) {
@@ -1461,6 +1478,10 @@ TEST_F(PublishS3, DeleteRemovesOnlyOurOldFilesWhenAsked) {
     DeleteOnlyOurOld(side(), [this](const QString& name, const QByteArray& bytes) {
         bucket()->uploadBytes(bytes, QStringLiteral("d/") + name.mid(2));
     });
+}
+
+TEST_F(PublishS3, SeveralConnectionsSendTheSameAlbum) {
+    SeveralConnections(side());
 }
 
 TEST_F(PublishS3, ServerStoppedMidUploadThenNextRunCompletes) {

@@ -287,10 +287,22 @@ private:
             q.url = url;
             q.what = done;
             const Reply r = perform(q);
-            // 405: it is there already (or is a file, which the PUT then tells).
-            if (!ok(r) && r.status != 405) fail(r, name);
+            // 405: it is there already (or is a file, which the PUT then tells). Another connection
+            // may have made it a moment before, which some servers answer with a refusal: a folder
+            // that is there now will do.
+            if (!ok(r) && r.status != 405 && !isFolder(url)) fail(r, name);
             made.insert(url);
         }
+    }
+
+    bool isFolder(const QString& url) {
+        Request q;
+        q.method = QStringLiteral("PROPFIND");
+        q.url = url;
+        q.headers = {QStringLiteral("Depth: 0")};
+        q.what = url;
+        const Reply r = perform(q);
+        return r.status == 207 && r.body.contains("collection");
     }
 
     QSet<QString> made;

@@ -48,14 +48,16 @@ QByteArray Sha256Of(const QByteArray& bytes) {
 QString RemoteFolderOf(const Target& target, const QString& name) {
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     QString folder = target.display();
-    if (slash > 0) folder += (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name.left(slash);
+    if (slash > 0)
+        folder += (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name.left(slash);
     return folder;
 }
 } // namespace
 
 QString Publisher::explain(const TransferError& e) const {
     const int lang = options_.lang;
-    const QString server = e.detail().isEmpty() ? QString() : QStringLiteral(" (") + e.detail() + QLatin1Char(')');
+    const QString server =
+        e.detail().isEmpty() ? QString() : QStringLiteral(" (") + e.detail() + QLatin1Char(')');
     switch (e.failure()) {
     case Failure::Login:
         return Text(Say::LoginRefused, lang) + QStringLiteral(" (") + options_.target.display() +
@@ -95,7 +97,8 @@ Publisher::Publisher(AlbumContents album, PublishOptions options)
         warnings_ << Text(Say::LinkLeadsOut, lang) + name;
     for (const QString& name : album_.notPages)
         warnings_ << Text(Say::NotAPage, lang) + name;
-    if (album_.folderElsewhere) warnings_ << Text(Say::FolderToSend, lang) + QDir::toNativeSeparators(album_.folder);
+    if (album_.folderElsewhere)
+        warnings_ << Text(Say::FolderToSend, lang) + QDir::toNativeSeparators(album_.folder);
 }
 
 Publisher::~Publisher() = default;
@@ -173,7 +176,8 @@ const UploadPlan& Publisher::prepare() {
         stamps_[i].size = f.size;
         if (!manifest_) continue;
         const auto known = manifest_->constFind(f.name);
-        if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size) continue;
+        if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size)
+            continue;
         if (!plain.sha256.isEmpty() && plain.size == f.size) {
             stamps_[i].sha256 = plain.sha256;
             continue;
@@ -209,12 +213,12 @@ struct Publisher::Run {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Event> events;
-    std::size_t next = 0;   // the next job to hand out
-    int running = 0;        // connections still at work
-    bool stop = false;      // no new file is started
+    std::size_t next = 0; // the next job to hand out
+    int running = 0;      // connections still at work
+    bool stop = false;    // no new file is started
     std::atomic<bool> cancel{false};
     QString stopReason;
-    Manifest known;         // what the server holds as far as we know
+    Manifest known; // what the server holds as far as we know
     qsizetype sentCount = 0;
     std::mutex manifestMutex; // one interim manifest at a time
 
@@ -267,12 +271,14 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
                 if (!opened) {
                     run.post({Run::Kind::Failed, job, 0,
                               Text(Say::FileFailed, options_.lang) + QDir::toNativeSeparators(file.path) +
-                                  (plainFile.error() != QFile::NoError ? QStringLiteral(": ") + plainFile.errorString()
-                                                                       : QString()),
+                                  (plainFile.error() != QFile::NoError
+                                       ? QStringLiteral(": ") + plainFile.errorString()
+                                       : QString()),
                               Failure::Local});
                     break;
                 }
-                const bool hashing = stamps_[index].sha256.isEmpty() || forms_[index] == SentForm::WithoutPrivacy;
+                const bool hashing =
+                    stamps_[index].sha256.isEmpty() || forms_[index] == SentForm::WithoutPrivacy;
                 Sha256 hash;
                 const RemoteFolder::Sink sink = [&](const char* data, qint64 n) { hash.add(data, n); };
                 // Reported every quarter megabyte: often enough for a bar, rarely enough to cost nothing.
@@ -378,6 +384,12 @@ PublishSummary Publisher::send(PublishObserver& observer) {
     std::vector<qint64> inFlight(count, 0);
     std::vector<bool> reported(count, false);
     qint64 done = 0; // bytes of the files finished, sent or not
+    const auto allSent = [&] {
+        qint64 all = done;
+        for (qint64 b : inFlight)
+            all += b;
+        return std::min(all, plan_.bytesToSend);
+    };
     int started = 0;
     std::vector<std::thread> connections = sendFiles(run);
     std::unique_lock lock(run.mutex);
@@ -394,21 +406,18 @@ PublishSummary Publisher::send(PublishObserver& observer) {
             case Run::Kind::Started:
                 observer.fileStarted(file, ++started, static_cast<int>(count));
                 break;
-            case Run::Kind::Progress: {
+            case Run::Kind::Progress:
                 inFlight[e.job] = std::min(e.bytes, file.size);
-                qint64 all = done;
-                for (qint64 b : inFlight)
-                    all += b;
-                observer.progress(inFlight[e.job], file.size, std::min(all, plan_.bytesToSend), plan_.bytesToSend);
+                observer.progress(inFlight[e.job], file.size, allSent(), plan_.bytesToSend);
                 break;
-            }
             case Run::Kind::Sent:
                 inFlight[e.job] = 0;
                 done += file.size;
                 reported[e.job] = true;
                 s.sent << file.name;
                 s.bytesSent += file.size;
-                observer.progress(file.size, file.size, std::min(done, plan_.bytesToSend), plan_.bytesToSend);
+                // What the other connections have in flight counts too, or the whole would go back.
+                observer.progress(file.size, file.size, allSent(), plan_.bytesToSend);
                 observer.fileSent(file);
                 break;
             case Run::Kind::Failed:
