@@ -6,6 +6,7 @@
 #include "publish/publish_texts.h"
 #include "publish/publisher.h"
 #include "publish/remote.h"
+#include "publish/store_keys.h"
 #include "support/album_builder.h"
 #include "support/exif_fixtures.h"
 #include "support/test_servers.h"
@@ -63,10 +64,18 @@ struct CliRun {
     QByteArray err;
 };
 
-CliRun Cli(const QStringList& args, const QByteArray& password = {}) {
+CliRun Cli(const QStringList& args, const QByteArray& password = {},
+           const QMap<QString, QString>& extraEnv = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PICTORA_PASSWORD"));
+    for (const char* aws : {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_PROFILE",
+                            "AWS_SHARED_CREDENTIALS_FILE", "AWS_REGION", "AWS_DEFAULT_REGION"})
+        env.remove(QLatin1String(aws));
+    // No ~/.aws/credentials of the machine's.
+    env.insert(QStringLiteral("AWS_SHARED_CREDENTIALS_FILE"), QStringLiteral("/nonexistent/credentials"));
+    for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+        env.insert(it.key(), it.value());
     if (!password.isEmpty()) env.insert(QStringLiteral("PICTORA_PASSWORD"), QString::fromUtf8(password));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(PICTORA_CLI), args);
@@ -96,6 +105,15 @@ QString MakeAlbum(const QTemporaryDir& dir, const QStringList& names, const QStr
             extraArgs);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return folder;
+}
+
+// The album loses a picture (lake.jpg) and is made again.
+void LoseLakeAndRemake(const QTemporaryDir& dir, const QString& folder) {
+    QFile::remove(folder + QStringLiteral("/lake.jpg"));
+    for (const QString& f : QDir(folder).entryList({QStringLiteral("*.htm")}))
+        QFile::remove(folder + QLatin1Char('/') + f);
+    QDir(folder + QStringLiteral("/small")).removeRecursively();
+    MakeAlbum(dir, {});
 }
 
 // Expects the server folder to hold every file of the album byte for byte.
@@ -286,6 +304,15 @@ TEST(PublishTarget, Addresses) {
         {"ftp://host/a%2F..%2Fb", false, Protocol::Ftp, "", ""},
         {"ftp://host/a%5Cb", false, Protocol::Ftp, "", ""},
         {"ftp://host@/x", false, Protocol::Ftp, "", ""},
+        {"dav://me:pw@nas.local:8080/remote.php/webdav/", true, Protocol::Dav, "remote.php|webdav",
+         "dav://nas.local:8080/remote.php/webdav"},
+        {"davs://host/a%20b", true, Protocol::Davs, "a b", "davs://host/a b"},
+        {"davs://host/~/x", false, Protocol::Davs, "", ""},
+        {"s3://my-bucket/albums/2026", true, Protocol::S3, "albums|2026", "s3://my-bucket/albums/2026"},
+        {"s3://my-bucket", true, Protocol::S3, "", "s3://my-bucket/"},
+        {"s3://My_Bucket/x", false, Protocol::S3, "", ""},
+        {"s3://bucket:443/x", false, Protocol::S3, "", ""},
+        {"s3://bucket/a/../b", false, Protocol::S3, "", ""},
     };
     for (const Case& c : cases) {
         const auto t = ParseTarget(QString::fromUtf8(c.address));
@@ -500,12 +527,7 @@ TEST_F(PublishFtp, DeleteRemovesOnlyOurOldFilesWhenAsked) {
                           QFileDevice::Permissions(0x7777)); // the server's user writes there
     ASSERT_TRUE(Publish(folder, ftpOptions(QStringLiteral("d"))).complete());
 
-    // The album loses a picture and is made again.
-    QFile::remove(folder + QStringLiteral("/lake.jpg"));
-    for (const QString& f : QDir(folder).entryList({QStringLiteral("*.htm")}))
-        QFile::remove(folder + QLatin1Char('/') + f);
-    QDir(folder + QStringLiteral("/small")).removeRecursively();
-    MakeAlbum(dir, {});
+    LoseLakeAndRemake(dir, folder);
     const AlbumContents album = CollectAlbumFiles(folder, false, 1);
 
     const PublishSummary kept = Publish(folder, ftpOptions(QStringLiteral("d")));
@@ -646,7 +668,8 @@ struct Outcome {
     QString error;
 };
 
-Outcome PublishAndWarn(const QString& albumOrFile, const PublishOptions& options, Recorder* recorder = nullptr) {
+Outcome PublishAndWarn(const QString& albumOrFile, const PublishOptions& options,
+                       Recorder* recorder = nullptr) {
     Outcome o;
     try {
         Publisher p(CollectAlbumFiles(albumOrFile, false, 1), options);
@@ -677,8 +700,10 @@ void ManifestDetours(const Side& side, const QString& work) {
     WriteAll(side.root + QStringLiteral("/victim/secret.txt"), "secret");
     WriteAll(side.root + QStringLiteral("/victim/half.jpg.pictora-part"), "not ours");
     WriteAll(side.root + QStringLiteral("/other/keep.txt"), "keep");
-    ASSERT_TRUE(QFile::setPermissions(side.root + QStringLiteral("/victim"), QFileDevice::Permissions(0x7777)));
-    ASSERT_TRUE(QFile::setPermissions(side.root + QStringLiteral("/other"), QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(
+        QFile::setPermissions(side.root + QStringLiteral("/victim"), QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(
+        QFile::setPermissions(side.root + QStringLiteral("/other"), QFileDevice::Permissions(0x7777)));
     const Outcome first = PublishAndWarn(folder, side.options(remote));
     ASSERT_TRUE(first.summary.complete()) << Report(first).toStdString();
 
@@ -686,14 +711,14 @@ void ManifestDetours(const Side& side, const QString& work) {
     std::optional<Manifest> m = ReadManifest(ReadAll(manifestPath));
     ASSERT_TRUE(m);
     const FileStamp any{6, QByteArray(64, 'a')};
-    for (const char* key : {"../victim/secret.txt", "small/../../other/keep.txt", "small/../index.htm",
-                            "/victim/secret.txt", "small\\..\\..\\other\\keep.txt", "./index.htm",
-                            "small//s_x.jpg", "../victim/half.jpg"})
+    for (const char* key :
+         {"../victim/secret.txt", "small/../../other/keep.txt", "small/../index.htm", "/victim/secret.txt",
+          "small\\..\\..\\other\\keep.txt", "./index.htm", "small//s_x.jpg", "../victim/half.jpg"})
         m->insert(QString::fromUtf8(key), any);
     QByteArray tampered = WriteManifest(*m);
     // A size no file has: must not reach an undefined conversion.
     tampered.replace("\"files\": {", "\"files\": {\n\"huge.jpg\": {\"size\": 1e19, \"sha256\": \"" +
-                                          QByteArray(64, 'b') + "\"},");
+                                         QByteArray(64, 'b') + "\"},");
     WriteAll(manifestPath, tampered);
 
     const auto serverBefore = Contents(side.root, remote);
@@ -752,7 +777,8 @@ void ReceivedAlbumFile(const Side& side, const QString& work) {
 
     const QString remote = QStringLiteral("received");
     const Outcome o = PublishAndWarn(received, side.options(remote));
-    EXPECT_TRUE(o.warnings.contains(Text(Say::NotAPage, 1) + QStringLiteral("id_rsa"))) << Report(o).toStdString();
+    EXPECT_TRUE(o.warnings.contains(Text(Say::NotAPage, 1) + QStringLiteral("id_rsa")))
+        << Report(o).toStdString();
     EXPECT_TRUE(o.warnings.contains(Text(Say::FolderToSend, 1) + QDir::toNativeSeparators(folder)))
         << Report(o).toStdString();
     for (const QString& f : FilesUnder(side.root))
@@ -794,7 +820,8 @@ void HugeAndSprawlingManifests(const Side& side, const QString& work) {
         ASSERT_TRUE(huge.resize(qint64{100} << 20));
     }
     ASSERT_TRUE(QFile::setPermissions(remotePath, QFileDevice::Permissions(0x7777)));
-    ASSERT_TRUE(QFile::setPermissions(remotePath + QLatin1Char('/') + ManifestName, QFileDevice::Permissions(0x6666)));
+    ASSERT_TRUE(QFile::setPermissions(remotePath + QLatin1Char('/') + ManifestName,
+                                      QFileDevice::Permissions(0x6666)));
     PublishOptions o = side.options(remote);
     o.deleteOld = true;
     const Outcome first = PublishAndWarn(folder, o);
@@ -846,17 +873,21 @@ TEST_F(PublishSftp, HostileCasesTouchNothingOutsideTheAlbum) {
 TEST_F(PublishFtp, ReadOnlyFolderStopsAtOnce) {
     const QString folder = MakeAlbum(dir, kPictures);
     QDir().mkpath(server.root() + QStringLiteral("/ro/small"));
-    ASSERT_TRUE(QFile::setPermissions(server.root() + QStringLiteral("/ro"), QFileDevice::Permissions(0x7555)));
-    ASSERT_TRUE(QFile::setPermissions(server.root() + QStringLiteral("/ro/small"), QFileDevice::Permissions(0x7555)));
+    ASSERT_TRUE(
+        QFile::setPermissions(server.root() + QStringLiteral("/ro"), QFileDevice::Permissions(0x7555)));
+    ASSERT_TRUE(
+        QFile::setPermissions(server.root() + QStringLiteral("/ro/small"), QFileDevice::Permissions(0x7555)));
     PublishOptions o = ftpOptions(QStringLiteral("ro"));
     o.lang = 0;
     Recorder r;
     const Outcome out = PublishAndWarn(folder, o, &r);
     EXPECT_TRUE(r.retried.isEmpty());
     EXPECT_EQ(r.started.size(), 1);
-    EXPECT_TRUE(out.summary.stopReason.startsWith(Text(Say::PermissionDenied, 0))) << Report(out).toStdString();
+    EXPECT_TRUE(out.summary.stopReason.startsWith(Text(Say::PermissionDenied, 0)))
+        << Report(out).toStdString();
     EXPECT_TRUE(out.summary.stopReason.contains(QStringLiteral("/ro"))) << Report(out).toStdString();
-    EXPECT_TRUE(out.summary.stopReason.contains(QStringLiteral("553"))) << Report(out).toStdString(); // its words
+    EXPECT_TRUE(out.summary.stopReason.contains(QStringLiteral("553")))
+        << Report(out).toStdString(); // its words
     EXPECT_TRUE(FilesUnder(server.root() + QStringLiteral("/ro")).isEmpty());
 }
 
@@ -887,8 +918,10 @@ TEST(PublishAddress, PasswordWithAtSignWorksAndIsNeverShown) {
     if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
     QTemporaryDir dir;
     const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
-    const QString url = server.url(QStringLiteral("at")).replace(
-        QStringLiteral("ftp://"), QStringLiteral("ftp://pictora:") + QString::fromUtf8(password) + QLatin1Char('@'));
+    const QString url =
+        server.url(QStringLiteral("at"))
+            .replace(QStringLiteral("ftp://"),
+                     QStringLiteral("ftp://pictora:") + QString::fromUtf8(password) + QLatin1Char('@'));
     const CliRun ok = Cli({QStringLiteral("publish"), folder, url});
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
     EXPECT_TRUE(ok.err.contains(Text(Say::PasswordInAddress, 1).toUtf8())) << ok.err.toStdString();
@@ -928,11 +961,7 @@ TEST_F(PublishSftp, HomeFolderPaths) {
     ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), home);
     // Replaced and deleted there too.
     test::SavePicture(folder + QStringLiteral("/sea.jpg"), 131, 90, Qt::red);
-    QFile::remove(folder + QStringLiteral("/lake.jpg"));
-    for (const QString& f : QDir(folder).entryList({QStringLiteral("*.htm")}))
-        QFile::remove(folder + QLatin1Char('/') + f);
-    QDir(folder + QStringLiteral("/small")).removeRecursively();
-    MakeAlbum(dir, {});
+    LoseLakeAndRemake(dir, folder);
     o.deleteOld = true;
     const PublishSummary second = Publish(folder, o);
     EXPECT_TRUE(second.complete()) << second.report(1).join(QLatin1Char('\n')).toStdString();
@@ -949,13 +978,20 @@ TEST(PublishFailures, ClassifiedByWhatToDoNext) {
         Failure expected;
     };
     const Case cases[] = {
-        {CURLE_UPLOAD_FAILED, 553, Failure::Denied},      {CURLE_UPLOAD_FAILED, 552, Failure::Full},
-        {CURLE_UPLOAD_FAILED, 452, Failure::Full},        {CURLE_UPLOAD_FAILED, 451, Failure::Lost},
-        {CURLE_QUOTE_ERROR, 450, Failure::Lost},          {CURLE_REMOTE_ACCESS_DENIED, 550, Failure::NoFolder},
-        {CURLE_REMOTE_ACCESS_DENIED, 0, Failure::Denied}, {CURLE_REMOTE_DISK_FULL, 0, Failure::Full},
-        {CURLE_LOGIN_DENIED, 530, Failure::Login},        {CURLE_OPERATION_TIMEDOUT, 0, Failure::Lost},
-        {CURLE_SEND_ERROR, 0, Failure::Lost},             {CURLE_COULDNT_CONNECT, 0, Failure::Connect},
-        {CURLE_QUOTE_ERROR, 550, Failure::Denied},        {CURLE_UPLOAD_FAILED, 501, Failure::Refused},
+        {CURLE_UPLOAD_FAILED, 553, Failure::Denied},
+        {CURLE_UPLOAD_FAILED, 552, Failure::Full},
+        {CURLE_UPLOAD_FAILED, 452, Failure::Full},
+        {CURLE_UPLOAD_FAILED, 451, Failure::Lost},
+        {CURLE_QUOTE_ERROR, 450, Failure::Lost},
+        {CURLE_REMOTE_ACCESS_DENIED, 550, Failure::NoFolder},
+        {CURLE_REMOTE_ACCESS_DENIED, 0, Failure::Denied},
+        {CURLE_REMOTE_DISK_FULL, 0, Failure::Full},
+        {CURLE_LOGIN_DENIED, 530, Failure::Login},
+        {CURLE_OPERATION_TIMEDOUT, 0, Failure::Lost},
+        {CURLE_SEND_ERROR, 0, Failure::Lost},
+        {CURLE_COULDNT_CONNECT, 0, Failure::Connect},
+        {CURLE_QUOTE_ERROR, 550, Failure::Denied},
+        {CURLE_UPLOAD_FAILED, 501, Failure::Refused},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ClassifyFailure(c.curl, c.reply), c.expected) << c.curl << " " << c.reply;
@@ -997,19 +1033,19 @@ test::ExifField Ascii(ExifIfd ifd, ExifTag tag, const char* text) {
 TEST_F(PublishFtp, PhotosGoWithoutTheirPositionWhenAsked) {
     const QString folder = dir.path() + QStringLiteral("/album");
     QDir().mkpath(folder);
-    const QByteArray photo = test::JpegWithExif(
-        {Ascii(EXIF_IFD_0, EXIF_TAG_MAKE, "Canon"),
-         Ascii(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), "N"),
-         {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
-          test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})},
-         Ascii(EXIF_IFD_EXIF, EXIF_TAG_BODY_SERIAL_NUMBER, "BODY0123456789")});
+    const QByteArray photo =
+        test::JpegWithExif({Ascii(EXIF_IFD_0, EXIF_TAG_MAKE, "Canon"),
+                            Ascii(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), "N"),
+                            {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
+                             test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})},
+                            Ascii(EXIF_IFD_EXIF, EXIF_TAG_BODY_SERIAL_NUMBER, "BODY0123456789")});
     WriteAll(folder + QStringLiteral("/gps.jpg"), photo);
     test::SavePicture(folder + QStringLiteral("/plain.jpg"), 120, 90, Qt::blue);
     auto makeAlbum = [&](const QStringList& extra) {
-        const CliRun r = Cli(QStringList{QStringLiteral("new"), folder, QStringLiteral("--lang"),
-                                         QStringLiteral("en"), QStringLiteral("--save"),
-                                         folder + QStringLiteral("/a.alb")} +
-                             extra);
+        const CliRun r =
+            Cli(QStringList{QStringLiteral("new"), folder, QStringLiteral("--lang"), QStringLiteral("en"),
+                            QStringLiteral("--save"), folder + QStringLiteral("/a.alb")} +
+                extra);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     };
     makeAlbum({});
@@ -1054,4 +1090,520 @@ TEST_F(PublishFtp, PhotosGoWithoutTheirPositionWhenAsked) {
     makeAlbum({QStringLiteral("--strip-location")});
     ASSERT_EQ(publish(folder + QStringLiteral("/a.alb"), QStringLiteral("fromalbum"), {}).exitCode, 0);
     EXPECT_TRUE(PrivateTags(Exiftool(server.root() + QStringLiteral("/fromalbum/gps.jpg"))).isEmpty());
+}
+
+// --- WebDAV (Apache's mod_dav) and S3 (s3rver) ---------------------------------------------------
+
+namespace {
+
+// What a browser gets for an address: its Content-Type and Cache-Control headers.
+struct Served {
+    long status = 0;
+    QString contentType;
+    QString cacheControl;
+};
+
+size_t KeepHeader(char* data, size_t size, size_t count, void* user) {
+    const QString line = QString::fromUtf8(data, static_cast<qsizetype>(size * count)).trimmed();
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon > 0 && line.left(colon).compare(QLatin1String("cache-control"), Qt::CaseInsensitive) == 0)
+        static_cast<Served*>(user)->cacheControl = line.mid(colon + 1).trimmed();
+    return size * count;
+}
+
+Served Fetch(const QString& url, const QString& user = {}, const QString& password = {}) {
+    Served s;
+    CURL* c = curl_easy_init();
+    curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
+    curl_easy_setopt(
+        c, CURLOPT_WRITEFUNCTION, +[](char*, size_t a, size_t b, void*) { return a * b; });
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, KeepHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
+    if (!user.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.toUtf8().constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.toUtf8().constData());
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    }
+    if (curl_easy_perform(c) == CURLE_OK) {
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &s.status);
+        char* type = nullptr;
+        curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type);
+        if (type) s.contentType = QString::fromUtf8(type);
+    }
+    curl_easy_cleanup(c);
+    return s;
+}
+
+// One HTTP kind of server for the shared cases.
+struct HttpSide {
+    std::function<PublishOptions(const QString& remote)> options;             // remote: in address form
+    std::function<QMap<QString, QByteArray>(const QString& remote)> contents; // remote: decoded
+    std::function<QString(const QString& name)> browserUrl; // a file of the album folder "site"
+    QString user, password;
+};
+
+QMap<QString, QByteArray> Expected(const AlbumContents& album) {
+    QMap<QString, QByteArray> out;
+    for (const AlbumFile& f : album.files)
+        out.insert(f.name, ReadAll(f.path));
+    return out;
+}
+
+QMap<QString, QByteArray> WithoutManifest(QMap<QString, QByteArray> m) {
+    m.remove(QLatin1String(ManifestName));
+    return m;
+}
+
+void FullThenNothingThenChanged(const HttpSide& side) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+    const PublishSummary first = Publish(folder, side.options(QStringLiteral("site")));
+    EXPECT_TRUE(first.complete()) << first.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(first.sent.size(), static_cast<qsizetype>(album.files.size()));
+    // Byte for byte, nothing else (no album file, no leftover part) but the manifest.
+    const auto there = side.contents(QStringLiteral("site"));
+    EXPECT_TRUE(there.contains(QLatin1String(ManifestName)));
+    EXPECT_EQ(WithoutManifest(there), Expected(album));
+
+    const PublishSummary second = Publish(folder, side.options(QStringLiteral("site")));
+    EXPECT_TRUE(second.complete());
+    EXPECT_TRUE(second.sent.isEmpty()) << second.sent.join(' ').toStdString();
+    EXPECT_EQ(second.unchanged.size(), static_cast<qsizetype>(album.files.size()));
+
+    test::SavePicture(folder + QStringLiteral("/sea.jpg"), 130, 90, Qt::red);
+    test::SavePicture(folder + QStringLiteral("/dot.bmp"), 140, 90, Qt::green);
+    const PublishSummary third = Publish(folder, side.options(QStringLiteral("site")));
+    EXPECT_TRUE(third.complete());
+    EXPECT_EQ(Sorted(third.sent), (QStringList{QStringLiteral("dot.bmp"), QStringLiteral("sea.jpg")}));
+    EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("site"))), Expected(album));
+
+    // What a browser is told of a page, a thumbnail and a picture.
+    const QString thumb = [&] {
+        for (const AlbumFile& f : album.files)
+            if (f.name.startsWith(QLatin1String("small/"))) return f.name;
+        return QString();
+    }();
+    ASSERT_FALSE(thumb.isEmpty());
+    const Served page = Fetch(side.browserUrl(QStringLiteral("index.htm")), side.user, side.password);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.contentType.startsWith(QLatin1String("text/html"))) << page.contentType.toStdString();
+    const Served small = Fetch(side.browserUrl(thumb), side.user, side.password);
+    EXPECT_EQ(small.contentType, QStringLiteral("image/jpeg"));
+    const Served picture = Fetch(side.browserUrl(QStringLiteral("dot.bmp")), side.user, side.password);
+    EXPECT_TRUE(picture.contentType == QLatin1String("image/bmp") ||
+                picture.contentType == QLatin1String("image/x-ms-bmp"))
+        << picture.contentType.toStdString();
+}
+
+void WrongCredentials(const HttpSide& side) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    PublishOptions o = side.options(QStringLiteral("x"));
+    o.target.user = QStringLiteral("nobody");
+    o.target.password = QStringLiteral("wrong");
+    o.lang = 0;
+    Publisher p(CollectAlbumFiles(folder, false, 0), o);
+    try {
+        p.prepare();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().startsWith(Text(Say::LoginRefused, 0))) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("wrong")));
+    }
+    EXPECT_TRUE(side.contents(QStringLiteral("x")).isEmpty());
+}
+
+void OddNames(const HttpSide& side) {
+    QTemporaryDir dir;
+    const QStringList odd{QString::fromUtf8("Ёлка 'зима' #1.jpg"), QString::fromUtf8("100% sure.jpg"),
+                          QString::fromUtf8("a  b+c?d.jpg"), QString::fromUtf8("mom's day.bmp")};
+    const QString folder = MakeAlbum(dir, odd);
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+    const QString remote = QStringLiteral("%D0%A4%D0%BE%D1%82%D0%BE%202026/it's%20%231%20100%25%2B%3F");
+    const QString decoded = QString::fromUtf8("Фото 2026/it's #1 100%+?");
+    const PublishSummary s = Publish(folder, side.options(remote));
+    EXPECT_TRUE(s.complete()) << s.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(WithoutManifest(side.contents(decoded)), Expected(album));
+    EXPECT_TRUE(Publish(folder, side.options(remote)).sent.isEmpty());
+}
+
+void DeleteOnlyOurOld(const HttpSide& side,
+                      const std::function<void(const QString&, const QByteArray&)>& put) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    ASSERT_TRUE(Publish(folder, side.options(QStringLiteral("d"))).complete());
+    put(QStringLiteral("d/theirs.txt"), "someone else's");
+    LoseLakeAndRemake(dir, folder);
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+
+    const PublishSummary kept = Publish(folder, side.options(QStringLiteral("d")));
+    ASSERT_TRUE(kept.complete()) << kept.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(side.contents(QStringLiteral("d")).contains(QStringLiteral("lake.jpg")));
+
+    PublishOptions o = side.options(QStringLiteral("d"));
+    o.deleteOld = true;
+    const PublishSummary s = Publish(folder, o);
+    EXPECT_TRUE(s.complete()) << s.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(s.deleted.contains(QStringLiteral("lake.jpg")));
+    QMap<QString, QByteArray> expected = Expected(album);
+    expected.insert(QStringLiteral("theirs.txt"), "someone else's");
+    EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("d"))), expected);
+}
+
+// Four connections at once make the same folders at the same moment: every file still arrives.
+void SeveralConnections(const HttpSide& side) {
+    QTemporaryDir dir;
+    const QString folder =
+        MakeAlbum(dir, QStringList(kPictures) << QStringLiteral("more.jpg") << QStringLiteral("most.jpg"));
+    PublishOptions o = side.options(QStringLiteral("jobs/deep"));
+    o.jobs = 4;
+    const PublishSummary s = Publish(folder, o);
+    EXPECT_TRUE(s.complete()) << s.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("jobs/deep"))),
+              Expected(CollectAlbumFiles(folder, false, 1)));
+}
+
+// The server dies after a few files; what is claimed as sent is there whole, nothing else stands
+// under an album name, and the next run completes the album.
+void StoppedMidUploadThenCompleted(test::LocalServer& server, const HttpSide& side) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, QStringList(kPictures) << QStringLiteral("noise.jpg"));
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+    Recorder r;
+    bool stopped = false;
+    r.onStart = [&](const AlbumFile&) {
+        if (!stopped && r.sent.size() >= 4) {
+            server.stop();
+            stopped = true;
+        }
+    };
+    const PublishSummary s = Publish(folder, side.options(QStringLiteral("a")), r);
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(s.complete());
+    EXPECT_TRUE(s.stopReason.startsWith(Text(Say::ConnectionLost, 1)) ||
+                s.stopReason.startsWith(Text(Say::CannotConnect, 1)))
+        << s.stopReason.toStdString();
+    const auto there = side.contents(QStringLiteral("a"));
+    const auto expected = Expected(album);
+    for (const AlbumFile& f : album.files) {
+        if (s.sent.contains(f.name))
+            EXPECT_EQ(there.value(f.name), expected.value(f.name)) << f.name.toStdString();
+        else
+            EXPECT_FALSE(there.contains(f.name)) << f.name.toStdString();
+    }
+    ASSERT_TRUE(server.restart()) << server.unavailable().toStdString();
+    const PublishSummary next = Publish(folder, side.options(QStringLiteral("a")));
+    EXPECT_TRUE(next.complete()) << next.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("a"))), expected);
+}
+
+} // namespace
+
+class PublishDav : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    }
+    static PublishOptions davOptions(const test::DavServer& s, const QString& folder) {
+        PublishOptions o = Options(s.url(folder));
+        o.target.user = QLatin1String(test::DavServer::User);
+        o.target.password = QLatin1String(test::DavServer::Password);
+        return o;
+    }
+    static HttpSide side(const test::DavServer& s) {
+        return {[&s](const QString& f) { return davOptions(s, f); },
+                [&s](const QString& f) { return Contents(s.root() + QLatin1Char('/') + f); },
+                [&s](const QString& name) {
+                    return QStringLiteral("http://127.0.0.1:%1/site/%2").arg(s.port()).arg(name);
+                },
+                QLatin1String(test::DavServer::User), QLatin1String(test::DavServer::Password)};
+    }
+    test::DavServer server;
+};
+
+TEST_F(PublishDav, FullThenNothingThenExactlyTheChangedPictures) {
+    FullThenNothingThenChanged(side(server));
+}
+
+TEST_F(PublishDav, DigestLoginWorksToo) {
+    test::DavServer digest(true);
+    ASSERT_TRUE(digest.unavailable().isEmpty()) << digest.unavailable().toStdString();
+    FullThenNothingThenChanged(side(digest));
+    WrongCredentials(side(digest));
+}
+
+TEST_F(PublishDav, WrongCredentialsAreReportedClearly) {
+    WrongCredentials(side(server));
+}
+
+TEST_F(PublishDav, OddNamesArriveExactly) {
+    OddNames(side(server));
+}
+
+TEST_F(PublishDav, DeleteRemovesOnlyOurOldFilesWhenAsked) {
+    DeleteOnlyOurOld(side(server), [this](const QString& name, const QByteArray& bytes) {
+        WriteAll(server.root() + QLatin1Char('/') + name, bytes);
+    });
+}
+
+TEST_F(PublishDav, HostileCasesTouchNothingOutsideTheAlbum) {
+    RunHostileCases({server.root(), [this](const QString& f) { return davOptions(server, f); }});
+}
+
+TEST_F(PublishDav, SeveralConnectionsSendTheSameAlbum) {
+    SeveralConnections(side(server));
+}
+
+TEST_F(PublishDav, ServerStoppedMidUploadThenNextRunCompletes) {
+    StoppedMidUploadThenCompleted(server, side(server));
+}
+
+TEST(PublishListing, DavReplies) {
+    const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<D:multistatus xmlns:D="DAV:">
+<D:response><D:href>/site/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop></D:propstat></D:response>
+<D:response><D:href>/site/small/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop></D:propstat></D:response>
+<D:response><D:href>/site/%D0%B7%D0%B0%20%231.htm</D:href><D:propstat><D:prop><D:resourcetype/><D:getcontentlength>705</D:getcontentlength></D:prop></D:propstat></D:response>
+<D:response><D:href>http://127.0.0.1:8080/site/a%2Bb.jpg</D:href><D:propstat><D:prop><D:getcontentlength>5</D:getcontentlength></D:prop></D:propstat></D:response>
+<D:response><D:href>/site/..%2F..%2Fetc%2Fpasswd</D:href><D:propstat><D:prop><D:getcontentlength>5</D:getcontentlength></D:prop></D:propstat></D:response>
+<D:response><D:href>/other/x.jpg</D:href><D:propstat><D:prop><D:getcontentlength>5</D:getcontentlength></D:prop></D:propstat></D:response>
+<D:response><D:href>/site/a%5Cb.jpg</D:href><D:propstat><D:prop><D:getcontentlength>5</D:getcontentlength></D:prop></D:propstat></D:response>
+<D:response><D:href>/site/huge.jpg</D:href><D:propstat><D:prop><D:getcontentlength>99999999999999999999</D:getcontentlength></D:prop></D:propstat></D:response>
+<D:response><D:href>/site/neg.jpg</D:href><D:propstat><D:prop><D:getcontentlength>-5</D:getcontentlength></D:prop></D:propstat></D:response>
+</D:multistatus>)";
+    const Listing l = ParseDavListing(xml, QStringLiteral("/site/"), QStringLiteral("sub"));
+    EXPECT_EQ(l.size(), 2) << QStringList(l.keys()).join(' ').toStdString();
+    EXPECT_EQ(l.value(QString::fromUtf8("sub/за #1.htm"), -1), 705);
+    EXPECT_EQ(l.value(QStringLiteral("sub/a+b.jpg"), -1), 5);
+}
+
+TEST(PublishFailures, HttpStatuses) {
+    const std::pair<long, Failure> cases[] = {
+        {401, Failure::Login},   {403, Failure::Denied},  {404, Failure::NotFound}, {507, Failure::Full},
+        {500, Failure::Lost},    {503, Failure::Lost},    {408, Failure::Lost},     {429, Failure::Lost},
+        {400, Failure::Refused}, {409, Failure::Refused}, {413, Failure::Refused},
+    };
+    for (const auto& [status, failure] : cases)
+        EXPECT_EQ(ClassifyHttpStatus(status), failure) << status;
+}
+
+// --- S3 (s3rver) ---------------------------------------------------------------------------------
+
+namespace {
+
+// The objects below a prefix as s3rver keeps them (each object's bytes in KEY._S3rver_object).
+QMap<QString, QByteArray> BucketContents(const test::S3Server& s, const QString& prefix = {}) {
+    const QString top = s.root() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket);
+    const QString under = prefix.isEmpty() ? top : top + QLatin1Char('/') + prefix;
+    QMap<QString, QByteArray> out;
+    const QLatin1String suffix("._S3rver_object");
+    QDirIterator it(under, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(suffix)) continue;
+        const QString rel = QDir(under).relativeFilePath(path);
+        out.insert(rel.left(rel.size() - suffix.size()), ReadAll(path));
+    }
+    return out;
+}
+
+} // namespace
+
+class PublishS3 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    }
+    PublishOptions s3Options(const QString& prefix) const {
+        PublishOptions o =
+            Options(QStringLiteral("s3://%1/%2").arg(QLatin1String(test::S3Server::Bucket), prefix));
+        o.target.user = QLatin1String(test::S3Server::KeyId);
+        o.target.password = QLatin1String(test::S3Server::Secret);
+        o.connection.endpoint = server.endpoint();
+        o.connection.pathStyle = true;
+        return o;
+    }
+    HttpSide side() const {
+        return {[this](const QString& f) { return s3Options(f); },
+                [this](const QString& f) { return BucketContents(server, f); },
+                [this](const QString& name) {
+                    return server.endpoint() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                           QStringLiteral("/site/") + name;
+                },
+                {},
+                {}};
+    }
+    // The bucket itself, for putting objects anywhere in it.
+    std::unique_ptr<RemoteFolder> bucket() const {
+        const PublishOptions o = s3Options({});
+        return OpenRemote(o.target, o.connection);
+    }
+    test::S3Server server;
+};
+
+TEST_F(PublishS3, FullThenNothingThenExactlyTheChangedPictures) {
+    FullThenNothingThenChanged(side());
+    // Pages are read for a short while, everything else for long; the pages say their code page.
+    const QString site = server.endpoint() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                         QStringLiteral("/site/");
+    const Served page = Fetch(site + QStringLiteral("index.htm"));
+    EXPECT_EQ(page.contentType, QStringLiteral("text/html; charset=windows-1251"));
+    EXPECT_EQ(page.cacheControl, QStringLiteral("max-age=300"));
+    const Served picture = Fetch(site + QStringLiteral("sea.jpg"));
+    EXPECT_EQ(picture.contentType, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(picture.cacheControl, QStringLiteral("max-age=86400"));
+}
+
+TEST_F(PublishS3, CacheControlAsAsked) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    PublishOptions o = s3Options(QStringLiteral("cc"));
+    o.connection.cacheControl = QStringLiteral("public, max-age=60");
+    ASSERT_TRUE(Publish(folder, o).complete());
+    const Served page = Fetch(server.endpoint() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                              QStringLiteral("/cc/index.htm"));
+    EXPECT_EQ(page.cacheControl, QStringLiteral("public, max-age=60"));
+}
+
+TEST_F(PublishS3, WrongCredentialsAreReportedClearly) {
+    WrongCredentials(side());
+}
+
+TEST_F(PublishS3, OddNamesArriveExactly) {
+    OddNames(side());
+}
+
+TEST_F(PublishS3, DeleteRemovesOnlyOurOldFilesWhenAsked) {
+    DeleteOnlyOurOld(side(), [this](const QString& name, const QByteArray& bytes) {
+        bucket()->uploadBytes(bytes, QStringLiteral("d/") + name.mid(2));
+    });
+}
+
+TEST_F(PublishS3, SeveralConnectionsSendTheSameAlbum) {
+    SeveralConnections(side());
+}
+
+TEST_F(PublishS3, ServerStoppedMidUploadThenNextRunCompletes) {
+    StoppedMidUploadThenCompleted(server, side());
+}
+
+TEST_F(PublishS3, MissingBucketStopsAtOnce) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    PublishOptions o = s3Options(QStringLiteral("x"));
+    o.target.host = QStringLiteral("no-such-bucket");
+    try {
+        Publish(folder, o);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().startsWith(Text(Say::RemoteFolderMissing, 1))) << e.text().toStdString();
+    }
+}
+
+// A tampered manifest cannot make --delete remove an object outside the prefix, nor the fresh page.
+TEST_F(PublishS3, TamperedManifestTouchesNothingOutsideThePrefix) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg"), QStringLiteral("hill.jpg")});
+    const std::unique_ptr<RemoteFolder> all = bucket();
+    all->uploadBytes("secret", QStringLiteral("victim/secret.txt"));
+    all->uploadBytes("not ours", QStringLiteral("victim/half.jpg.pictora-part"));
+    all->uploadBytes("keep", QStringLiteral("other/keep.txt"));
+    all->uploadBytes("beside", QStringLiteral("site-other/index.htm"));
+    ASSERT_TRUE(Publish(folder, s3Options(QStringLiteral("site"))).complete());
+
+    const QString manifestKey = QStringLiteral("site/") + QLatin1String(ManifestName);
+    std::optional<Manifest> m = ReadManifest(*all->download(manifestKey, MaxManifestBytes));
+    ASSERT_TRUE(m);
+    const FileStamp any{6, QByteArray(64, 'a')};
+    for (const char* key :
+         {"../victim/secret.txt", "small/../../other/keep.txt", "small/../index.htm", "/victim/secret.txt",
+          "../site-other/index.htm", "./index.htm", "small//s_x.jpg", "../victim/half.jpg"})
+        m->insert(QString::fromUtf8(key), any);
+    all->uploadBytes(WriteManifest(*m), manifestKey);
+
+    QMap<QString, QByteArray> outside = BucketContents(server);
+    for (const QString& k : outside.keys())
+        if (k.startsWith(QLatin1String("site/"))) outside.remove(k);
+    PublishOptions o = s3Options(QStringLiteral("site"));
+    o.deleteOld = true;
+    Publisher p(CollectAlbumFiles(folder, false, 1), o);
+    p.prepare();
+    EXPECT_TRUE(p.warnings().contains(Text(Say::ManifestEntriesIgnored, 1) + QStringLiteral("8")))
+        << p.warnings().join('\n').toStdString();
+    Recorder r;
+    const PublishSummary s = p.send(r);
+    EXPECT_TRUE(s.complete()) << s.report(1).join('\n').toStdString();
+    EXPECT_TRUE(s.deleted.isEmpty()) << s.deleted.join(' ').toStdString();
+    QMap<QString, QByteArray> after = BucketContents(server);
+    for (const QString& k : after.keys())
+        if (k.startsWith(QLatin1String("site/"))) after.remove(k);
+    EXPECT_EQ(after, outside);
+    EXPECT_EQ(BucketContents(server, QStringLiteral("site")).value(QStringLiteral("index.htm")),
+              ReadAll(folder + QStringLiteral("/index.htm")));
+}
+
+TEST(PublishStoreKeys, SharedCredentialsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("credentials"));
+    WriteAll(path,
+             "# keys\n[default]\naws_access_key_id = AKIDEFAULT\naws_secret_access_key=s3cr3t/+x\n\n"
+             "[work]\n AWS_ACCESS_KEY_ID = AKIWORK \naws_secret_access_key = w0rk\naws_session_token = tok\n"
+             "[half]\naws_access_key_id = AKIHALF\n");
+    const auto d = ReadStoreKeys(path, QStringLiteral("default"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->keyId, QStringLiteral("AKIDEFAULT"));
+    EXPECT_EQ(d->secret, QStringLiteral("s3cr3t/+x"));
+    EXPECT_TRUE(d->sessionToken.isEmpty());
+    const auto w = ReadStoreKeys(path, QStringLiteral("work"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->keyId, QStringLiteral("AKIWORK"));
+    EXPECT_EQ(w->sessionToken, QStringLiteral("tok"));
+    EXPECT_FALSE(ReadStoreKeys(path, QStringLiteral("half")));
+    EXPECT_FALSE(ReadStoreKeys(path, QStringLiteral("none")));
+    EXPECT_FALSE(ReadStoreKeys(dir.filePath(QStringLiteral("missing")), QStringLiteral("default")));
+}
+
+TEST_F(PublishS3, CommandLineWithKeysFromFileOrEnvironment) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString address = QStringLiteral("s3://%1/cli").arg(QLatin1String(test::S3Server::Bucket));
+    const QStringList common{
+        QStringLiteral("publish"),     folder, address, QStringLiteral("--endpoint"), server.endpoint(),
+        QStringLiteral("--path-style")};
+    // The secret is one no output may show.
+    const QString credentials = dir.filePath(QStringLiteral("credentials"));
+    WriteAll(credentials, "[album]\naws_access_key_id = S3RVER\naws_secret_access_key = NEVER-SHOWN-77\n");
+    const CliRun fromFile = Cli(common + QStringList{QStringLiteral("--credentials-file"), credentials}, {},
+                                {{QStringLiteral("AWS_PROFILE"), QStringLiteral("album")}});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString() << fromFile.out.toStdString();
+    EXPECT_FALSE((fromFile.out + fromFile.err).contains("NEVER-SHOWN"));
+    EXPECT_EQ(WithoutManifest(BucketContents(server, QStringLiteral("cli"))),
+              Expected(CollectAlbumFiles(folder, false, 1)));
+
+    const CliRun fromEnv = Cli(common + QStringList{QStringLiteral("--dry-run")}, {},
+                               {{QStringLiteral("AWS_ACCESS_KEY_ID"), QStringLiteral("S3RVER")},
+                                {QStringLiteral("AWS_SECRET_ACCESS_KEY"), QStringLiteral("NEVER-SHOWN-78")}});
+    EXPECT_EQ(fromEnv.exitCode, 0) << fromEnv.err.toStdString();
+    EXPECT_TRUE(fromEnv.out.contains(Text(Say::WillSend, 1).toUtf8() + "0 ")) << fromEnv.out.toStdString();
+
+    const CliRun wrongProfile = Cli(common + QStringList{QStringLiteral("--credentials-file"), credentials});
+    EXPECT_EQ(wrongProfile.exitCode, 2);
+    EXPECT_TRUE(wrongProfile.err.contains(Text(Say::CredentialsUnreadable, 1).toUtf8()))
+        << wrongProfile.err.toStdString();
+    EXPECT_FALSE(wrongProfile.err.contains("NEVER-SHOWN"));
+    const CliRun none = Cli(common);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.err.contains(Text(Say::NoStoreKeys, 1).toUtf8())) << none.err.toStdString();
+}
+
+TEST_F(PublishDav, CommandLine) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const CliRun r = Cli({QStringLiteral("publish"), folder, server.url(QStringLiteral("cli")),
+                          QStringLiteral("--user"), QLatin1String(test::DavServer::User)},
+                         test::DavServer::Password);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), server.root() + QStringLiteral("/cli"));
+    EXPECT_FALSE((r.out + r.err).contains(test::DavServer::Password));
 }

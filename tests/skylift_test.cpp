@@ -1,13 +1,14 @@
+#include "imaging/privacy.h"
 #include "publish/publish_texts.h"
 #include "skylift_dialog.h"
 #include "skylift_texts.h"
-#include "imaging/privacy.h"
 #include "support/album_builder.h"
 #include "support/exif_fixtures.h"
 #include "support/test_servers.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QLabel>
@@ -103,6 +104,50 @@ TEST_F(SkyliftTest, FieldsMakeTheAddress) {
     d.serverEdit->setText(QStringLiteral("sftp://host:2222/"));
     d.folderEdit->setText(QString::fromUtf8("~/www/Фото #1"));
     EXPECT_EQ(d.targetAddress(), QStringLiteral("sftp://host:2222/~/www/%D0%A4%D0%BE%D1%82%D0%BE%20%231"));
+}
+
+TEST_F(SkyliftTest, EachKindShowsItsFieldsAndMakesItsAddress) {
+    SkyliftDialog d(dir.path(), 1);
+    d.show();
+    d.kindBox->setCurrentIndex(d.kindBox->findData(QStringLiteral("davs")));
+    d.serverEdit->setText(QStringLiteral("cloud.example.org"));
+    d.folderEdit->setText(QStringLiteral("remote.php/dav/files/me"));
+    EXPECT_EQ(d.targetAddress(), QStringLiteral("davs://cloud.example.org/remote.php/dav/files/me"));
+    EXPECT_FALSE(d.endpointEdit->isVisible());
+
+    d.kindBox->setCurrentIndex(d.kindBox->findData(QStringLiteral("s3")));
+    d.serverEdit->setText(QStringLiteral("my-photos"));
+    d.folderEdit->setText(QStringLiteral("albums/sea"));
+    EXPECT_EQ(d.targetAddress(), QStringLiteral("s3://my-photos/albums/sea"));
+    EXPECT_TRUE(d.endpointEdit->isVisible());
+    EXPECT_TRUE(d.regionEdit->isVisible());
+    EXPECT_TRUE(d.pathStyleBox->isVisible());
+    EXPECT_EQ(d.passwordEdit->echoMode(), QLineEdit::Password); // the secret key is kept like a password
+
+    // A whole address typed in picks its kind.
+    d.serverEdit->setText(QStringLiteral("sftp://host"));
+    EXPECT_EQ(d.kindBox->currentData().toString(), QStringLiteral("sftp"));
+    EXPECT_FALSE(d.endpointEdit->isVisible());
+}
+
+TEST_F(SkyliftTest, SendsToAnS3Store) {
+    test::S3Server server;
+    if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    const QString album = MakeAlbum(dir);
+    SkyliftDialog d(album, 0);
+    d.kindBox->setCurrentIndex(d.kindBox->findData(QStringLiteral("s3")));
+    d.serverEdit->setText(QLatin1String(test::S3Server::Bucket));
+    d.folderEdit->setText(QStringLiteral("dialog"));
+    d.endpointEdit->setText(server.endpoint());
+    d.pathStyleBox->setChecked(true);
+    d.userEdit->setText(QLatin1String(test::S3Server::KeyId));
+    d.passwordEdit->setText(QLatin1String(test::S3Server::Secret));
+    d.sendButton->click();
+    ASSERT_TRUE(WaitForStep(d));
+    EXPECT_TRUE(d.reportView->toPlainText().contains(publish::Text(publish::Say::AllArrived, 0)))
+        << d.reportView->toPlainText().toStdString();
+    EXPECT_TRUE(QFile::exists(server.root() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                              QStringLiteral("/dialog/index.htm._S3rver_object")));
 }
 
 TEST_F(SkyliftTest, ChecksSendsAndReportsWithoutStoringThePassword) {
@@ -210,17 +255,19 @@ TEST_F(SkyliftTest, PhotosWithAPositionAreNamedAndSentWithoutIt) {
     if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
     const QString album = dir.path() + QStringLiteral("/album");
     QDir().mkpath(album);
-    const QByteArray photo = test::JpegWithExif(
-        {{EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), EXIF_FORMAT_ASCII, test::AsciiValue("N")},
-         {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
-          test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})}});
+    const QByteArray photo =
+        test::JpegWithExif({{EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), EXIF_FORMAT_ASCII,
+                             test::AsciiValue("N")},
+                            {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
+                             test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})}});
     {
         QFile f(album + QStringLiteral("/gps.jpg"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(photo);
     }
     QProcess p;
-    p.start(QStringLiteral(PICTORA_CLI), {QStringLiteral("new"), album, QStringLiteral("--lang"), QStringLiteral("en")});
+    p.start(QStringLiteral(PICTORA_CLI),
+            {QStringLiteral("new"), album, QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_TRUE(p.waitForFinished(60000));
 
     SkyliftDialog d(album, 1);
@@ -231,7 +278,8 @@ TEST_F(SkyliftTest, PhotosWithAPositionAreNamedAndSentWithoutIt) {
     d.show();
     d.checkButton->click();
     ASSERT_TRUE(WaitForStep(d));
-    EXPECT_TRUE(d.planLabel->text().contains(publish::Text(publish::Say::PrivacyFound, 1) + QStringLiteral("1")))
+    EXPECT_TRUE(
+        d.planLabel->text().contains(publish::Text(publish::Say::PrivacyFound, 1) + QStringLiteral("1")))
         << d.planLabel->text().toStdString();
     EXPECT_TRUE(d.reportView->toPlainText().contains(QStringLiteral("gps.jpg (GPS position)")))
         << d.reportView->toPlainText().toStdString();

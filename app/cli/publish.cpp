@@ -1,9 +1,11 @@
-// pictora-cli publish: sends an album to an FTP, FTPS or SFTP server, only what changed since the last time.
+// pictora-cli publish: sends an album to an FTP, FTPS, SFTP or WebDAV server or an S3-compatible store,
+// only what changed since the last time.
 #include "cli.h"
 
 #include "model/error.h"
 #include "publish/publish_texts.h"
 #include "publish/publisher.h"
+#include "publish/store_keys.h"
 #include "shell/language.h"
 
 #include <QCommandLineParser>
@@ -85,14 +87,18 @@ int RunPublish(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Sends an album (its pages, thumbnails, pictures and background pictures) to a server: ftp://, "
-        "ftps:// (FTP with explicit TLS) or sftp://. Only files that changed since the last upload go; "
-        "the password comes from --password-file, the PICTORA_PASSWORD environment variable or the "
-        "terminal."));
+        "ftps:// (FTP with explicit TLS), sftp://, dav:// (WebDAV), davs:// (WebDAV over HTTPS) or "
+        "s3://BUCKET/PREFIX (Amazon S3 or any S3-compatible store). Only files that changed since the last "
+        "upload go; the password comes from --password-file, the PICTORA_PASSWORD environment variable or "
+        "the terminal; the keys of a store from AWS_ACCESS_KEY_ID / AWS_SECRET_ACCESS_KEY (and "
+        "AWS_SESSION_TOKEN) or an AWS credentials file."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("ALBUM"),
                                  QStringLiteral("the album folder or its album file (.alb)"));
-    parser.addPositionalArgument(QStringLiteral("URL"),
-                                 QStringLiteral("where to: ftp://host/folder, ftps://..., sftp://..."));
+    parser.addPositionalArgument(
+        QStringLiteral("URL"),
+        QStringLiteral("where to: ftp://host/folder, ftps://..., sftp://..., dav://..., davs://..., "
+                       "s3://bucket/prefix"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("the user name"),
                                   QStringLiteral("U"));
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),
@@ -114,15 +120,37 @@ int RunPublish(const QStringList& args) {
         QStringLiteral("key"), QStringLiteral("SFTP: log in with the private key in F"), QStringLiteral("F"));
     const QCommandLineOption jobs(
         QStringLiteral("jobs"),
-        QStringLiteral("send over N connections at once (1 to %1, default 1; 2 to 4 speed up distant servers)")
+        QStringLiteral(
+            "send over N connections at once (1 to %1, default 1; 2 to 4 speed up distant servers)")
             .arg(PublishOptions::MaxJobs),
         QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption stripLocation(
         QStringLiteral("strip-location"),
         QStringLiteral("send photos without their GPS position, camera serial numbers and maker notes (the "
                        "files on disk stay as they are)"));
-    parser.addOptions(
-        {user, passwordFile, deleteOld, dryRun, withAlbum, caFile, knownHosts, key, jobs, stripLocation});
+    const QCommandLineOption endpoint(
+        QStringLiteral("endpoint"),
+        QStringLiteral(
+            "S3: the store's address (default: Amazon's in the region, https://s3.REGION.amazonaws.com)"),
+        QStringLiteral("URL"));
+    const QCommandLineOption region(
+        QStringLiteral("region"),
+        QStringLiteral("S3: the region the requests are signed for (default: AWS_REGION, else us-east-1)"),
+        QStringLiteral("R"));
+    const QCommandLineOption pathStyle(
+        QStringLiteral("path-style"),
+        QStringLiteral("S3: the bucket goes into the path (ENDPOINT/BUCKET/...) rather than the host name"));
+    const QCommandLineOption credentialsFile(
+        QStringLiteral("credentials-file"),
+        QStringLiteral("S3: the keys from an AWS shared-credentials file, profile AWS_PROFILE or default"),
+        QStringLiteral("F"));
+    const QCommandLineOption cacheControl(
+        QStringLiteral("cache-control"),
+        QStringLiteral(
+            "S3: the Cache-Control of every file (default: pages max-age=300, the rest max-age=86400)"),
+        QStringLiteral("V"));
+    parser.addOptions({user, passwordFile, deleteOld, dryRun, withAlbum, caFile, knownHosts, key, jobs,
+                       stripLocation, endpoint, region, pathStyle, credentialsFile, cacheControl});
     parser.process(QStringList{QStringLiteral("pictora-cli publish")} + args);
     if (parser.positionalArguments().size() != 2) {
         Err(QStringLiteral(
@@ -144,24 +172,59 @@ int RunPublish(const QStringList& args) {
     bool jobsOk = false;
     options.jobs = parser.value(jobs).toInt(&jobsOk);
     if (!jobsOk || options.jobs < 1 || options.jobs > PublishOptions::MaxJobs) {
-        Err(QStringLiteral("pictora-cli publish: --jobs takes a number from 1 to %1\n").arg(PublishOptions::MaxJobs));
+        Err(QStringLiteral("pictora-cli publish: --jobs takes a number from 1 to %1\n")
+                .arg(PublishOptions::MaxJobs));
         return 2;
     }
     options.target = *target;
     if (!target->password.isEmpty()) Err(Text(Say::PasswordInAddress, lang) + QLatin1Char('\n'));
-    if (parser.isSet(user)) options.target.user = parser.value(user);
-    if (parser.isSet(passwordFile)) {
-        const std::optional<QString> pw = ReadPasswordFile(parser.value(passwordFile));
-        if (!pw) {
-            Err(Text(Say::PasswordFileUnreadable, lang) +
-                QDir::toNativeSeparators(parser.value(passwordFile)) + QLatin1Char('\n'));
+    if (target->protocol == Protocol::S3) {
+        // The secret never comes from the address, a prompt or a message: only where the AWS tools keep it.
+        std::optional<StoreKeys> keys;
+        if (parser.isSet(credentialsFile)) {
+            keys = ReadStoreKeys(parser.value(credentialsFile), StoreProfile());
+            if (!keys) {
+                Err(Text(Say::CredentialsUnreadable, lang) +
+                    QDir::toNativeSeparators(parser.value(credentialsFile)) + QStringLiteral(" [") +
+                    StoreProfile() + QStringLiteral("]\n"));
+                return 2;
+            }
+        } else if (!(keys = StoreKeysFromEnvironment())) {
+            keys = ReadStoreKeys(DefaultStoreKeysFile(), StoreProfile());
+        }
+        if (!keys) {
+            Err(Text(Say::NoStoreKeys, lang) + QLatin1Char('\n'));
             return 2;
         }
-        options.target.password = *pw;
-    } else if (qEnvironmentVariableIsSet("PICTORA_PASSWORD")) {
-        options.target.password = qEnvironmentVariable("PICTORA_PASSWORD");
-    } else if (options.target.password.isEmpty() && !options.target.user.isEmpty() && !parser.isSet(key)) {
-        options.target.password = AskPassword();
+        options.target.user = keys->keyId;
+        options.target.password = keys->secret;
+        options.connection.sessionToken = keys->sessionToken;
+        options.connection.endpoint = parser.value(endpoint);
+        const QString fromEnvironment =
+            qEnvironmentVariable("AWS_REGION", qEnvironmentVariable("AWS_DEFAULT_REGION"));
+        options.connection.region = parser.isSet(region)         ? parser.value(region)
+                                    : !fromEnvironment.isEmpty() ? fromEnvironment
+                                                                 : QStringLiteral("us-east-1");
+        options.connection.pathStyle = parser.isSet(pathStyle);
+        options.connection.cacheControl = parser.value(cacheControl);
+    }
+    // A store's keys were taken above; no user name or password applies to it.
+    if (target->protocol != Protocol::S3) {
+        if (parser.isSet(user)) options.target.user = parser.value(user);
+        if (parser.isSet(passwordFile)) {
+            const std::optional<QString> pw = ReadPasswordFile(parser.value(passwordFile));
+            if (!pw) {
+                Err(Text(Say::PasswordFileUnreadable, lang) +
+                    QDir::toNativeSeparators(parser.value(passwordFile)) + QLatin1Char('\n'));
+                return 2;
+            }
+            options.target.password = *pw;
+        } else if (qEnvironmentVariableIsSet("PICTORA_PASSWORD")) {
+            options.target.password = qEnvironmentVariable("PICTORA_PASSWORD");
+        } else if (options.target.password.isEmpty() && !options.target.user.isEmpty() &&
+                   !parser.isSet(key)) {
+            options.target.password = AskPassword();
+        }
     }
     options.connection.caFile = parser.value(caFile);
     options.connection.knownHosts = parser.value(knownHosts);
@@ -196,7 +259,8 @@ int RunPublish(const QStringList& args) {
                 Out(QStringLiteral("  ! ") + p.name + QStringLiteral(" (") + what.join(QStringLiteral(", ")) +
                     QStringLiteral(")\n"));
             }
-            Out(Text(options.stripLocation ? Say::PrivacyStripped : Say::PrivacyKept, lang) + QLatin1Char('\n'));
+            Out(Text(options.stripLocation ? Say::PrivacyStripped : Say::PrivacyKept, lang) +
+                QLatin1Char('\n'));
         }
         if (parser.isSet(dryRun)) {
             for (std::size_t i : plan.send)

@@ -8,6 +8,8 @@
 // them (all when 0 or left out); without it, 200 photographs of 1600 x 1200 (noise over gradients,
 // about 1 MB each as JPEG) are generated. JOBS: connections at once. With lftp installed, its
 // "mirror -R" (first upload) and "mirror -R --only-newer" (nothing changed) run side by side with ours.
+// Then the same album goes to Apache's WebDAV and to s3rver (when they are installed), first and
+// unchanged runs, each given as a ratio to the FTP figure.
 #include "publish/album_contents.h"
 #include "publish/publisher.h"
 #include "support/album_builder.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace pictora::publish;
 
@@ -64,8 +67,8 @@ int main(int argc, char** argv) {
     const QString album = work.path() + QStringLiteral("/album");
     QDir().mkpath(album);
     if (!args.isEmpty() && !args[0].isEmpty() && QDir(args[0]).exists()) {
-        QStringList photos =
-            QDir(args[0]).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files, QDir::Name);
+        QStringList photos = QDir(args[0]).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")},
+                                                     QDir::Files, QDir::Name);
         if (count > 0) photos = photos.mid(0, count);
         for (const QString& f : photos)
             QFile::copy(args[0] + QLatin1Char('/') + f, album + QLatin1Char('/') + f);
@@ -102,7 +105,8 @@ int main(int argc, char** argv) {
         const QString script =
             QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; set cmd:fail-exit yes; "
                            "open -u %1,'%2' ftp://127.0.0.1:%3; mirror -R %4 '%5' '%6'; quit")
-                .arg(QLatin1String(pictora::test::FtpServer::User), QLatin1String(pictora::test::FtpServer::Password))
+                .arg(QLatin1String(pictora::test::FtpServer::User),
+                     QLatin1String(pictora::test::FtpServer::Password))
                 .arg(server.port())
                 .arg(onlyNewer ? QStringLiteral("--only-newer") : QString(), album, remote);
         p.start(QStringLiteral("/usr/bin/lftp"), {QStringLiteral("-c"), script});
@@ -157,10 +161,65 @@ int main(int argc, char** argv) {
     std::printf("two changed:    median %.3f s\n", Median(changed));
     std::printf("second / first: %.3f\n", Median(second) / Median(first));
     if (withLftp) {
-        std::printf("lftp mirror -R:               median %.2f s; ours / lftp median %.3f\n", Median(lftpFirst),
-                    Median(ratioFirst));
-        std::printf("lftp mirror -R --only-newer:  median %.3f s; ours / lftp median %.3f\n", Median(lftpSecond),
-                    Median(ratioSecond));
+        std::printf("lftp mirror -R:               median %.2f s; ours / lftp median %.3f\n",
+                    Median(lftpFirst), Median(ratioFirst));
+        std::printf("lftp mirror -R --only-newer:  median %.3f s; ours / lftp median %.3f\n",
+                    Median(lftpSecond), Median(ratioSecond));
+    }
+
+    // The same album over HTTP: a first upload to an empty folder, then one with nothing changed.
+    auto otherKind = [&](const char* label, const std::function<PublishOptions(int run)>& options) {
+        std::vector<double> otherFirst, otherSecond;
+        for (int r = 0; r < runs; ++r)
+            for (std::vector<double>* into : {&otherFirst, &otherSecond}) {
+                QElapsedTimer t;
+                t.start();
+                Publisher p(CollectAlbumFiles(album, false, 1), options(r));
+                p.prepare();
+                const PublishSummary s = p.send(quiet);
+                into->push_back(t.elapsed() / 1000.0);
+                if (!s.complete())
+                    std::fprintf(stderr, "%s upload incomplete: %s\n", label,
+                                 qPrintable(s.report(1).join(QLatin1Char('\n'))));
+            }
+        std::printf(
+            "%-8s first upload:  median %.2f s (%.2f x FTP); nothing changed: median %.3f s (%.2f x FTP)\n",
+            label, Median(otherFirst), Median(otherFirst) / Median(first), Median(otherSecond),
+            Median(otherSecond) / Median(second));
+    };
+    {
+        pictora::test::DavServer dav;
+        if (!dav.unavailable().isEmpty()) {
+            std::fprintf(stderr, "no WebDAV server: %s\n", qPrintable(dav.unavailable()));
+        } else {
+            otherKind("WebDAV", [&](int r) {
+                PublishOptions o;
+                o.target = *ParseTarget(dav.url(QStringLiteral("run%1").arg(r)));
+                o.target.user = QLatin1String(pictora::test::DavServer::User);
+                o.target.password = QLatin1String(pictora::test::DavServer::Password);
+                o.jobs = jobs;
+                return o;
+            });
+        }
+    }
+    {
+        pictora::test::S3Server s3;
+        if (!s3.unavailable().isEmpty()) {
+            std::fprintf(stderr, "no S3 server: %s\n", qPrintable(s3.unavailable()));
+        } else {
+            otherKind("S3", [&](int r) {
+                PublishOptions o;
+                o.target = *ParseTarget(QStringLiteral("s3://%1/run%2")
+                                            .arg(QLatin1String(pictora::test::S3Server::Bucket))
+                                            .arg(r));
+                o.target.user = QLatin1String(pictora::test::S3Server::KeyId);
+                o.target.password = QLatin1String(pictora::test::S3Server::Secret);
+                o.connection.endpoint = s3.endpoint();
+                o.connection.pathStyle = true;
+                o.jobs = jobs;
+                return o;
+            });
+        }
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "ui/accessibility.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -77,8 +79,21 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     : QDialog(parent), folder_(albumFolder), lang_(lang == 0 ? 0 : 1) {
     setWindowTitle(Tr(T::Title, lang_));
     setModal(true);
+    kindBox = new QComboBox(this);
+    for (const auto& [name, scheme] : {std::pair{"FTP", "ftp"},
+                                       {"FTPS", "ftps"},
+                                       {"SFTP", "sftp"},
+                                       {"WebDAV", "dav"},
+                                       {"WebDAV (HTTPS)", "davs"},
+                                       {"S3", "s3"}})
+        kindBox->addItem(QLatin1String(name), QLatin1String(scheme));
     serverEdit = new QLineEdit(this);
     serverEdit->setPlaceholderText(Tr(T::ServerHint, lang_));
+    endpointEdit = new QLineEdit(this);
+    endpointEdit->setPlaceholderText(Tr(T::EndpointHint, lang_));
+    regionEdit = new QLineEdit(this);
+    regionEdit->setPlaceholderText(QStringLiteral("us-east-1"));
+    pathStyleBox = new QCheckBox(Tr(T::PathStyle, lang_), this);
     folderEdit = new QLineEdit(this);
     userEdit = new QLineEdit(this);
     passwordEdit = new QLineEdit(this);
@@ -109,11 +124,24 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     auto* albumLabel = new QLabel(QDir::toNativeSeparators(folder_), this);
     albumLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* form = new QFormLayout;
+    form_ = form;
+    serverLabel_ = new QLabel(this);
+    folderLabel_ = new QLabel(this);
+    folderLabel_->setBuddy(folderEdit);
+    userLabel_ = new QLabel(this);
+    passwordLabel_ = new QLabel(this);
+    serverLabel_->setBuddy(serverEdit);
+    userLabel_->setBuddy(userEdit);
+    passwordLabel_->setBuddy(passwordEdit);
     form->addRow(Tr(T::Album, lang_), albumLabel);
-    form->addRow(Tr(T::Server, lang_), serverEdit);
-    form->addRow(Tr(T::Folder, lang_), folderEdit);
-    form->addRow(Tr(T::User, lang_), userEdit);
-    form->addRow(Tr(T::Password, lang_), passwordEdit);
+    form->addRow(Tr(T::Kind, lang_), kindBox);
+    form->addRow(serverLabel_, serverEdit);
+    form->addRow(Tr(T::Endpoint, lang_), endpointEdit);
+    form->addRow(Tr(T::Region, lang_), regionEdit);
+    form->addRow(QString(), pathStyleBox);
+    form->addRow(folderLabel_, folderEdit);
+    form->addRow(userLabel_, userEdit);
+    form->addRow(passwordLabel_, passwordEdit);
     form->addRow(QString(), rememberBox);
     form->addRow(QString(), deleteBox);
     form->addRow(QString(), stripBox);
@@ -134,6 +162,15 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
 
     QSettings s = Settings();
     serverEdit->setText(s.value(QStringLiteral("server")).toString());
+    const QString server = serverEdit->text();
+    const qsizetype scheme = server.indexOf(QLatin1String("://"));
+    const QString kind =
+        scheme > 0 ? server.left(scheme).toLower() : s.value(QStringLiteral("kind")).toString();
+    kindBox->setCurrentIndex(std::max(0, kindBox->findData(kind)));
+    endpointEdit->setText(s.value(QStringLiteral("endpoint")).toString());
+    regionEdit->setText(s.value(QStringLiteral("region")).toString());
+    pathStyleBox->setChecked(s.value(QStringLiteral("pathStyle"), false).toBool());
+    showKindFields();
     folderEdit->setText(s.value(QStringLiteral("folder")).toString());
     userEdit->setText(s.value(QStringLiteral("user")).toString());
     rememberBox->setChecked(s.value(QStringLiteral("remember"), false).toBool());
@@ -143,10 +180,27 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     connect(checkButton, &QPushButton::clicked, this, &SkyliftDialog::check);
     connect(sendButton, &QPushButton::clicked, this, &SkyliftDialog::send);
     connect(cancelButton, &QPushButton::clicked, this, &SkyliftDialog::reject);
+    connect(kindBox, &QComboBox::currentIndexChanged, this, [this] {
+        planned_ = false;
+        // An address typed with another scheme gives way to the chosen kind's.
+        QString server = serverEdit->text().trimmed();
+        const qsizetype scheme = server.indexOf(QLatin1String("://"));
+        if (scheme > 0) serverEdit->setText(kindBox->currentData().toString() + server.mid(scheme));
+        showKindFields();
+    });
+    // An address typed whole names its kind.
+    connect(serverEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const qsizetype scheme = text.indexOf(QLatin1String("://"));
+        const int kind = scheme > 0 ? kindBox->findData(text.left(scheme).trimmed().toLower()) : -1;
+        if (kind < 0 || kind == kindBox->currentIndex()) return;
+        const QSignalBlocker quiet(kindBox);
+        kindBox->setCurrentIndex(kind);
+        showKindFields();
+    });
     // A plan made for other fields no longer holds.
-    for (QLineEdit* e : {serverEdit, folderEdit, userEdit, passwordEdit})
+    for (QLineEdit* e : {serverEdit, folderEdit, userEdit, passwordEdit, endpointEdit, regionEdit})
         connect(e, &QLineEdit::textEdited, this, [this] { planned_ = false; });
-    for (QCheckBox* box : {deleteBox, stripBox})
+    for (QCheckBox* box : {deleteBox, stripBox, pathStyleBox})
         connect(box, &QCheckBox::toggled, this, [this] { planned_ = false; });
 }
 
@@ -158,8 +212,25 @@ SkyliftDialog::~SkyliftDialog() {
     }
 }
 
+bool SkyliftDialog::isS3() const {
+    return kindBox->currentData().toString() == QLatin1String("s3");
+}
+
+void SkyliftDialog::showKindFields() {
+    const bool s3 = isS3();
+    serverLabel_->setText(Tr(s3 ? T::Bucket : T::Server, lang_));
+    folderLabel_->setText(Tr(s3 ? T::Prefix : T::Folder, lang_));
+    rememberBox->setText(Tr(s3 ? T::RememberSecret : T::Remember, lang_));
+    userLabel_->setText(Tr(s3 ? T::AccessKey : T::User, lang_));
+    passwordLabel_->setText(Tr(s3 ? T::SecretKey : T::Password, lang_));
+    for (QWidget* w : std::initializer_list<QWidget*>{endpointEdit, regionEdit, pathStyleBox})
+        form_->setRowVisible(w, s3);
+}
+
 QString SkyliftDialog::targetAddress() const {
     QString address = serverEdit->text().trimmed();
+    if (!address.isEmpty() && !address.contains(QLatin1String("://")))
+        address = kindBox->currentData().toString() + QStringLiteral("://") + address;
     while (address.endsWith(QLatin1Char('/')))
         address.chop(1);
     for (const QString& part :
@@ -179,6 +250,11 @@ bool SkyliftDialog::preparePublisher() {
     PublishOptions options;
     options.target = *target;
     options.connection = connection_;
+    if (target->protocol == Protocol::S3) {
+        options.connection.endpoint = endpointEdit->text().trimmed();
+        if (!regionEdit->text().trimmed().isEmpty()) options.connection.region = regionEdit->text().trimmed();
+        options.connection.pathStyle = pathStyleBox->isChecked();
+    }
     options.deleteOld = deleteBox->isChecked();
     options.stripLocation = stripBox->isChecked();
     options.lang = lang_;
@@ -290,7 +366,8 @@ void SkyliftDialog::finishStep() {
 }
 
 void SkyliftDialog::setBusy(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{serverEdit, folderEdit, userEdit, passwordEdit,
+    for (QWidget* w : std::initializer_list<QWidget*>{kindBox, serverEdit, endpointEdit, regionEdit,
+                                                      pathStyleBox, folderEdit, userEdit, passwordEdit,
                                                       rememberBox, deleteBox, checkButton, sendButton})
         w->setEnabled(!on);
     cancelButton->setText(Tr(T::Cancel, lang_));
@@ -312,6 +389,10 @@ QString SkyliftDialog::keychainKey() const {
 void SkyliftDialog::rememberSettings() {
     QSettings s = Settings();
     s.setValue(QStringLiteral("server"), serverEdit->text().trimmed());
+    s.setValue(QStringLiteral("kind"), kindBox->currentData());
+    s.setValue(QStringLiteral("endpoint"), endpointEdit->text().trimmed());
+    s.setValue(QStringLiteral("region"), regionEdit->text().trimmed());
+    s.setValue(QStringLiteral("pathStyle"), pathStyleBox->isChecked());
     s.setValue(QStringLiteral("folder"), folderEdit->text());
     s.setValue(QStringLiteral("user"), userEdit->text());
     s.setValue(QStringLiteral("remember"), rememberBox->isChecked());

@@ -10,6 +10,8 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -28,13 +30,19 @@ public:
     // What the engine needs beyond the dialog's fields (certificates, known hosts, a key).
     void setConnection(const pictora::publish::Connection& connection) { connection_ = connection; }
     bool busy() const { return worker_ != nullptr; }
-    // The address the fields make: the server, then the folder's parts, each percent-encoded.
+    // The address the fields make: the server (with the kind's scheme when it has none of its own),
+    // then the folder's parts, each percent-encoded.
     QString targetAddress() const;
 
-    QLineEdit* serverEdit;
+    // FTP, FTPS, SFTP, WebDAV, WebDAV over HTTPS, S3: the scheme of each is its item's data.
+    QComboBox* kindBox;
+    QLineEdit* serverEdit; // host[:port] or a whole address; S3: the bucket
     QLineEdit* folderEdit;
     QLineEdit* userEdit;
-    QLineEdit* passwordEdit;
+    QLineEdit* passwordEdit; // S3: the secret access key, kept like a password
+    QLineEdit* endpointEdit; // S3 only, like the two below
+    QLineEdit* regionEdit;
+    QCheckBox* pathStyleBox;
     QCheckBox* rememberBox;
     QCheckBox* deleteBox;
     QCheckBox* stripBox; // photos go without position and serial numbers
@@ -65,9 +73,16 @@ private:
     void rememberSettings();
     void loadRememberedPassword();
     QString keychainKey() const;
+    void showKindFields(); // the fields and labels of the chosen kind of target
+    bool isS3() const;
 
     QString folder_;
     int lang_;
+    QFormLayout* form_ = nullptr;
+    QLabel* serverLabel_ = nullptr;
+    QLabel* folderLabel_ = nullptr;
+    QLabel* userLabel_ = nullptr;
+    QLabel* passwordLabel_ = nullptr;
     pictora::publish::Connection connection_;
     std::unique_ptr<pictora::publish::Publisher> publisher_;
     bool planned_ = false;

@@ -28,6 +28,16 @@ enum class T {
     NotStored,
     Report, // the report box, as a screen reader names it
     StripLocation,
+    Kind,   // the kind of target
+    Bucket, // S3: the server field names the bucket
+    Endpoint,
+    EndpointHint,
+    Region,
+    PathStyle,
+    AccessKey,      // S3: the user field
+    SecretKey,      // S3: the password field
+    Prefix,         // S3: the folder field
+    RememberSecret, // S3: the remember box
     Count_
 };
 

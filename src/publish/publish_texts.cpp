@@ -9,8 +9,8 @@ namespace {
 using Pair = std::pair<const char*, const char*>; // Russian, English (UTF-8)
 
 constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
-    {"Адрес сервера должен начинаться с ftp://, ftps:// или sftp://: ",
-     "The server address must begin with ftp://, ftps:// or sftp://: "},
+    {"Адрес сервера должен начинаться с ftp://, ftps://, sftp://, dav://, davs:// или s3://: ",
+     "The server address must begin with ftp://, ftps://, sftp://, dav://, davs:// or s3://: "},
     {"В папке нет страниц альбома (index.htm, index.html или photo.htm): ",
      "The folder holds no album pages (index.htm, index.html or photo.htm): "},
     {"Нет папки альбома: ", "The album folder does not exist: "},
@@ -76,6 +76,10 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
     {"серийный номер", "serial number"},
     {"Не отправлено: не удалось убрать координаты или серийный номер: ",
      "Not sent: its position or serial number could not be removed: "},
+    {"В файле ключей нет ключа доступа и секретного ключа для профиля: ",
+     "The credentials file holds no access key and secret key for the profile: "},
+    {"Нет ключей хранилища: задайте AWS_ACCESS_KEY_ID и AWS_SECRET_ACCESS_KEY или --credentials-file.",
+     "No keys for the store: set AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY, or give --credentials-file."},
 }};
 
 } // namespace

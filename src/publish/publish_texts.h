@@ -7,7 +7,7 @@
 namespace pictora::publish {
 
 enum class Say {
-    BadAddress,       // the address is not ftp://, ftps:// or sftp://
+    BadAddress,       // the address is not ftp://, ftps://, sftp://, dav://, davs:// or s3://
     NoAlbumPages,     // the folder holds no first index page
     NoFolder,         // the album folder does not exist
     AlbumFileRefused, // the album file cannot be read
@@ -53,6 +53,8 @@ enum class Say {
     PrivacyLocation,        // "GPS position"
     PrivacySerial,          // "serial number"
     NotCleaned,             // + a picture whose location could not be removed: not sent
+    CredentialsUnreadable,  // + the credentials file (and profile) that gave no keys
+    NoStoreKeys,            // an s3:// target without keys: where they may come from
     Count_
 };
 

@@ -48,14 +48,16 @@ QByteArray Sha256Of(const QByteArray& bytes) {
 QString RemoteFolderOf(const Target& target, const QString& name) {
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     QString folder = target.display();
-    if (slash > 0) folder += (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name.left(slash);
+    if (slash > 0)
+        folder += (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name.left(slash);
     return folder;
 }
 } // namespace
 
 QString Publisher::explain(const TransferError& e) const {
     const int lang = options_.lang;
-    const QString server = e.detail().isEmpty() ? QString() : QStringLiteral(" (") + e.detail() + QLatin1Char(')');
+    const QString server =
+        e.detail().isEmpty() ? QString() : QStringLiteral(" (") + e.detail() + QLatin1Char(')');
     switch (e.failure()) {
     case Failure::Login:
         return Text(Say::LoginRefused, lang) + QStringLiteral(" (") + options_.target.display() +
@@ -95,14 +97,15 @@ Publisher::Publisher(AlbumContents album, PublishOptions options)
         warnings_ << Text(Say::LinkLeadsOut, lang) + name;
     for (const QString& name : album_.notPages)
         warnings_ << Text(Say::NotAPage, lang) + name;
-    if (album_.folderElsewhere) warnings_ << Text(Say::FolderToSend, lang) + QDir::toNativeSeparators(album_.folder);
+    if (album_.folderElsewhere)
+        warnings_ << Text(Say::FolderToSend, lang) + QDir::toNativeSeparators(album_.folder);
 }
 
 Publisher::~Publisher() = default;
 
 const UploadPlan& Publisher::prepare() {
     const int lang = options_.lang;
-    remote_ = std::make_unique<RemoteFolder>(options_.target, options_.connection);
+    remote_ = OpenRemote(options_.target, options_.connection);
     const QStringList folders = FoldersOf(album_.files);
     try {
         std::optional<QByteArray> bytes;
@@ -173,7 +176,8 @@ const UploadPlan& Publisher::prepare() {
         stamps_[i].size = f.size;
         if (!manifest_) continue;
         const auto known = manifest_->constFind(f.name);
-        if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size) continue;
+        if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size)
+            continue;
         if (!plain.sha256.isEmpty() && plain.size == f.size) {
             stamps_[i].sha256 = plain.sha256;
             continue;
@@ -209,12 +213,12 @@ struct Publisher::Run {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Event> events;
-    std::size_t next = 0;   // the next job to hand out
-    int running = 0;        // connections still at work
-    bool stop = false;      // no new file is started
+    std::size_t next = 0; // the next job to hand out
+    int running = 0;      // connections still at work
+    bool stop = false;    // no new file is started
     std::atomic<bool> cancel{false};
     QString stopReason;
-    Manifest known;         // what the server holds as far as we know
+    Manifest known; // what the server holds as far as we know
     qsizetype sentCount = 0;
     std::mutex manifestMutex; // one interim manifest at a time
 
@@ -243,7 +247,7 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
             const AlbumFile& file = album_.files[index];
             run.post({Run::Kind::Started, job});
             if (!remote) {
-                own = std::make_unique<RemoteFolder>(options_.target, options_.connection);
+                own = OpenRemote(options_.target, options_.connection);
                 remote = own.get();
             }
             for (int attempt = 1;; ++attempt) {
@@ -267,12 +271,14 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
                 if (!opened) {
                     run.post({Run::Kind::Failed, job, 0,
                               Text(Say::FileFailed, options_.lang) + QDir::toNativeSeparators(file.path) +
-                                  (plainFile.error() != QFile::NoError ? QStringLiteral(": ") + plainFile.errorString()
-                                                                       : QString()),
+                                  (plainFile.error() != QFile::NoError
+                                       ? QStringLiteral(": ") + plainFile.errorString()
+                                       : QString()),
                               Failure::Local});
                     break;
                 }
-                const bool hashing = stamps_[index].sha256.isEmpty() || forms_[index] == SentForm::WithoutPrivacy;
+                const bool hashing =
+                    stamps_[index].sha256.isEmpty() || forms_[index] == SentForm::WithoutPrivacy;
                 Sha256 hash;
                 const RemoteFolder::Sink sink = [&](const char* data, qint64 n) { hash.add(data, n); };
                 // Reported every quarter megabyte: often enough for a bar, rarely enough to cost nothing.

@@ -1,6 +1,7 @@
 #include "publish/remote.h"
 
 #include "model/names.h"
+#include "publish/curl_session.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -8,20 +9,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <curl/curl.h>
-
-#include <mutex>
-
 namespace pictora::publish {
 namespace {
-
-// Bytes read and sent at a time: fewer, larger blocks cost less on a fast line.
-constexpr long UploadBlock = 256 * 1024;
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 QString SchemeOf(Protocol p) {
     switch (p) {
@@ -31,6 +20,12 @@ QString SchemeOf(Protocol p) {
         return QStringLiteral("ftps");
     case Protocol::Sftp:
         return QStringLiteral("sftp");
+    case Protocol::Dav:
+        return QStringLiteral("dav");
+    case Protocol::Davs:
+        return QStringLiteral("davs");
+    case Protocol::S3:
+        return QStringLiteral("s3");
     }
     return {};
 }
@@ -129,24 +124,6 @@ QString SftpQuoted(const QString& path) {
     return out + QLatin1Char('"');
 }
 
-// Bytes collected up to a bound; past it the transfer is ended (libcurl then reports a write error).
-struct Collected {
-    QByteArray bytes;
-    qint64 limit = 0;
-    bool overflow = false;
-};
-
-size_t CollectBytes(char* data, size_t size, size_t count, void* user) {
-    auto* c = static_cast<Collected*>(user);
-    const auto n = static_cast<qint64>(size * count);
-    if (c->bytes.size() + n > c->limit) {
-        c->overflow = true;
-        return 0;
-    }
-    c->bytes.append(data, static_cast<qsizetype>(n));
-    return size * count;
-}
-
 // An FTP server's replies: the last one is kept, for its own words on what went wrong.
 size_t KeepReply(char* data, size_t size, size_t count, void* user) {
     QByteArray line(data, static_cast<qsizetype>(std::min<size_t>(size * count, 512)));
@@ -156,38 +133,10 @@ size_t KeepReply(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-size_t Discard(char*, size_t size, size_t count, void*) {
-    return size * count;
-}
-
-struct Source {
-    QIODevice* device = nullptr;
-    const RemoteFolder::Sink* sink = nullptr;
-};
-
-size_t ReadSource(char* buffer, size_t size, size_t count, void* user) {
-    const auto* src = static_cast<Source*>(user);
-    const qint64 n = src->device->read(buffer, static_cast<qint64>(size * count));
-    if (n < 0) return CURL_READFUNC_ABORT;
-    if (n > 0 && src->sink && *src->sink) (*src->sink)(buffer, n);
-    return static_cast<size_t>(n);
-}
-
-int ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
-    const Progress* p = static_cast<const Progress*>(user);
-    return (*p && !(*p)(static_cast<qint64>(ulnow))) ? 1 : 0;
-}
-
 int CheckHostKey(CURL*, const curl_khkey*, const curl_khkey*, enum curl_khmatch match, void*) {
     // Only a key the known hosts list holds for this server is good enough to send a password to.
     return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
 }
-
-struct CurlList {
-    curl_slist* list = nullptr;
-    ~CurlList() { curl_slist_free_all(list); }
-    void add(const QString& s) { list = curl_slist_append(list, s.toUtf8().constData()); }
-};
 
 } // namespace
 
@@ -195,7 +144,7 @@ QString Target::display() const {
     QString s = SchemeOf(protocol) + QStringLiteral("://") + host;
     if (port) s += QLatin1Char(':') + QString::number(port);
     s += QLatin1Char('/');
-    if (absolute && protocol != Protocol::Sftp) s += QLatin1Char('/');
+    if (absolute && (protocol == Protocol::Ftp || protocol == Protocol::Ftps)) s += QLatin1Char('/');
     return s + folder.join(QLatin1Char('/'));
 }
 
@@ -240,7 +189,8 @@ QString AddressWithoutLogin(const QString& address) {
 std::optional<Target> ParseTarget(const QString& address) {
     const std::optional<AddressParts> parts = SplitAddress(address);
     if (!parts) return std::nullopt;
-    static const QRegularExpression hostPort(QStringLiteral("^(\\[[^\\]]+\\]|[^:/\\[\\]@]+)(?::(\\d{1,5}))?$"));
+    static const QRegularExpression hostPort(
+        QStringLiteral("^(\\[[^\\]]+\\]|[^:/\\[\\]@]+)(?::(\\d{1,5}))?$"));
     const auto m = hostPort.match(parts->hostPort);
     if (!m.hasMatch()) return std::nullopt;
     Target t;
@@ -251,6 +201,12 @@ std::optional<Target> ParseTarget(const QString& address) {
         t.protocol = Protocol::Ftps;
     else if (scheme == QLatin1String("sftp"))
         t.protocol = Protocol::Sftp;
+    else if (scheme == QLatin1String("dav"))
+        t.protocol = Protocol::Dav;
+    else if (scheme == QLatin1String("davs"))
+        t.protocol = Protocol::Davs;
+    else if (scheme == QLatin1String("s3"))
+        t.protocol = Protocol::S3;
     else
         return std::nullopt;
     if (!parts->userinfo.isEmpty()) {
@@ -264,7 +220,8 @@ std::optional<Target> ParseTarget(const QString& address) {
         if (t.port < 1 || t.port > 65535) return std::nullopt;
     }
     const QString path = parts->path;
-    if (t.protocol != Protocol::Sftp &&
+    const bool ftp = t.protocol == Protocol::Ftp || t.protocol == Protocol::Ftps;
+    if (ftp &&
         (path.startsWith(QLatin1String("//")) || path.startsWith(QLatin1String("/%2F"), Qt::CaseInsensitive)))
         t.absolute = true;
     for (const QString& raw : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -274,8 +231,11 @@ std::optional<Target> ParseTarget(const QString& address) {
             t.folder << part;
         }
     }
-    // "~" means the home folder only where it leads the path.
-    if (t.folder.indexOf(QStringLiteral("~"), 1) > 0) return std::nullopt;
+    // "~" means the home folder only where it leads an SFTP path.
+    if (t.folder.indexOf(QStringLiteral("~"), t.protocol == Protocol::Sftp ? 1 : 0) >= 0) return std::nullopt;
+    // A bucket's name is a host name's kind of word, without a port or login of its own.
+    static const QRegularExpression bucket(QStringLiteral("^[a-z0-9][a-z0-9.-]{1,61}[a-z0-9]$"));
+    if (t.protocol == Protocol::S3 && (t.port || !bucket.match(t.host).hasMatch())) return std::nullopt;
     return t;
 }
 
@@ -300,12 +260,24 @@ Listing ParseListing(const QByteArray& text, const QString& folder) {
     return out;
 }
 
-struct RemoteFolder::Impl {
+namespace {
+
+// FTP, FTPS and SFTP.
+class FileTransferFolder final : public RemoteFolder {
+public:
+    FileTransferFolder(const Target& t, const Connection& c) : target(t), connection(c) {}
+    std::optional<Listing> list(const QString& folder, qint64 maxBytes) override;
+    std::optional<QByteArray> download(const QString& name, qint64 maxBytes) override;
+    void upload(QIODevice& source, const QString& name, const Progress& progress, const Sink& sink) override {
+        send(source, name, progress, sink);
+    }
+    void remove(const QString& name) override;
+
+private:
     Target target;
     Connection connection;
-    CURL* curl = nullptr;
-    CURLM* multi = nullptr; // holds the open connection between requests
-    char errors[CURL_ERROR_SIZE] = {};
+    CurlSession session;
+    CURL* curl = session.curl;
     QByteArray reply; // the FTP server's last reply line
     bool announcedUtf8 = false;
     QString home; // SFTP: the login's home folder, once a path needs it
@@ -353,7 +325,8 @@ struct RemoteFolder::Impl {
         if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry)
             home = QString::fromUtf8(entry);
         if (home.isEmpty() || !home.startsWith(QLatin1Char('/')))
-            throw TransferError(Failure::NoFolder, 0, QStringLiteral("the server did not name the home folder"),
+            throw TransferError(Failure::NoFolder, 0,
+                                QStringLiteral("the server did not name the home folder"),
                                 QStringLiteral("~"));
         return home;
     }
@@ -365,22 +338,11 @@ struct RemoteFolder::Impl {
     }
 
     void prepare(const QString& url) {
-        curl_easy_reset(curl); // keeps the open connection
-        errors[0] = 0;
+        session.prepare(url, connection);
         reply.clear();
-        curl_easy_setopt(curl, CURLOPT_URL, url.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L); // its trace would show the login
-        // libcurl's default is standard output, which belongs to the caller.
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepReply);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connection.connectTimeout));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(connection.stallTimeout));
         curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(connection.stallTimeout));
-        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, UploadBlock);
         if (!target.user.isEmpty())
             curl_easy_setopt(curl, CURLOPT_USERNAME, target.user.toUtf8().constData());
         if (!target.password.isEmpty())
@@ -409,36 +371,15 @@ struct RemoteFolder::Impl {
         }
     }
 
-    // Runs the prepared request. The loop is ours rather than curl_easy_perform's: between an FTP
-    // reply and the data connection it opens, libcurl can be left with nothing to wait on but its
-    // one-second poll, which cost a second on every other file; a short poll keeps it moving.
-    CURLcode run() {
-        if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
-        CURLcode rc = CURLE_OK;
-        for (int running = 1; running;) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
-                rc = CURLE_OUT_OF_MEMORY;
-                break;
-            }
-            if (running) curl_multi_poll(multi, nullptr, 0, 5, nullptr);
-        }
-        int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &left))
-            if (m->msg == CURLMSG_DONE && m->easy_handle == curl) rc = m->data.result;
-        curl_multi_remove_handle(multi, curl);
-        return rc;
-    }
-
     void perform(const QString& what) {
-        const CURLcode rc = run();
+        const CURLcode rc = session.run();
         if (rc == CURLE_OK) return;
         announcedUtf8 = false; // a new connection will need it again
         long code = 0;
         if (target.protocol != Protocol::Sftp) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
         // The server's own words where it gave any: they say best what is wrong.
-        QString detail = code >= 400 && !reply.isEmpty() ? QString::fromUtf8(reply).trimmed()
-                                                          : QString::fromUtf8(errors).trimmed();
-        if (detail.isEmpty()) detail = QString::fromUtf8(curl_easy_strerror(rc));
+        const QString detail =
+            code >= 400 && !reply.isEmpty() ? QString::fromUtf8(reply).trimmed() : session.errorText(rc);
         Failure failure = ClassifyFailure(rc, code);
         // SFTP says it in words only.
         if (target.protocol == Protocol::Sftp && (rc == CURLE_QUOTE_ERROR || rc == CURLE_UPLOAD_FAILED ||
@@ -476,7 +417,8 @@ struct RemoteFolder::Impl {
                 throw TransferError(Failure::TooLarge, e.code(),
                                     QStringLiteral("more than %1 bytes").arg(maxBytes), what);
             // Not there (yet): FTP answers 550 to changing into a missing folder or fetching a missing file.
-            if (e.failure() == Failure::NotFound || e.code() == CURLE_REMOTE_ACCESS_DENIED) return std::nullopt;
+            if (e.failure() == Failure::NotFound || e.code() == CURLE_REMOTE_ACCESS_DENIED)
+                return std::nullopt;
             throw;
         }
         return std::move(got.bytes);
@@ -514,59 +456,45 @@ struct RemoteFolder::Impl {
     }
 };
 
-RemoteFolder::RemoteFolder(const Target& target, const Connection& connection) : d(new Impl) {
-    GlobalInit();
-    d->target = target;
-    d->connection = connection;
-    d->curl = curl_easy_init();
-    d->multi = curl_multi_init();
-}
+} // namespace
 
-RemoteFolder::~RemoteFolder() {
-    curl_easy_cleanup(d->curl);
-    curl_multi_cleanup(d->multi);
-}
-
-std::optional<Listing> RemoteFolder::list(const QString& folder, qint64 maxBytes) {
-    if (!folder.isEmpty()) Impl::checkName(folder);
-    QString url = d->urlOf(folder);
+std::optional<Listing> FileTransferFolder::list(const QString& folder, qint64 maxBytes) {
+    if (!folder.isEmpty()) checkName(folder);
+    QString url = urlOf(folder);
     if (!url.endsWith(QLatin1Char('/'))) url += QLatin1Char('/');
     const std::optional<QByteArray> text =
-        d->fetch(url, folder.isEmpty() ? QStringLiteral("/") : folder, maxBytes);
+        fetch(url, folder.isEmpty() ? QStringLiteral("/") : folder, maxBytes);
     if (!text) return std::nullopt;
     return ParseListing(*text, folder);
 }
 
-std::optional<QByteArray> RemoteFolder::download(const QString& name, qint64 maxBytes) {
-    Impl::checkName(name);
-    return d->fetch(d->urlOf(name), name, maxBytes);
+std::optional<QByteArray> FileTransferFolder::download(const QString& name, qint64 maxBytes) {
+    checkName(name);
+    return fetch(urlOf(name), name, maxBytes);
 }
 
-void RemoteFolder::upload(QIODevice& source, const QString& name, const Progress& progress, const Sink& sink) {
-    d->send(source, name, progress, sink);
+void FileTransferFolder::remove(const QString& name) {
+    checkName(name);
+    CurlList after;
+    if (target.protocol == Protocol::Sftp) {
+        after.add(QStringLiteral("rm ") + SftpQuoted(sftpPath(name)));
+        prepare(base());
+    } else {
+        // A bodiless request for the file itself leaves the session in its folder.
+        prepare(urlOf(name));
+        after.add(QStringLiteral("DELE ") + baseName(name));
+    }
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, after.list);
+    perform(name);
 }
 
 void RemoteFolder::uploadBytes(const QByteArray& bytes, const QString& name) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    d->send(buffer, name, Progress(), Sink());
+    UploadBytesThrough(*this, bytes, name);
 }
 
-void RemoteFolder::remove(const QString& name) {
-    Impl::checkName(name);
-    CurlList after;
-    if (d->target.protocol == Protocol::Sftp) {
-        after.add(QStringLiteral("rm ") + SftpQuoted(d->sftpPath(name)));
-        d->prepare(d->base());
-    } else {
-        // A bodiless request for the file itself leaves the session in its folder.
-        d->prepare(d->urlOf(name));
-        after.add(QStringLiteral("DELE ") + Impl::baseName(name));
-    }
-    curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(d->curl, CURLOPT_POSTQUOTE, after.list);
-    d->perform(name);
+std::unique_ptr<RemoteFolder> OpenFileTransfer(const Target& target, const Connection& connection) {
+    return std::make_unique<FileTransferFolder>(target, connection);
 }
 
 } // namespace pictora::publish

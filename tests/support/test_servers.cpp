@@ -1,5 +1,7 @@
 #include "support/test_servers.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -248,6 +250,81 @@ QString SftpServer::user() const {
 
 QString SftpServer::url(const QString& folder) const {
     return QStringLiteral("sftp://127.0.0.1:%1%2/%3").arg(port_).arg(root(), folder);
+}
+
+DavServer::DavServer(bool digest) {
+    const QString modules = QStringLiteral("/usr/lib/apache2/modules/");
+    if (!QFile::exists(QStringLiteral("/usr/sbin/apache2")) ||
+        !QFile::exists(modules + QStringLiteral("mod_dav_fs.so"))) {
+        unavailable_ = QStringLiteral("Apache is not installed (apache2)");
+        return;
+    }
+    port_ = FreeLocalPort();
+    // When run as root, Apache's workers run as daemon, which writes into the shared folder.
+    const auto all = QFileDevice::Permissions(0x7777);
+    QFile::setPermissions(root(), all);
+    QDir().mkpath(file(QStringLiteral("lock")));
+    QFile::setPermissions(file(QStringLiteral("lock")), all);
+    QFile::setPermissions(dir_.path(), QFileDevice::Permissions(0x7755));
+    const QByteArray realm = "pictora";
+    const QByteArray digestHash =
+        QCryptographicHash::hash(QByteArray(User) + ':' + realm + ':' + Password, QCryptographicHash::Md5)
+            .toHex();
+    QProcess hash;
+    hash.start(QStringLiteral("openssl"),
+               {QStringLiteral("passwd"), QStringLiteral("-apr1"), QLatin1String(Password)});
+    hash.waitForFinished(30000);
+    const QByteArray crypted = hash.readAllStandardOutput().trimmed();
+    if (crypted.isEmpty()) {
+        unavailable_ = QStringLiteral("openssl cannot make the password");
+        return;
+    }
+    WriteText(file(QStringLiteral("htpasswd")), QByteArray(User) + ':' + crypted + '\n');
+    WriteText(file(QStringLiteral("htdigest")), QByteArray(User) + ':' + realm + ':' + digestHash + '\n');
+    QString conf =
+        QStringLiteral("ServerRoot %1\nServerName 127.0.0.1\nListen 127.0.0.1:%2\nPidFile %1/httpd.pid\n"
+                       "DefaultRuntimeDir %1\nMutex file:%1 default\nErrorLog %1/error.log\n"
+                       "LogLevel warn\nTypesConfig /etc/mime.types\n")
+            .arg(dir_.path())
+            .arg(port_);
+    for (const char* m : {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic", "auth_digest",
+                          "authz_user", "mime", "dav", "dav_fs"})
+        conf += QStringLiteral("LoadModule %1_module %2mod_%1.so\n").arg(QLatin1String(m), modules);
+    if (geteuid() == 0) conf += QStringLiteral("User daemon\nGroup daemon\n");
+    conf += QStringLiteral("DocumentRoot \"%1\"\nDavLockDB %2/lock/davlock\n<Directory \"%1\">\n  Dav On\n"
+                           "  AuthName \"%3\"\n")
+                .arg(root(), dir_.path(), QLatin1String(realm));
+    conf += digest
+                ? QStringLiteral("  AuthType Digest\n  AuthDigestProvider file\n  AuthUserFile %1/htdigest\n")
+                      .arg(dir_.path())
+                : QStringLiteral("  AuthType Basic\n  AuthBasicProvider file\n  AuthUserFile %1/htpasswd\n")
+                      .arg(dir_.path());
+    conf += QStringLiteral("  Require valid-user\n</Directory>\n");
+    WriteText(file(QStringLiteral("httpd.conf")), conf.toUtf8());
+    launch(QStringLiteral("/usr/sbin/apache2"),
+           {QStringLiteral("-f"), file(QStringLiteral("httpd.conf")), QStringLiteral("-DFOREGROUND")});
+}
+
+QString DavServer::url(const QString& folder) const {
+    return QStringLiteral("dav://127.0.0.1:%1/%2").arg(port_).arg(folder);
+}
+
+S3Server::S3Server() {
+    // The tests run from the build folder; the server lies in the source tree.
+    const QString script = QStringLiteral(PICTORA_TEST_DATA "/../s3/node_modules/s3rver/bin/s3rver.js");
+    if (!QFile::exists(script)) {
+        unavailable_ = QStringLiteral("s3rver is not installed (scripts/install-test-deps.sh)");
+        return;
+    }
+    port_ = FreeLocalPort();
+    launch(QStringLiteral("node"),
+           {script, QStringLiteral("--silent"), QStringLiteral("-a"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("-p"), QString::number(port_), QStringLiteral("-d"), root(),
+            QStringLiteral("--configure-bucket"), QLatin1String(Bucket)});
+}
+
+QString S3Server::endpoint() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
 } // namespace pictora::test

@@ -1,6 +1,6 @@
-// Throw-away FTP/FTPS (vsftpd) and SFTP (OpenSSH sshd) servers on 127.0.0.1 for the upload tests:
-// each on a free high port, with its own configuration, keys and root folder in a temporary folder,
-// stopped (with every process it started) when the object goes.
+// Throw-away FTP/FTPS (vsftpd), SFTP (OpenSSH sshd), WebDAV (Apache's mod_dav) and S3 (s3rver) servers on
+// 127.0.0.1 for the upload tests: each on a free high port, with its own configuration, keys and root folder
+// in a temporary folder, stopped (with every process it started) when the object goes.
 #pragma once
 
 #include <QProcess>
@@ -63,6 +63,27 @@ public:
     QString privateKey() const { return file(QStringLiteral("client_key")); }
     QString otherKey() const { return file(QStringLiteral("other_key")); } // not authorised
     QString knownHosts() const { return file(QStringLiteral("known_hosts")); }
+};
+
+// Apache with mod_dav serving root() as a WebDAV share behind a login (Basic, or Digest when asked).
+class DavServer : public LocalServer {
+public:
+    explicit DavServer(bool digest = false);
+    static constexpr const char* User = "pictora";
+    static constexpr const char* Password = "correct horse";
+    QString url(const QString& folder) const; // folder: already in address form
+};
+
+// s3rver (tests/s3, installed by scripts/install-test-deps.sh) with one bucket, Bucket, whose objects
+// lie below root() as s3rver keeps them. It checks the access key's id; it does not check SigV4
+// signatures.
+class S3Server : public LocalServer {
+public:
+    S3Server();
+    static constexpr const char* Bucket = "pictora-test";
+    static constexpr const char* KeyId = "S3RVER";
+    static constexpr const char* Secret = "S3RVER";
+    QString endpoint() const; // http://127.0.0.1:PORT
 };
 
 } // namespace pictora::test
