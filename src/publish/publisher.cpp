@@ -174,14 +174,15 @@ const UploadPlan& Publisher::prepare() {
             }
         }
         stamps_[i].size = f.size;
-        if (!manifest_) continue;
-        const auto known = manifest_->constFind(f.name);
-        if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size)
-            continue;
+        // Known from an earlier run: nothing to read now or while it goes.
         if (!plain.sha256.isEmpty() && plain.size == f.size) {
             stamps_[i].sha256 = plain.sha256;
             continue;
         }
+        if (!manifest_) continue;
+        const auto known = manifest_->constFind(f.name);
+        if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size)
+            continue;
         stamps_[i].sha256 = HashFile(f.path);
         if (local_[i] && !stamps_[i].sha256.isEmpty())
             hashes_.put(f.name, SentForm::AsItIs, here, {stamps_[i].sha256, f.size, plain.marks});
