@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the thumbnail bench needs beyond the build: the tools it is compared with, the
+# Installs what the benches need beyond the build: the tools they are compared with (lftp for publishing), the
 # photographs its corpus is made from, GNU time for peak memory, and rsvg-convert, the reference of
 # bench/metafile-fidelity.sh, and for bench/colour-quality.sh Little CMS's jpgicc and the colour
 # profiles of colord-data (with --album also the album makers of bench/run-album.sh).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-packages=(graphicsmagick imagemagick libvips-tools librsvg2-bin mate-backgrounds plasma-workspace-wallpapers time
+packages=(lftp graphicsmagick imagemagick libvips-tools librsvg2-bin mate-backgrounds plasma-workspace-wallpapers time
   liblcms2-utils colord-data)
 # --album: the static album makers that bench/run-album.sh compares with.
 [[ "${1:-}" == "--album" ]] && packages+=(lazygal llgal fgallery)
