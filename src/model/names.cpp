@@ -65,7 +65,10 @@ bool IsContainedName(const QString& name) {
 }
 
 bool ResolvesInside(const QString& folder, const QString& path) {
-    const QString root = QFileInfo(folder).canonicalFilePath();
+    return ResolvesInsideReal(QFileInfo(folder).canonicalFilePath(), path);
+}
+
+bool ResolvesInsideReal(const QString& root, const QString& path) {
     const QString real = QFileInfo(path).canonicalFilePath();
     if (root.isEmpty() || real.isEmpty()) return false;
     return real == root || real.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));

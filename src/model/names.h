@@ -18,6 +18,8 @@ bool IsContainedName(const QString& name);
 // Whether path, with every link resolved, lies inside folder (also resolved). A path that does not
 // exist does not lie anywhere.
 bool ResolvesInside(const QString& folder, const QString& path);
+// The same for a folder already resolved (its canonical path), for checking many files against it.
+bool ResolvesInsideReal(const QString& realFolder, const QString& path);
 
 // Joins a folder (held without a trailing separator) and a file name.
 QString JoinPath(const QString& folder, const QString& name);

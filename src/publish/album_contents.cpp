@@ -146,6 +146,7 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
     }
     c.folder = QDir::cleanPath(QFileInfo(c.folder).absoluteFilePath());
 
+    const QString realFolder = QFileInfo(c.folder).canonicalFilePath(); // resolved once for every file
     QSet<QString> seen;
     QStringList pages;  // in the order found
     QStringList others; // pictures, thumbnails, backgrounds, in the order found
@@ -160,7 +161,7 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
             return;
         }
         // Nothing outside the folder is read, let alone sent, whatever a page or a link says.
-        if (!ResolvesInside(c.folder, path)) {
+        if (!ResolvesInsideReal(realFolder, path)) {
             c.linkedOut << name;
             return;
         }
