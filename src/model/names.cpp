@@ -64,10 +64,6 @@ bool IsContainedName(const QString& name) {
     return true;
 }
 
-bool ResolvesInside(const QString& folder, const QString& path) {
-    return ResolvesInsideReal(QFileInfo(folder).canonicalFilePath(), path);
-}
-
 bool ResolvesInsideReal(const QString& root, const QString& path) {
     const QString real = QFileInfo(path).canonicalFilePath();
     if (root.isEmpty() || real.isEmpty()) return false;

@@ -15,10 +15,9 @@ namespace pictora {
 // normalising is not one we wrote.
 bool IsContainedName(const QString& name);
 
-// Whether path, with every link resolved, lies inside folder (also resolved). A path that does not
-// exist does not lie anywhere.
-bool ResolvesInside(const QString& folder, const QString& path);
-// The same for a folder already resolved (its canonical path), for checking many files against it.
+// Whether path, with every link resolved, lies inside realFolder, a folder already resolved (its
+// canonical path, worked out once for every file checked against it). A path that does not exist, or
+// an empty realFolder, lies nowhere.
 bool ResolvesInsideReal(const QString& realFolder, const QString& path);
 
 // Joins a folder (held without a trailing separator) and a file name.
