@@ -2,11 +2,13 @@
 # Installs what the benches need beyond the build: the tools they are compared with (lftp for publishing), the
 # photographs its corpus is made from, GNU time for peak memory, and rsvg-convert, the reference of
 # bench/metafile-fidelity.sh, and for bench/colour-quality.sh Little CMS's jpgicc and the colour
-# profiles of colord-data (with --album also the album makers of bench/run-album.sh).
+# profiles of colord-data (with --album also the album makers of bench/run-album.sh); heif-enc and
+# cwebp make the HEIC, AVIF and WebP corpora from the photographs.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 packages=(lftp graphicsmagick imagemagick libvips-tools librsvg2-bin mate-backgrounds plasma-workspace-wallpapers time
+  libheif-examples webp
   liblcms2-utils colord-data)
 # --album: the static album makers that bench/run-album.sh compares with.
 [[ "${1:-}" == "--album" ]] && packages+=(lazygal llgal fgallery)

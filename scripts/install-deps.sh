@@ -8,9 +8,12 @@ set -euo pipefail
 # qt6-translations-l10n: Qt's own dialogs and buttons in Russian while the program speaks Russian.
 # qt6-wayland: the desktop program on a Wayland session without X.
 # liblcms2-dev: pictures with a colour profile are converted to sRGB.
+# libheif-dev (HEIF/HEIC and AVIF, with its HEVC and AV1 decoders), libwebp-dev, libpng-dev: the newer
+# picture formats.
 # libcurl4-openssl-dev: the uploader (FTP, FTPS, SFTP); libssl-dev: its manifest's SHA-256;
 # qtkeychain-qt6-dev: the upload dialog keeps passwords in the desktop's secret store.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev liblcms2-dev fonts-dejavu-core
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev liblcms2-dev libheif-dev libwebp-dev libpng-dev
+          fonts-dejavu-core
           qt6-translations-l10n qt6-wayland libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev)
 for option in "$@"; do
   case "$option" in

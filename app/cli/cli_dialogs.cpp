@@ -39,12 +39,14 @@ const std::atomic<bool>* CliDialogs::cancelToken() const {
     return &interrupted;
 }
 
-int CountPictures(const QString& folder) {
+int CountPictures(const QString& folder, bool newerFormats) {
     int count = 0;
     const std::vector<FolderEntry> entries = ListFolder(folder);
-    for (const char* pattern : KindPatterns)
+    for (int k = 1; k <= KindsTaken(newerFormats); ++k)
         for (const FolderEntry& e : entries)
-            if (IsPictureCandidate(e, pattern) && !e.name.startsWith(QStringLiteral("s_"))) ++count;
+            if (IsPictureCandidate(e, KindPatterns[static_cast<std::size_t>(k - 1)]) &&
+                !e.name.startsWith(QStringLiteral("s_")))
+                ++count;
     return count;
 }
 
@@ -121,7 +123,7 @@ void CliDialogs::runPageCountDialog(PageCountDialog& d) {
         const bool fromTemplate = album_.TemplateLoaded && album_.Pages.size() > 1;
         const int perPage = answers_.cols.value_or(fromTemplate ? album_.Pages[1].Cols : 6) *
                             answers_.rows.value_or(fromTemplate ? album_.Pages[1].Rows : 4);
-        const int pictures = CountPictures(answers_.folder);
+        const int pictures = CountPictures(answers_.folder, album_.Options.NewerFormats);
         pages = std::max(1, (pictures + perPage - 1) / std::max(1, perPage));
     }
     d.edit1 = QString::number(pages);

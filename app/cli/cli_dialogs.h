@@ -80,6 +80,6 @@ void StopOnInterrupt();
 bool Interrupted();
 
 // The number of pictures the folder's scan will find (for the default page count).
-int CountPictures(const QString& folder);
+int CountPictures(const QString& folder, bool newerFormats);
 
 } // namespace pictora::cli

@@ -55,6 +55,16 @@ bool MatchesPattern(const QString& name, const char* pattern) {
     return name.endsWith(p.mid(1), Qt::CaseInsensitive);
 }
 
+int CountNewerFormatFiles(const std::vector<FolderEntry>& entries) {
+    int count = 0;
+    for (const FolderEntry& e : entries) {
+        if (e.name.startsWith(QLatin1String("s_"))) continue;
+        for (int k = LastClassicKind + 1; k <= LastKind; ++k)
+            if (IsPictureCandidate(e, KindPatterns[static_cast<std::size_t>(k - 1)])) ++count;
+    }
+    return count;
+}
+
 int CountFolderEntries(const QString& dir) {
     const auto n = static_cast<int>(ListFolder(dir).size());
     return n > 0 ? n : 1;

@@ -2,6 +2,8 @@
 // the file-system wildcard matching of the picture patterns, and the entry count.
 #pragma once
 
+#include "imaging/thumbnail.h"
+
 #include <QString>
 
 #include <array>
@@ -12,9 +14,19 @@ namespace pictora {
 // The folder check looks for pictures in this order.
 inline constexpr std::array<const char*, 7> ScanPatterns = {"*.jpg", "*.jpeg", "*.bmp", "*.gif",
                                                             "*.wmf", "*.emf",  "*.ico"};
-// The thumbnail pass takes pictures in this order; the position (1-based) is the picture's kind.
-inline constexpr std::array<const char*, 7> KindPatterns = {"*.jpg", "*.jpeg", "*.bmp", "*.ico",
-                                                            "*.gif", "*.emf",  "*.wmf"};
+// The thumbnail pass takes pictures in this order; the position (1-based) is the picture's kind (see
+// PictureKind). The patterns after LastClassicKind are pictures only in albums that take the
+// newer formats.
+inline constexpr std::array<const char*, 12> KindPatterns = {"*.jpg",  "*.jpeg", "*.bmp",  "*.ico",
+                                                             "*.gif",  "*.emf",  "*.wmf",  "*.heic",
+                                                             "*.heif", "*.avif", "*.webp", "*.png"};
+static_assert(KindPatterns.size() == LastKind);
+
+// How many of KindPatterns an album takes: the newer formats only when its option says so.
+inline int KindsTaken(bool newerFormats) {
+    return newerFormats ? LastKind : LastClassicKind;
+}
+
 
 struct FolderEntry {
     QString name;
@@ -34,6 +46,10 @@ bool MatchesPattern(const QString& name, const char* pattern);
 inline bool IsPictureCandidate(const FolderEntry& e, const char* pattern) {
     return !e.isDir && MatchesPattern(e.name, pattern);
 }
+
+// The files of the folder listing in a newer format (picture candidates, our own "s_" thumbnails aside):
+// what an album that does not take those formats leaves out.
+int CountNewerFormatFiles(const std::vector<FolderEntry>& entries);
 
 // The number of directory entries of dir, "." and ".." included; 1 when nothing could be listed.
 int CountFolderEntries(const QString& dir);

@@ -14,12 +14,14 @@
 namespace pictora {
 namespace {
 
-bool HoldsPicture(const QString& dir) {
+bool HoldsPicture(const QString& dir, bool newerFormats) {
     const std::vector<FolderEntry> entries = ListFolder(dir);
-    return std::any_of(ScanPatterns.begin(), ScanPatterns.end(), [&](const char* pattern) {
+    const auto holds = [&](const char* pattern) {
         return std::any_of(entries.begin(), entries.end(),
                            [&](const FolderEntry& e) { return IsPictureCandidate(e, pattern); });
-    });
+    };
+    if (std::any_of(ScanPatterns.begin(), ScanPatterns.end(), holds)) return true;
+    return newerFormats && std::any_of(KindPatterns.begin() + LastClassicKind, KindPatterns.end(), holds);
 }
 
 } // namespace
@@ -43,7 +45,7 @@ FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& 
     album.ThumbDir = path;
     album.SmallFolder = false;
 
-    if (!HoldsPicture(album.ImageDir)) {
+    if (!HoldsPicture(album.ImageDir, album.Options.NewerFormats)) {
         album.Cancelled = true;
         dialogs.showError(Msg(41, lang));
         return FolderDialogStep::Close;

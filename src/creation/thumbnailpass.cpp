@@ -143,7 +143,7 @@ std::vector<PassItem> PassItems(const Album& a) {
     const QString& imageDir = a.ImageDir;
     const std::vector<FolderEntry> entries = ListFolder(imageDir);
     std::vector<PassItem> items;
-    for (int k = 1; k <= static_cast<int>(KindPatterns.size()); ++k) {
+    for (int k = 1; k <= KindsTaken(a.Options.NewerFormats); ++k) {
         for (const FolderEntry& e : entries) {
             if (!IsPictureCandidate(e, KindPatterns[static_cast<std::size_t>(k - 1)])) continue;
             PassItem item;
@@ -301,7 +301,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     bool ended = false;    // a thumbnail could not be written, or a stop was asked for
     bool listFull = false; // the picture lists hold MaxImages entries
     std::size_t next = 0;
-    for (int k = 1; k <= static_cast<int>(KindPatterns.size()) && !ended; ++k) {
+    for (int k = 1; k <= KindsTaken(a.Options.NewerFormats) && !ended; ++k) {
         for (; next < items.size() && items[next].kind == k; ++next) {
             // A stop request is honoured between entries, once the first one has been handled.
             if (next > 0 && options.cancel && options.cancel->load()) {

@@ -2,12 +2,16 @@
 
 #include "imaging/colourprofile.h"
 #include "imaging/filebytes.h"
+#include "imaging/heifreader.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/memorybudget.h"
 #include "imaging/metafile.h"
 #include "imaging/metafile/limits.h"
 #include "imaging/picturelimits.h"
+#include "imaging/pngreader.h"
+#include "imaging/rendering.h"
 #include "imaging/resampler.h"
+#include "imaging/webpreader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,57 +30,6 @@ namespace {
 // thumbnails then match those drawn at natural size (4 leaves hinted text visibly apart), at a
 // fraction of the memory and time for large drawings.
 constexpr int MetafileOversampling = 8;
-
-bool WithinPixelLimit(QSize size, std::int64_t limit = MaxDecodedPixels) {
-    return static_cast<std::int64_t>(size.width()) * size.height() <= limit;
-}
-
-std::size_t PixelBytes(QSize size, int bytesPerPixel) {
-    return static_cast<std::size_t>(std::max(size.width(), 0)) *
-           static_cast<std::size_t>(std::max(size.height(), 0)) * static_cast<std::size_t>(bytesPerPixel);
-}
-
-// The share of the budget a picture needs; a lease on nothing without a budget. Nothing when the
-// picture needs more than one picture may.
-std::optional<MemoryBudget::Lease> Reserve(MemoryBudget* budget, std::size_t bytes) {
-    if (bytes > PictureMemoryCap) return std::nullopt;
-    return budget ? budget->acquire(bytes) : MemoryBudget::Lease();
-}
-
-// With copyLong above 0 and a picture larger than that, its copy comes from the same pass over it.
-ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size, int copyLong = 0) {
-    ThumbnailPicture out;
-    if (picture.isNull() || !WithinPixelLimit(picture.size())) return out;
-    if (size.isEmpty()) {
-        out.status = ThumbnailStatus::TooSmall;
-        return out;
-    }
-    Resampler scaler(picture.width(), picture.height(), size.width, size.height);
-    if (!scaler.isValid()) return out;
-    std::optional<Resampler> copier;
-    if (copyLong > 0 && std::max(picture.width(), picture.height()) > copyLong) {
-        const ThumbSize copy = ThumbnailSize(picture.width(), picture.height(), copyLong);
-        copier.emplace(picture.width(), picture.height(), copy.width, copy.height);
-    }
-    ForEachRowOnWhite(picture, scaler, copier && copier->isValid() ? &*copier : nullptr);
-    if (!scaler.isComplete()) return out;
-    out.status = ThumbnailStatus::Made;
-    out.image = scaler.result();
-    if (copier && copier->isComplete()) out.copy = copier->result();
-    return out;
-}
-
-ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box, int copyLong = 0) {
-    return ScaleOntoWhiteTo(picture, ThumbnailSize(picture.width(), picture.height(), box), copyLong);
-}
-
-// What making a copy of at most copyLong of a picture of that size needs beyond its thumbnail.
-std::size_t CopyBytes(QSize picture, int copyLong) {
-    if (copyLong <= 0 || std::max(picture.width(), picture.height()) <= copyLong) return 0;
-    const ThumbSize copy = ThumbnailSize(picture.width(), picture.height(), copyLong);
-    return Resampler::WorkingBytes(picture.width(), picture.height(), copy.height) +
-           PixelBytes(QSize(copy.width, copy.height), 3) * 3;
-}
 
 // BMP, ICO and GIF through Qt's reader for the file's kind (never guessed from the content): the size
 // the header claims is checked before anything is allocated, and Qt's own allocation limit backs it.
@@ -179,7 +132,23 @@ ThumbSize ThumbnailSize(int w, int h, int box) {
 }
 
 bool KindHasWebCopies(int kind) {
-    return kind == KindJpg || kind == KindJpeg || kind == KindBmp;
+    switch (kind) {
+    case KindJpg:
+    case KindJpeg:
+    case KindBmp:
+    case KindHeic:
+    case KindHeif:
+    case KindAvif:
+    case KindWebp:
+    case KindPng:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KindNeedsBrowserCopy(int kind) {
+    return kind == KindHeic || kind == KindHeif;
 }
 
 ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget, int copyLong) {
@@ -189,6 +158,10 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
         if (kind == KindJpg || kind == KindJpeg)
             return DecodeJpegThumbnail(OpenPictureFile(path), box, budget, copyLong);
         if (kind == KindEmf || kind == KindWmf) return RenderMetafileThumbnail(path, box, budget);
+        if (kind == KindHeic || kind == KindHeif || kind == KindAvif)
+            return DecodeHeifThumbnail(path, box, budget, copyLong);
+        if (kind == KindWebp) return DecodeWebpThumbnail(path, box, budget, copyLong);
+        if (kind == KindPng) return DecodePngThumbnail(path, box, budget, copyLong);
         if (const char* format = QtFormat(kind)) {
             std::optional<MemoryBudget::Lease> lease;
             PictureColour colour;

@@ -15,8 +15,27 @@ class MemoryBudget;
 // so thumbnails kept from an earlier run are made again.
 inline constexpr int ThumbnailMakerVersion = 4;
 
-// Picture kinds, the position of the file's pattern in the thumbnail pass.
-enum PictureKind { KindJpg = 1, KindJpeg, KindBmp, KindIco, KindGif, KindEmf, KindWmf };
+// Picture kinds, the position of the file's pattern in the thumbnail pass. The kinds from KindHeic on
+// are pictures only in albums that take the newer formats.
+enum PictureKind {
+    KindJpg = 1,
+    KindJpeg,
+    KindBmp,
+    KindIco,
+    KindGif,
+    KindEmf,
+    KindWmf,
+    KindHeic,
+    KindHeif,
+    KindAvif,
+    KindWebp,
+    KindPng,
+};
+inline constexpr int LastClassicKind = KindWmf;
+inline constexpr int LastKind = KindPng;
+
+// The copyLong that asks for a copy at the picture's own size.
+inline constexpr int FullSizeCopy = 0x7fffffff;
 
 struct ThumbSize {
     int width = 0;
@@ -60,18 +79,24 @@ struct Thumbnail {
 
 // Reads the picture file of the given kind and scales it for box: JPEG through libjpeg with DCT scaling
 // and its EXIF orientation applied, BMP, ICO (first image) and GIF (first frame) through Qt's readers,
-// EMF and WMF through the metafile player at eight times the thumbnail's size. Transparent parts come
+// EMF and WMF through the metafile player at eight times the thumbnail's size, HEIF and AVIF through
+// libheif, WebP through libwebp, PNG through libpng. Transparent parts come
 // out white. Safe to call from several threads at once. With a budget, the memory the picture needs
 // is taken from it first (waiting while others hold it); a picture that needs more than one picture
 // may (PictureMemoryCap), or a GIF, BMP or icon beyond MaxRasterPixels, fails to decode.
-// With copyLong above 0, a JPEG or BMP larger than copyLong on its long side also gives a copy of it
-// brought to copyLong by the same rule, from the same decoding.
+// With copyLong above 0, a picture of a kind with copies larger than copyLong on its long side also
+// gives a copy of it brought to copyLong by the same rule, from the same decoding (FullSizeCopy: a
+// HEIF picture's copy at its own size).
 ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget = nullptr,
                                  int copyLong = 0);
 
 // Whether pictures of the kind get web-sized copies: photographs and bitmaps; not icons, not
 // animations, not drawings.
 bool KindHasWebCopies(int kind);
+
+// Whether pictures of the kind are shown through a JPEG copy whatever the album's web size: browsers
+// other than Safari cannot show HEIF.
+bool KindNeedsBrowserCopy(int kind);
 
 // The JPEG encoding of a rendered thumbnail (the copy is left out).
 Thumbnail EncodeThumbnail(const ThumbnailPicture& picture);

@@ -113,10 +113,12 @@ struct AlbumOptions {
     // The album's address on the web ("https://example.org/album"), for what needs an absolute address:
     // the link preview's picture. Empty: not known.
     QString SiteUrl = {};
+    // HEIF (HEIC), AVIF, WebP and PNG files of the folder are pictures too.
+    bool NewerFormats = false;
 
     bool anyOn() const {
         return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
-               !SiteUrl.isEmpty();
+               !SiteUrl.isEmpty() || NewerFormats;
     }
     bool operator==(const AlbumOptions&) const = default;
 

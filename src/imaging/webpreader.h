@@ -1,0 +1,18 @@
+// WebP pictures through libwebp.
+#pragma once
+
+#include "imaging/thumbnail.h"
+
+#include <QString>
+
+namespace pictora {
+
+class MemoryBudget;
+
+// The thumbnail of a lossy or lossless WebP (the first frame of an animated one) for box, transparent
+// parts on white, decoded at a reduced scale where that still covers the thumbnail (and the copy, with
+// copyLong above 0). The size the file declares is checked before anything is decoded, and the memory
+// decoding needs is taken from the budget first.
+ThumbnailPicture DecodeWebpThumbnail(const QString& path, int box, MemoryBudget* budget, int copyLong = 0);
+
+} // namespace pictora
