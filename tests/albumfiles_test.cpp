@@ -867,7 +867,7 @@ TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
     for (AlbumOptions one :
          {AlbumOptions{.WebSize = 200}, AlbumOptions{.HiDpi = true}, AlbumOptions{.FitPhones = true},
           AlbumOptions{.CameraCaptions = true}, AlbumOptions{.Viewer = true},
-          AlbumOptions{.SiteUrl = "https://example.org/a"}}) {
+          AlbumOptions{.SiteUrl = "https://example.org/a"}, AlbumOptions{.NewerFormats = true}}) {
         with.Options = one;
         EXPECT_TRUE(WriteConfiguration(with).startsWith(WriteConfiguration(plain) + "PXOP"));
         EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, one);
@@ -881,12 +881,13 @@ TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
     with.Options = SomeOptions();
     with.Options.Viewer = true;
     with.Options.SiteUrl = QStringLiteral("https://example.org/a%20b");
+    with.Options.NewerFormats = true;
     const QByteArray url = QStringLiteral("https://example.org/a%20b").toUtf8();
     EXPECT_EQ(WriteConfiguration(with),
               WriteConfiguration(plain) +
                   Block(BlockRecord("WEBS", IntBytes(1600)) + BlockRecord("HDPI", "\1") +
                         BlockRecord("FITP", QByteArray(1, '\0')) + BlockRecord("CCAP", "\1") +
-                        BlockRecord("VIEW", "\1") + BlockRecord("SURL", url)));
+                        BlockRecord("VIEW", "\1") + BlockRecord("SURL", url) + BlockRecord("NEWF", "\1")));
     EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, with.Options);
 }
 

@@ -656,7 +656,7 @@ TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
         QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out).object().value("Options").toObject();
     EXPECT_EQ(o.value("WebSize").toInt(-1), 0);
     EXPECT_EQ(o.value("SiteUrl").toString(QStringLiteral("missing")), QString());
-    for (const char* flag : {"HiDpi", "FitPhones", "CameraCaptions", "Viewer"}) {
+    for (const char* flag : {"HiDpi", "FitPhones", "CameraCaptions", "Viewer", "NewerFormats"}) {
         ASSERT_TRUE(o.value(QLatin1String(flag)).isBool()) << flag;
         EXPECT_FALSE(o.value(QLatin1String(flag)).toBool()) << flag;
     }
@@ -665,6 +665,44 @@ TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
                               .value("Options")
                               .toObject();
     EXPECT_EQ(t.value("WebSize").toInt(-1), 0);
+}
+
+// Without --newer-formats the files in those formats are left out, and the error stream says how many
+// once; with it (on new, or on regen with --save) they are pictures, kept as an option of the album file.
+TEST(CliNew, NewerFormatsLeftOutAreCountedOnceAndTakenInOnRequest) {
+    QTemporaryDir dir;
+    SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 60, 40);
+    ASSERT_TRUE(QImage(30, 20, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("b.png")), "PNG"));
+    WriteBytes(dir.filePath(QStringLiteral("c.HEIC")), "not a picture here");
+    const QString alb = dir.filePath(QStringLiteral("n.alb"));
+    const QString leftOut = QStringLiteral("Files in newer formats left out of the album: 2.");
+    const CliRun plain = Cli({QStringLiteral("new"), dir.path(), QStringLiteral("--lang"),
+                              QStringLiteral("en"), QStringLiteral("--save"), alb});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(plain.err).count(leftOut), 1) << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.contains("--newer-formats"));
+    EXPECT_FALSE(ReadBytes(alb).contains("PXOP"));
+
+    const auto show = [&] {
+        return QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out).object();
+    };
+    const auto pictures = [&] {
+        QStringList names;
+        for (const QJsonValue& p : show().value("Images").toArray())
+            names << p.toObject().value("name").toString();
+        return names;
+    };
+    EXPECT_EQ(pictures(), QStringList({"a.jpg"}));
+
+    const CliRun taken = Cli({QStringLiteral("regen"), alb, QStringLiteral("--newer-formats"),
+                              QStringLiteral("--save"), QStringLiteral("--lang"), QStringLiteral("en")});
+    EXPECT_FALSE(taken.err.contains("left out")) << taken.err.toStdString();
+    EXPECT_EQ(pictures(), QStringList({"a.jpg", "c.HEIC", "b.png"}));
+    EXPECT_TRUE(show().value("Options").toObject().value("NewerFormats").toBool());
+    // Kept in the album file: a plain regen takes them too, without a word about them.
+    const CliRun again = Cli({QStringLiteral("regen"), alb, QStringLiteral("--save")});
+    EXPECT_FALSE(again.err.contains("--newer-formats")) << again.err.toStdString();
+    EXPECT_EQ(pictures(), QStringList({"a.jpg", "c.HEIC", "b.png"}));
 }
 
 TEST(CliNew, BadAlbumOptionsAreUsageErrors) {

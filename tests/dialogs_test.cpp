@@ -838,3 +838,30 @@ TEST(AlbumOptionsDialog, ViewerBoxAndTheSiteAddressItKeeps) {
     a.Lang = 0;
     EXPECT_EQ(AlbumOptionsDialog(a, d).viewerCaption(), Msg(ViewerOption, 0));
 }
+
+// The newer formats' box, and under it while it is off the count of files in those formats that the
+// album's folder holds and the album leaves out.
+TEST(AlbumOptionsDialog, NewerFormatsBoxSaysHowManyFilesAreLeftOut) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.jpg", "b.HEIC", "c.png", "d.webp"})
+        ASSERT_TRUE(QFile(JoinPath(dir.path(), U(name))).open(QIODevice::WriteOnly));
+    Album a = NewAlbum(1);
+    ScriptedDialogs d;
+    EXPECT_TRUE(AlbumOptionsDialog(a, d).newerFormatsLeftOut().isEmpty()); // no folder yet
+    a.ImageDir = dir.path();
+    AlbumOptionsDialog off(a, d);
+    EXPECT_FALSE(off.newerFormats.checked);
+    EXPECT_EQ(off.newerFormatsCaption(), U("Pictures in newer formats (HEIC, HEIF, AVIF, WebP, PNG)"));
+    EXPECT_EQ(off.newerFormatsLeftOut(), U("Files in newer formats left out of the album: 3."));
+    off.newerFormats.checked = true; // ticked: nothing is left out any more
+    EXPECT_TRUE(off.newerFormatsLeftOut().isEmpty());
+    EXPECT_TRUE(off.Ok());
+    EXPECT_EQ(a.Options, (AlbumOptions{.NewerFormats = true}));
+    EXPECT_TRUE(a.Modified);
+    AlbumOptionsDialog on(a, d);
+    EXPECT_TRUE(on.newerFormats.checked);
+    EXPECT_TRUE(on.newerFormatsLeftOut().isEmpty());
+    a.Lang = 0;
+    on.newerFormats.checked = false;
+    EXPECT_EQ(on.newerFormatsLeftOut(), Msg(FormatsLeftOut, 0).arg(3));
+}

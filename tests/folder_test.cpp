@@ -88,6 +88,49 @@ TEST_F(PictureFolder, AnyPictureKindPassesCaseInsensitively) {
     }
 }
 
+// Files in the newer formats are pictures only for an album that takes them; one that does not says in
+// the no-pictures error how many it left out and how to take them in.
+TEST_F(PictureFolder, NewerFormatsArePicturesOnlyWhenTheAlbumTakesThem) {
+    for (const char* name : {"IMG_1.HEIC", "b.heif", "c.Avif", "d.webp", "e.PNG"}) {
+        QTemporaryDir one;
+        WriteBytes(JoinPath(one.path(), name), "x");
+        for (const bool newer : {false, true}) {
+            album = Album();
+            album.Lang = 1;
+            album.Options.NewerFormats = newer;
+            dialogs.errors.clear();
+            EXPECT_EQ(ok(one.path(), false), FolderDialogStep::Close) << name;
+            EXPECT_EQ(album.Cancelled, !newer) << name;
+            EXPECT_EQ(dialogs.errors, newer
+                                          ? QStringList()
+                                          : QStringList({Msg(41, 1) + "\n" + NewerFormatsLeftOutText(1, 1)}))
+                << name;
+        }
+    }
+    EXPECT_EQ(
+        NewerFormatsLeftOutText(3, 1),
+        "Files in newer formats left out of the album: 3. To take them in, tick \u201cPictures in newer "
+        "formats (HEIC, HEIF, AVIF, WebP, PNG)\u201d in \u201cAlbum options\u201d (on the command line: "
+        "--newer-formats).");
+    EXPECT_TRUE(NewerFormatsLeftOutText(0, 0).isEmpty());
+}
+
+// What is counted as left out: files of the five kinds whatever their letter case, not folders with such
+// names, not our own thumbnails, nothing once the album takes them.
+TEST_F(PictureFolder, LeftOutFilesAreCountedOnce) {
+    for (const char* name :
+         {"a.heic", "A.HEIC", "b.heif", "c.avif", "d.webp", "e.png", "f.jpg", "g.png.txt", "s_1_12_e.png"})
+        file(name);
+    ASSERT_TRUE(QDir(root).mkdir("folder.heic"));
+    EXPECT_EQ(NewerFormatFilesLeftOut(root, false), 6);
+    EXPECT_EQ(NewerFormatFilesLeftOut(root, true), 0);
+    EXPECT_EQ(NewerFormatFilesLeftOut(QString(), false), 0);
+    // With pictures of the other kinds the folder check passes without a word.
+    EXPECT_EQ(ok(root, false), FolderDialogStep::Close);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_FALSE(album.Cancelled);
+}
+
 TEST_F(PictureFolder, SubFolderIsCreatedOrKept) {
     file("a.jpg");
     EXPECT_EQ(ok(root, true), FolderDialogStep::Close);

@@ -3,6 +3,7 @@
 #include "html/pagetext.h"
 #include "html/picture_pages.h"
 #include "html/viewer.h"
+#include "imaging/thumbnail.h"
 #include "model/error.h"
 #include "model/names.h"
 #include "model/safefile.h"
@@ -656,11 +657,58 @@ TEST_F(PageWriter, ScriptPagesPassTheCopyToTheScript) {
     WriteBytes(WebCopyPath(a, "a.jpg"), "copy");
     const QString page = IndexPageLines(a).join("\n");
     EXPECT_TRUE(page.contains("function docopen(filename, imgtext, copy){"));
-    EXPECT_TRUE(page.contains("docopen(\"a.jpg\", \"Sea\", \"pictora-web/a.jpg.jpg\")")) << page.toStdString();
+    EXPECT_TRUE(page.contains("docopen(\"a.jpg\", \"Sea\", \"pictora-web/a.jpg.jpg\")"))
+        << page.toStdString();
     EXPECT_TRUE(page.contains("docopen(\"b.bmp\", \"\", \"\")")); // no copy of b: the original
     EXPECT_TRUE(
         page.contains("new_window.document.writeln(\"<a href=\"+filename+\"><img src=\"+copy+\"></a>\");"));
     EXPECT_FALSE(plain.join("\n").contains("copy"));
+}
+
+// A HEIC or HEIF picture is shown through its JPEG copy whatever the web size, with the original offered
+// for download under it; without its copy (not made yet, or a folder that is not ours) the original.
+TEST_F(PageWriter, HeifPictureIsShownThroughItsCopyWithTheOriginalToDownload) {
+    a.ImageNames[1] = QStringLiteral("IMG_7.HEIC");
+    a.ImageKinds[2] = KindHeic;
+    a.Options.NewerFormats = true;
+    a.CurImage = 2;
+    const QString page = dir.filePath("1_8_IMG_7.htm");
+    PageMaker(a, QStringLiteral("IMG_7.HEIC"));
+    const QStringList original = ReadPageLines(page);
+    EXPECT_TRUE(original.contains("<img src=\"IMG_7.HEIC\">"));
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath("pictora-web"));
+    WriteBytes(JoinPath(WebCopyDir(a), WebCopyIndexName), "record");
+    WriteBytes(WebCopyPath(a, "IMG_7.HEIC"), "copy");
+    for (const int webSize : {0, 1600}) {
+        a.Options.WebSize = webSize;
+        for (const int lang : {1, 0}) {
+            a.Lang = lang;
+            PageMaker(a, QStringLiteral("IMG_7.HEIC"));
+            QStringList expected = original;
+            const qsizetype img = expected.indexOf("<img src=\"IMG_7.HEIC\">");
+            expected[img] = "<img src=\"pictora-web/IMG_7.HEIC.jpg\">";
+            expected.insert(img + 1, QStringLiteral("<br><a href=\"IMG_7.HEIC\" download>%1</a>")
+                                         .arg(lang ? QStringLiteral("original (HEIC)")
+                                                   : QString::fromUtf8("оригинал (HEIC)")));
+            const QStringList lines = ReadPageLines(page);
+            // The page's language shows elsewhere too: compare the picture's lines.
+            EXPECT_EQ(lines.mid(img - 1, 4), expected.mid(img - 1, 4)) << webSize << " " << lang;
+        }
+    }
+    EXPECT_EQ(OriginalFormatName("x.heif"), "HEIF");
+
+    // Script-built pages get the copy and the link's text from the index page.
+    a.Lang = 1;
+    a.Options.WebSize = 0;
+    a.CurScriptPages = true;
+    const QString index = IndexPageLines(a).join("\n");
+    EXPECT_TRUE(index.contains("function docopen(filename, imgtext, copy, original){"));
+    EXPECT_TRUE(
+        index.contains("docopen(\"IMG_7.HEIC\", \"\", \"pictora-web/IMG_7.HEIC.jpg\", \"original (HEIC)\")"))
+        << index.toStdString();
+    EXPECT_TRUE(index.contains("docopen(\"a.jpg\", \"Sea\", \"\", \"\")"));
+    EXPECT_TRUE(index.contains("if (copy && original) {"));
 }
 
 // Thumbnails for screens of twice the density are shown at the page's size.

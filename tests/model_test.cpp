@@ -147,8 +147,11 @@ TEST(Album, AllDisabledResetsCommandsAndFlags) {
     a.AutoFill = a.InsertBottom = true;
     a.SetCaptionForFile(QStringLiteral("/x/y/album.alb"));
     a.AllDisabled();
-    for (bool on : a.Window.Enabled)
-        EXPECT_FALSE(on);
+    // Only the album options stay at hand: what they are set to before Start is what the album is made
+    // with.
+    for (std::size_t c = 0; c < a.Window.Enabled.size(); ++c)
+        EXPECT_EQ(a.Window.Enabled[c], static_cast<Command>(c) == Command::AlbumOptions) << c;
+    EXPECT_EQ(Album().Window, a.Window);
     EXPECT_FALSE(a.HasFileName || a.TemplateLoaded || a.Modified || a.Generated || a.AddingPage);
     EXPECT_FALSE(a.HeadForAll || a.IndexLookForAll || a.ImageLookForAll || a.PageSelectForm);
     EXPECT_TRUE(a.AutoFill); // album-wide options outside the list keep their values

@@ -121,6 +121,23 @@ TEST_F(ThumbnailPass, EveryKindPatternMatchesCaseInsensitively) {
     EXPECT_EQ(dialogs.errors, QStringList({"draw.EMF: File error!", "draw.wmf: File error!"}));
 }
 
+// The newer formats come after the seven older kinds, each kind in name order, and only in an album that
+// takes them: without the option the same folder numbers exactly what it numbered before.
+TEST_F(ThumbnailPass, NewerFormatsAreNumberedAfterTheOtherKindsOnlyWhenTaken) {
+    jpeg("b.jpg", 40, 30);
+    image("a.png", Filled(20, 10, Blue), "PNG");
+    for (const char* name : {"z.WEBP", "x.heic", "w.HEIF", "v.avif", "u.Png"})
+        WriteBytes(path(name), QByteArray("not decodable here"));
+    run();
+    EXPECT_EQ(names(), QStringList({"b.jpg"}));
+    EXPECT_EQ(dialogs.errors, QStringList());
+
+    album.Options.NewerFormats = true;
+    run();
+    EXPECT_EQ(names(), QStringList({"b.jpg", "x.heic", "w.HEIF", "v.avif", "z.WEBP", "a.png", "u.Png"}));
+    EXPECT_EQ(kinds(), (std::vector<int>{KindJpg, KindHeic, KindHeif, KindAvif, KindWebp, KindPng, KindPng}));
+}
+
 TEST_F(ThumbnailPass, ThumbnailNamesAreSkippedInThePictureFolder) {
     album.ThumbDir = album.ImageDir;
     album.SmallFolder = false;
@@ -896,7 +913,7 @@ TEST_F(AlbumOptionsPass, FolderOfTheUsersOwnIsLeftAlone) {
     jpeg("b.jpg", 1000, 800);
     ASSERT_TRUE(QDir().mkpath(WebCopyDir(album)));
     const std::map<QString, QByteArray> theirs{{"holiday.jpg", "someone's photo"},
-                                                {WebCopyName("a.jpg"), "a file of theirs"}};
+                                               {WebCopyName("a.jpg"), "a file of theirs"}};
     for (const auto& [name, bytes] : theirs)
         WriteBytes(JoinPath(WebCopyDir(album), name), bytes);
     auto unchanged = [&] {
@@ -940,7 +957,8 @@ TEST_F(AlbumOptionsPass, CopyThatCannotBeWrittenIsReported) {
     ThumbnailCache second;
     MakeThumbnails(album, dialogs, second, {});
     ASSERT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
-    EXPECT_TRUE(dialogs.errors[0].startsWith(Msg(WebCopyNotWritten, album.Lang))) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].startsWith(Msg(WebCopyNotWritten, album.Lang)))
+        << dialogs.errors[0].toStdString();
     EXPECT_FALSE(HasWebCopy(album, "a.jpg"));
     ASSERT_TRUE(QDir().rmdir(copy("a.jpg")));
     ASSERT_TRUE(QDir().rmdir(copy("b.jpg")));

@@ -398,8 +398,33 @@ TEST_F(UiDialogsTest, AlbumOptionsShowTheirTextsInBothLanguages) {
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox3")->text(), Msg(PagesFitPhones, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox4")->text(), Msg(CaptionsFromPhoto, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox5")->text(), Msg(ViewerOption, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox6")->text(), Msg(NewerFormatsBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "BitBtn2")->text(), lang == 0 ? "Отменить" : "Cancel");
     }
+}
+
+// The line of files left out shows under the newer formats' box while it is off, and goes when it is
+// ticked; OK stores the option.
+TEST_F(UiDialogsTest, AlbumOptionsNewerFormatsLineFollowsTheBox) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.jpg", "b.heic", "c.avif"})
+        ASSERT_TRUE(QFile(QDir(dir.path()).filePath(name)).open(QIODevice::WriteOnly));
+    a.ImageDir = dir.path();
+    UiDialogs ui(a, nullptr);
+    ModalDriver drive;
+    drive.on<TAlbumOptions>("album options", [&](TAlbumOptions* f) {
+        auto* line = Child<QLabel>(f, "Label2");
+        EXPECT_FALSE(Child<QAbstractButton>(f, "CheckBox6")->isChecked());
+        EXPECT_TRUE(line->isVisibleTo(f));
+        EXPECT_EQ(line->text(), Msg(FormatsLeftOut, a.Lang).arg(2));
+        Click(f, "CheckBox6");
+        EXPECT_FALSE(line->isVisibleTo(f));
+        Click(f, "BitBtn1");
+    });
+    AlbumOptionsDialog logic(a, ui);
+    TAlbumOptions(logic, nullptr).run();
+    EXPECT_TRUE(drive.done());
+    EXPECT_TRUE(a.Options.NewerFormats);
 }
 
 TEST_F(UiDialogsTest, AlbumOptionsOkReachesTheAlbumCancelAndEscChangeNothing) {

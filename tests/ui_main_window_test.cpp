@@ -155,10 +155,10 @@ const std::pair<const char*, const char*> kFixedCaptions[] = {
     {"N2", "?"}, {"FTP1", "FTP"}, {"Skylifter1", "Skylift"}};
 
 // Every control whose availability the album decides, by the rule that enables it.
-const char* const kAlways[] = {"N3",          "N16",       "N9",         "Template2",   "N4",
-                               "N21",         "N22",       "N7",         "N5",          "N6",
-                               "BeginButton", "NewButton", "OpenButton", "AboutButton", "ExitButton",
-                               "BitBtn1",     "BitBtn2",   "BitBtn3"};
+const char* const kAlways[] = {"N3",          "N16",       "N9",         "Template2",    "N4",
+                               "N21",         "N22",       "N7",         "N5",           "N6",
+                               "BeginButton", "NewButton", "OpenButton", "AboutButton",  "ExitButton",
+                               "BitBtn1",     "BitBtn2",   "BitBtn3",    "AlbumOptions1"};
 const char* const kWithAlbum[] = {"N8",           "N15",
                                   "Template1",    "DirSelect1",
                                   "N11",          "N13",
@@ -168,8 +168,7 @@ const char* const kWithAlbum[] = {"N8",           "N15",
                                   "SaveButton",   "TableSizeButton",
                                   "InsertButton", "HeaderButton",
                                   "IconButton",   "PictButton",
-                                  "OtherButton",  "FTPButton",
-                                  "AlbumOptions1"};
+                                  "OtherButton",  "FTPButton"};
 const char* const kWithPages[] = {"N12", "N14", "ReplaceButton", "DeleteButton"};
 const char* const kWithView[] = {"N25"};
 

@@ -3,6 +3,7 @@
 #include "cli_dialogs.h"
 
 #include "albumfiles/commands.h"
+#include "creation/picturefolder.h"
 #include "creation/start_sequence.h"
 #include "model/error.h"
 #include "model/names.h"
@@ -87,6 +88,19 @@ QCommandLineOption RebuildOption() {
                "make every thumbnail again instead of keeping those still good from an earlier run");
 }
 
+QCommandLineOption NewerFormatsOption() {
+    return Opt("newer-formats", "HEIC, HEIF, AVIF, WebP and PNG files of the folder are pictures too "
+                                "(kept in the album file)");
+}
+
+// Says once, before the run, how many files in newer formats the album leaves out of folder. A folder
+// with no other picture says it in its own error instead.
+void SayNewerFormatsLeftOut(const Album& a, const QString& folder) {
+    const int count = NewerFormatFilesLeftOut(folder, a.Options.NewerFormats);
+    if (count > 0 && HoldsPicture(folder, false))
+        Err(NewerFormatsLeftOutText(count, a.Lang) + QLatin1Char('\n'));
+}
+
 ThumbnailPassOptions PassOptions(const QCommandLineParser& p, const QCommandLineOption& rebuild) {
     ThumbnailPassOptions o;
     o.rebuild = p.isSet(rebuild);
@@ -149,9 +163,11 @@ int RunNew(const QStringList& args) {
                              "the album's address on the web (http:// or https://), for the picture of "
                              "its link preview (with --viewer)",
                              "URL");
-    p.addOptions({pages,     width,  cols,       rows,       inFolder, noAutoFill, names,   header,
-                  firstPage, script, sameWindow, noSelector, templ,    lang,       save,    rebuild,
-                  webSize,   hiDpi,  fitPhones,  captions,   viewer,   siteUrl,    stripLocation});
+    const auto newerFormats = NewerFormatsOption();
+    p.addOptions({pages,     width,    cols,      rows,    inFolder,      noAutoFill,
+                  names,     header,   firstPage, script,  sameWindow,    noSelector,
+                  templ,     lang,     save,      rebuild, webSize,       hiDpi,
+                  fitPhones, captions, viewer,    siteUrl, stripLocation, newerFormats});
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -217,6 +233,8 @@ int RunNew(const QStringList& args) {
         if (p.isSet(stripLocation)) album.Options.StripLocation = true;
         if (p.isSet(viewer)) album.Options.Viewer = true;
         if (!site.isEmpty()) album.Options.SiteUrl = site;
+        if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
+        SayNewerFormatsLeftOut(album, answers.folder);
         return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {
         dialogs.showError(e.text());
@@ -238,7 +256,8 @@ int RunRegen(const QStringList& args) {
                           "LANG");
     const auto save = Opt("save", "write the album file back afterwards");
     const auto rebuild = RebuildOption();
-    p.addOptions({lang, save, rebuild});
+    const auto newerFormats = NewerFormatsOption();
+    p.addOptions({lang, save, rebuild, newerFormats});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -251,6 +270,8 @@ int RunRegen(const QStringList& args) {
         if (!ApplyLanguage(album, p, lang)) return 2;
         dialogs.openFiles.push_back(Absolute(p.positionalArguments().first()));
         N9Click(album, dialogs);
+        if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
+        SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {
         dialogs.showError(e.text());

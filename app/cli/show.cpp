@@ -46,6 +46,7 @@ void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
         .value("StripLocation", o.StripLocation)
         .value("Viewer", o.Viewer)
         .value("SiteUrl", o.SiteUrl)
+        .value("NewerFormats", o.NewerFormats)
         .endObject();
 }
 

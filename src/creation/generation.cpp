@@ -4,6 +4,7 @@
 #include "creation/layout_editor.h"
 #include "creation/picturefolder.h"
 #include "creation/webcopies.h"
+#include "html/index_page.h"
 #include "html/picture_pages.h"
 #include "html/viewer.h"
 #include "model/error.h"
@@ -60,6 +61,9 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
             LayoutEditor editor(a);
             windows.runLayoutEditor(editor);
         }
+        // Pictures browsers cannot show get their copies once placed; an index page that builds its
+        // picture pages itself names the copies, so it is written again when new ones came.
+        if (MakeBrowserCopies(a, dialogs) && a.CurScriptPages) WriteIndexPage(a);
         DelFile(a);
     }
     // Copies no page shows any more go, as the thumbnails of unplaced pictures do; a stopped run

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 namespace pictora {
-namespace {
 
 bool HoldsPicture(const QString& dir, bool newerFormats) {
     const std::vector<FolderEntry> entries = ListFolder(dir);
@@ -24,7 +23,16 @@ bool HoldsPicture(const QString& dir, bool newerFormats) {
     return newerFormats && std::any_of(KindPatterns.begin() + LastClassicKind, KindPatterns.end(), holds);
 }
 
-} // namespace
+int NewerFormatFilesLeftOut(const QString& dir, bool newerFormats) {
+    if (newerFormats || dir.isEmpty()) return 0;
+    return CountNewerFormatFiles(ListFolder(dir));
+}
+
+QString NewerFormatsLeftOutText(int count, int lang) {
+    if (count <= 0) return {};
+    return Msg(FormatsLeftOut, lang).arg(count) + QLatin1Char(' ') +
+           Msg(NewerFormatsHow, lang).arg(Msg(NewerFormatsBox, lang), Msg(AlbumOptionsTitle, lang));
+}
 
 bool CanEnterFolder(const QString& path) {
     if (path.isEmpty()) return false;
@@ -47,7 +55,9 @@ FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& 
 
     if (!HoldsPicture(album.ImageDir, album.Options.NewerFormats)) {
         album.Cancelled = true;
-        dialogs.showError(Msg(41, lang));
+        const QString leftOut = NewerFormatsLeftOutText(
+            NewerFormatFilesLeftOut(album.ImageDir, album.Options.NewerFormats), lang);
+        dialogs.showError(Msg(41, lang) + (leftOut.isEmpty() ? QString() : QLatin1Char('\n') + leftOut));
         return FolderDialogStep::Close;
     }
 

@@ -20,9 +20,21 @@ enum class FolderDialogStep {
 // current once was, without changing the process's current folder.
 bool CanEnterFolder(const QString& path);
 
+// Whether the folder holds a picture of the kinds an album takes (the newer formats only when
+// newerFormats).
+bool HoldsPicture(const QString& dir, bool newerFormats);
+
+// How many files of the folder are in a newer format that an album leaves out: 0 when it takes them
+// (newerFormats), or has no folder yet.
+int NewerFormatFilesLeftOut(const QString& dir, bool newerFormats);
+
+// What says that count files are left out and how to take them in; empty for none.
+QString NewerFormatsLeftOutText(int count, int lang);
+
 // OK (Button2Click): folderText is the folder entry, subFolder the choice "Create new directory".
 // Takes the folder as a full path (a relative entry against the current folder), checks that it can
-// be entered and holds pictures, creates the "small" folder when asked, counts the
+// be entered and holds pictures (saying, when it holds none, how many it left out in newer formats),
+// creates the "small" folder when asked, counts the
 // folder's entries against the limit and records the result in the album. Errors go to showError.
 FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& folderText, bool subFolder);
 

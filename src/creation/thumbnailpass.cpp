@@ -201,30 +201,6 @@ std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& byt
     return FileErrorText(106, QDir::toNativeSeparators(path), error, lang);
 }
 
-// What became of a picture's web-sized copy.
-struct CopyOutcome {
-    std::int64_t bytes = -1; // the copy's size, 0 for none needed, -1 when there is no good copy
-    int error = 0;           // why it could not be written (errno, FileNotRegular, EEXIST)
-};
-
-// Writes the picture's web-sized copy, or removes a stale one when the picture needs none (copy is
-// null). Only a file the record says we made is replaced or removed; a failure leaves the picture page
-// showing the original, and the next run tries again.
-CopyOutcome WriteWebCopy(const Album& a, const QString& name, const QImage& copy, const WebCopyIndex& ours) {
-    const QString path = WebCopyPath(a, name);
-    const QFileInfo there(path);
-    const bool mayReplace = !there.exists() || there.isSymLink() || ours.owns(WebCopyName(name));
-    if (copy.isNull()) {
-        if (there.isFile() && !there.isSymLink() && mayReplace) QFile::remove(path);
-        return {QFileInfo::exists(path) ? -1 : 0, 0};
-    }
-    if (!mayReplace) return {-1, EEXIST};
-    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality, WebCopySampling);
-    if (jpeg.isEmpty()) return {-1, FileNotOurs};
-    if (const int error = WriteFileReplacing(path, jpeg, Durability::Renamed)) return {-1, error};
-    return {jpeg.size(), 0};
-}
-
 // The boxes of the album's pages: the thumbnails worth keeping for a later run.
 std::set<int> AlbumBoxes(const Album& a) {
     std::set<int> boxes;
@@ -247,7 +223,8 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     // elsewhere, and a folder of the user's is theirs: pages then show the originals.
     const bool copyFolderOurs = WebCopyFolderIsOurs(a);
     const int webSize = copyFolderOurs ? a.Options.WebSize : 0;
-    if (a.Options.WebSize > 0 && !copyFolderOurs && cache.firstVisit(WebCopyDir(a) + QStringLiteral(" (not ours)")))
+    if (a.Options.WebSize > 0 && !copyFolderOurs &&
+        cache.firstVisit(WebCopyDir(a) + QStringLiteral(" (not ours)")))
         dialogs.showError(Msg(WebFolderNotOurs, a.Lang).arg(QDir::toNativeSeparators(WebCopyDir(a))));
     const WebCopyIndex oldCopies = webSize > 0 ? WebCopyIndex::Load(a) : WebCopyIndex();
     // Remaking everything remakes each copy once a run: later pages find them made by the first.
@@ -267,7 +244,9 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
         if (item.thumbnailName || item.badName) continue;
         item.key = KeyForFile(JoinPath(a.ImageDir, item.name), box);
         if (item.key) item.cached = cache.find(*item.key);
-        item.needsCopy = webSize > 0 && KindHasWebCopies(item.kind) &&
+        // Pictures shown through a copy get theirs when their page is written: the pass makes only
+        // thumbnails of them, from their embedded thumbnail where they carry one.
+        item.needsCopy = webSize > 0 && KindHasWebCopies(item.kind) && !ShownThroughCopy(item.name) &&
                          (remakeCopies || !oldCopies.upToDate(a, item.name, item.key, webSize));
         if (item.cached && !item.needsCopy) continue;
         item.job = jobItems.size();

@@ -1,15 +1,26 @@
 #include "creation/webcopies.h"
 
+#include "imaging/memorybudget.h"
+#include "imaging/picturelimits.h"
 #include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "model/safefile.h"
+#include "model/texts.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <new>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace pictora {
 namespace {
@@ -124,22 +135,111 @@ void WebCopyIndex::keep(const QString& pictureName, const WebCopyIndex& from) {
     if (it != from.entries_.end()) entries_[pictureName] = it->second;
 }
 
+CopyOutcome WriteWebCopy(const Album& a, const QString& name, const QImage& copy, const WebCopyIndex& ours) {
+    const QString path = WebCopyPath(a, name);
+    const QFileInfo there(path);
+    const bool mayReplace = !there.exists() || there.isSymLink() || ours.owns(WebCopyName(name));
+    if (copy.isNull()) {
+        if (there.isFile() && !there.isSymLink() && mayReplace) QFile::remove(path);
+        return {QFileInfo::exists(path) ? -1 : 0, 0};
+    }
+    if (!mayReplace) return {-1, EEXIST};
+    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality, WebCopySampling);
+    if (jpeg.isEmpty()) return {-1, FileNotOurs};
+    if (const int error = WriteFileReplacing(path, jpeg, Durability::Renamed)) return {-1, error};
+    return {jpeg.size(), 0};
+}
+
+int BrowserCopyLongSide(const Album& a) {
+    return a.Options.WebSize > 0 ? a.Options.WebSize : FullSizeCopy;
+}
+
+bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
+    if (!WebCopyFolderIsOurs(a) || a.CurPage < 1 || a.CurPage >= static_cast<int>(a.Pages.size()))
+        return false;
+    const TPg& page = a.Pages[static_cast<std::size_t>(a.CurPage)];
+    const int longSide = BrowserCopyLongSide(a);
+    WebCopyIndex index = WebCopyIndex::Load(a);
+    struct Job {
+        int k = 0;
+        QString name;
+        ThumbnailKey key;
+        CopyOutcome outcome;
+    };
+    std::vector<Job> jobs;
+    std::set<QString> seen;
+    for (int r = 1; r <= std::clamp(page.Rows, 0, CellStorage); ++r)
+        for (int c = 1; c <= std::clamp(page.Cols, 0, CellStorage); ++c) {
+            const int k = a.EditCells(r, c);
+            if (k <= 0 || k > std::min(a.ImageCount, MaxImages)) continue;
+            const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+            if (!ShownThroughCopy(name) || !seen.insert(name).second) continue;
+            const std::optional<ThumbnailKey> key = KeyForFile(JoinPath(a.ImageDir, name), 1);
+            if (!key || index.upToDate(a, name, key, longSide)) continue;
+            jobs.push_back({k, name, *key, {}});
+        }
+    if (jobs.empty()) return false;
+    if (!QDir().mkpath(WebCopyDir(a))) return false;
+
+    MemoryBudget budget(PassMemoryBudget);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            Job& job = jobs[i];
+            const QString path = JoinPath(a.ImageDir, job.name);
+            const int kind = a.ImageKinds[static_cast<std::size_t>(job.k)];
+            try {
+                ThumbnailPicture picture = RenderThumbnail(path, kind, 1, &budget, longSide);
+                // A picture no larger than the web size is shown through a copy of its own size.
+                if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() &&
+                    longSide != FullSizeCopy)
+                    picture = RenderThumbnail(path, kind, 1, &budget, FullSizeCopy);
+                if (picture.status == ThumbnailStatus::Made && !picture.copy.isNull())
+                    job.outcome = WriteWebCopy(a, job.name, picture.copy, index);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    };
+    const int workers =
+        std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
+                   static_cast<int>(jobs.size()));
+    std::vector<std::thread> running;
+    for (int t = 1; t < workers; ++t)
+        running.emplace_back(work);
+    work();
+    for (std::thread& t : running)
+        t.join();
+
+    bool written = false, failureShown = false;
+    for (const Job& job : jobs) {
+        if (job.outcome.bytes > 0) {
+            index.record(job.name, job.key, longSide, job.outcome.bytes);
+            written = true;
+        } else if (job.outcome.error && !failureShown) {
+            failureShown = true; // once: a full disk would otherwise speak for every picture
+            dialogs.showError(
+                FileErrorText(WebCopyNotWritten, WebCopyPath(a, job.name), job.outcome.error, a.Lang));
+        }
+    }
+    if (written) index.save(a);
+    return written;
+}
+
 void PruneWebCopies(const Album& a) {
     const QString dir = WebCopyDir(a);
     if (!QFileInfo(dir).isDir() || !WebCopyFolderIsOurs(a)) return;
     const WebCopyIndex index = WebCopyIndex::Load(a);
     std::set<QString> shown;
-    if (a.Options.WebSize > 0) {
-        const int pages = std::min(a.PageCount, static_cast<int>(a.Pages.size()) - 1);
-        for (int p = 1; p <= pages; ++p) {
-            const TPg& page = a.Pages[static_cast<std::size_t>(p)];
-            for (int r = 1; r <= page.Rows; ++r)
-                for (int c = 1; c <= page.Cols; ++c) {
-                    const int k = page.Cells(r, c);
-                    if (k > 0 && k <= std::min(a.ImageCount, MaxImages))
-                        shown.insert(WebCopyName(a.ImageNames[static_cast<std::size_t>(k - 1)]));
-                }
-        }
+    const int pages = std::min(a.PageCount, static_cast<int>(a.Pages.size()) - 1);
+    for (int p = 1; p <= pages; ++p) {
+        const TPg& page = a.Pages[static_cast<std::size_t>(p)];
+        for (int r = 1; r <= page.Rows; ++r)
+            for (int c = 1; c <= page.Cols; ++c) {
+                const int k = page.Cells(r, c);
+                if (k <= 0 || k > std::min(a.ImageCount, MaxImages)) continue;
+                const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+                if (a.Options.WebSize > 0 || ShownThroughCopy(name)) shown.insert(WebCopyName(name));
+            }
     }
     QDir folder(dir);
     const QStringList copies =
@@ -148,7 +248,8 @@ void PruneWebCopies(const Album& a) {
         if (!shown.count(name) && index.owns(name) && !QFileInfo(folder.filePath(name)).isSymLink())
             folder.remove(name);
     // Without copies the folder goes too, when it is the one we made and nothing else is in it.
-    if (a.Options.WebSize <= 0 && folder.remove(QString::fromLatin1(WebCopyIndexName))) QDir().rmdir(dir);
+    if (a.Options.WebSize <= 0 && shown.empty() && folder.remove(QString::fromLatin1(WebCopyIndexName)))
+        QDir().rmdir(dir);
 }
 
 } // namespace pictora

@@ -7,7 +7,9 @@
 #include "imaging/thumbnail.h"
 #include "imaging/thumbnailcache.h"
 #include "model/album.h"
+#include "model/dialogs.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -64,8 +66,31 @@ private:
     std::map<QString, Entry> entries_;
 };
 
-// Deletes the copies no page of the album shows any more: those of pictures placed on no page, or
-// all of them when the album makes none. Only files the record names as ours are touched.
+// What became of a picture's web-sized copy.
+struct CopyOutcome {
+    std::int64_t bytes = -1; // the copy's size, 0 for none needed, -1 when there is no good copy
+    int error = 0;           // why it could not be written (errno, FileNotRegular, EEXIST)
+};
+
+// Writes the picture's web-sized copy, or removes a stale one when the picture needs none (copy is
+// null). Only a file the record says we made is replaced or removed; a failure leaves the picture page
+// showing the original, and the next run tries again.
+CopyOutcome WriteWebCopy(const Album& album, const QString& name, const QImage& copy,
+                         const WebCopyIndex& ours);
+
+// The long side the copy of a picture shown through one is made for: the album's web size, else the
+// picture's own size.
+int BrowserCopyLongSide(const Album& album);
+
+// Makes the copies of the pictures placed on the current page (its cells in EditCells) that are shown
+// through one and whose copy is missing or stale, decoding on every core (threads 0) or as many as
+// given. A copy that cannot be written is said once (through dialogs.showError); the page then shows the
+// original. With the copies' folder not ours nothing is made. Returns whether any copy was written.
+bool MakeBrowserCopies(Album& album, Dialogs& dialogs, int threads = 0);
+
+// Deletes the copies no page of the album shows any more: those of pictures placed on no page, and
+// without web-sized copies all but those of pictures shown through one. Only files the record names as ours
+// are touched.
 void PruneWebCopies(const Album& album);
 
 } // namespace pictora

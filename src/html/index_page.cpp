@@ -30,8 +30,12 @@ QString Writeln(const QString& text) {
 void AddDocopenScript(const Album& a, QStringList& l) {
     const int n = a.CurPage;
     l << Q("<script language=\"JavaScript\">");
-    l << (a.Options.WebSize > 0 ? Q("function docopen(filename, imgtext, copy){")
-                                : Q("function docopen(filename, imgtext){"));
+    // Copies are named to the script when the album makes them, or when it may hold pictures that are
+    // shown through one; those name their original's link too.
+    const bool copies = a.Options.WebSize > 0 || a.Options.NewerFormats;
+    l << (a.Options.NewerFormats ? Q("function docopen(filename, imgtext, copy, original){")
+          : copies               ? Q("function docopen(filename, imgtext, copy){")
+                                 : Q("function docopen(filename, imgtext){"));
     // With the viewer a new window is opened by the link itself, at the picture's own address, and the
     // page there builds the picture in place.
     if (a.CurSeparateWindow && !a.Options.Viewer)
@@ -60,7 +64,14 @@ void AddDocopenScript(const Album& a, QStringList& l) {
     l << Writeln(Q("<center>"));
     // The viewer knows the picture it steps from by this mark.
     const QString img = a.Options.Viewer ? Q("<img id=pictora-picture src=") : Q("<img src=");
-    if (a.Options.WebSize > 0) {
+    if (a.Options.NewerFormats) {
+        // A picture browsers cannot show: the copy, and its original offered for download.
+        l << Q("if (copy && original) {");
+        l << Q("new_window.document.writeln(\"") + img + Q("\"+copy+\">\");");
+        l << Q("new_window.document.writeln(\"<br><a href=\"+filename+\" download>\"+original+\"</a>\");");
+        l << Q("} else");
+    }
+    if (copies) {
         // The copy, linked to the original, with a link to the full size under it.
         l << Q("if (copy) {");
         l << Q("new_window.document.writeln(\"<a href=\"+filename+\">") + img + Q("\"+copy+\"></a>\");");
@@ -143,9 +154,18 @@ QString ViewerImageAttributes(const Album& a, const TPg& page, int k, int r, int
 // The third argument of docopen when the album shows web-sized copies: the copy's address, or an
 // empty text for a picture that has none.
 QString CopyArgument(const Album& a, const QString& name) {
-    if (a.Options.WebSize <= 0) return {};
+    if (a.Options.WebSize <= 0 && !a.Options.NewerFormats) return {};
     const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(name)) : QString();
-    return Q(", \"") + copy + Q("\"");
+    QString arguments = Q(", \"") + copy + Q("\"");
+    // The fourth: the text of the link to an original few browsers show, else empty.
+    if (a.Options.NewerFormats)
+        arguments +=
+            Q(", \"") +
+            (ShownThroughCopy(name)
+                 ? ScriptStringInAttribute(Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)))
+                 : QString()) +
+            Q("\"");
+    return arguments;
 }
 
 void AddCell(const Album& a, const TPg& page, int r, int c, QStringList& l) {

@@ -51,7 +51,12 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     // no header of its own: either top position puts the text once above the picture
     if (a.InsertTopBefore || a.InsertTopAfter) AddCentered(l, a.TopInsertText);
     l << Q("<center>");
-    if (HasWebCopy(a, name)) {
+    if (ShownThroughCopy(name) && HasWebCopy(a, name)) {
+        // The copy, and the original (which few browsers show) offered for download under it.
+        l << Q("<img src=\"") + AddressOfName(WebCopyReference(name)) + Q("\">");
+        l << Q("<br><a href=\"") + AddressOfName(name) + Q("\" download>") +
+                 Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) + Q("</a>");
+    } else if (HasWebCopy(a, name)) {
         // The copy, linked to the original, and a link to the full size under it.
         l << Q("<a href=\"") + AddressOfName(name) + Q("\"><img src=\"") +
                  AddressOfName(WebCopyReference(name)) + Q("\"></a>");

@@ -147,10 +147,6 @@ bool KindHasWebCopies(int kind) {
     }
 }
 
-bool KindNeedsBrowserCopy(int kind) {
-    return kind == KindHeic || kind == KindHeif;
-}
-
 ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryBudget* budget, int copyLong) {
     box = std::max(box, 1);
     if (!KindHasWebCopies(kind)) copyLong = 0;

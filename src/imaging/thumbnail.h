@@ -94,10 +94,6 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
 // animations, not drawings.
 bool KindHasWebCopies(int kind);
 
-// Whether pictures of the kind are shown through a JPEG copy whatever the album's web size: browsers
-// other than Safari cannot show HEIF.
-bool KindNeedsBrowserCopy(int kind);
-
 // The JPEG encoding of a rendered thumbnail (the copy is left out).
 Thumbnail EncodeThumbnail(const ThumbnailPicture& picture);
 

@@ -6,6 +6,7 @@ Album::Album()
     : PageFiles(MaxPages + 1), ImageNames(MaxImages), Comments(MaxImages), ImageKinds(MaxImages + 1),
       SavedImageNames(MaxImages), SavedComments(MaxImages) {
     Window.Caption = QString::fromLatin1(CaptionPrefix);
+    Window.setEnabled(Command::AlbumOptions, true); // see AllDisabled
 }
 
 void Album::Header() {
@@ -91,6 +92,9 @@ void Album::AllDisabled() {
     TemplateLoaded = false;
     SetCaptionForFile(QString());
     Window.Enabled.fill(false);
+    // The album options stay at hand: set before Start, they are what the next album is made with (a
+    // folder of HEIC photos only has pictures once the newer formats are on).
+    Window.setEnabled(Command::AlbumOptions, true);
     Modified = false;
     HeadForAll = false;
     IndexLookForAll = false;

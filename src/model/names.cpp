@@ -93,8 +93,17 @@ bool WebCopyFolderIsOurs(const Album& a) {
     return QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+bool ShownThroughCopy(const QString& pictureName) {
+    return pictureName.endsWith(QLatin1String(".heic"), Qt::CaseInsensitive) ||
+           pictureName.endsWith(QLatin1String(".heif"), Qt::CaseInsensitive);
+}
+
+QString OriginalFormatName(const QString& pictureName) {
+    return pictureName.section(QLatin1Char('.'), -1).toUpper();
+}
+
 bool HasWebCopy(const Album& a, const QString& pictureName) {
-    if (a.Options.WebSize <= 0 || !WebCopyFolderIsOurs(a)) return false;
+    if ((a.Options.WebSize <= 0 && !ShownThroughCopy(pictureName)) || !WebCopyFolderIsOurs(a)) return false;
     const QFileInfo copy(WebCopyPath(a, pictureName));
     return copy.isFile() && !copy.isSymLink();
 }

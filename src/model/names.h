@@ -68,7 +68,15 @@ QString WebCopyPath(const Album& album, const QString& pictureName);
 // folder of the user's that happens to have the name.
 bool WebCopyFolderIsOurs(const Album& album);
 
-// Whether the album shows web-sized copies and the picture has one.
+// Whether a picture is shown through a JPEG copy whatever the album's web size: browsers other than
+// Safari cannot show HEIF (".heic", ".heif"). Its picture page offers the original for download.
+bool ShownThroughCopy(const QString& pictureName);
+
+// What the link to such a picture's original calls its format: "HEIC", "HEIF".
+QString OriginalFormatName(const QString& pictureName);
+
+// Whether the picture has a copy a page shows: the album shows web-sized copies, or the picture is
+// shown through one, and the copy is there.
 bool HasWebCopy(const Album& album, const QString& pictureName);
 
 // The picture page of picture k as reached from index page p: <p>_<kind>_<name> with the extension

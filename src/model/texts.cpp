@@ -374,6 +374,17 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"Web-sized copy not written, the page shows the original:"),
         /* 148 */ QString::fromUtf16(u"Просмотр с клавиатуры и на телефонах"),
         QString::fromUtf16(u"Viewer for keyboards and phones"),
+        /* 149 */ QString::fromUtf16(u"Изображения в новых форматах (HEIC, HEIF, AVIF, WebP, PNG)"),
+        QString::fromUtf16(u"Pictures in newer formats (HEIC, HEIF, AVIF, WebP, PNG)"),
+        /* 150 */ QString::fromUtf16(u"Файлов в новых форматах, не вошедших в альбом: %1."),
+        QString::fromUtf16(u"Files in newer formats left out of the album: %1."),
+        /* 151 */
+        QString::fromUtf16(
+            u"Чтобы включить их, отметьте «%1» в окне «%2» (в командной строке: --newer-formats)."),
+        QString::fromUtf16(u"To take them in, tick \u201c%1\u201d in \u201c%2\u201d (on the command line: "
+                           u"--newer-formats)."),
+        /* 152 */ QString::fromUtf16(u"оригинал (%1)"),
+        QString::fromUtf16(u"original (%1)"),
     };
     return t;
 }

@@ -46,6 +46,10 @@ enum OwnText : int {
     WebFolderNotOurs,   // 146: "%1": a copies' folder we did not make holds other files
     WebCopyNotWritten,  // 147: a web-sized copy could not be written (+ the file and the reason)
     ViewerOption,       // 148: check box: the viewer for keyboards and phones
+    NewerFormatsBox,    // 149: check box: pictures in newer formats (HEIC, HEIF, AVIF, WebP, PNG)
+    FormatsLeftOut,     // 150: "%1": how many files in newer formats the album leaves out
+    NewerFormatsHow,    // 151: how to take them in: "%1" the check box, "%2" its dialog
+    OriginalDownload,   // 152: "%1": the link to a picture's original in a format browsers lack (HEIC)
     OwnTextEnd          // one past the last own text
 };
 

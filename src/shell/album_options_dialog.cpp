@@ -1,5 +1,6 @@
 #include "shell/album_options_dialog.h"
 
+#include "creation/picturefolder.h"
 #include "model/convert.h"
 #include "model/error.h"
 #include "model/texts.h"
@@ -15,6 +16,8 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     fitPhones.checked = o.FitPhones;
     cameraCaptions.checked = o.CameraCaptions;
     viewer.checked = o.Viewer;
+    newerFormats.checked = o.NewerFormats;
+    leftOut_ = NewerFormatFilesLeftOut(a_.ImageDir, false);
 }
 
 QString AlbumOptionsDialog::caption() const {
@@ -42,6 +45,13 @@ QString AlbumOptionsDialog::cameraCaptionsCaption() const {
 QString AlbumOptionsDialog::viewerCaption() const {
     return Msg(ViewerOption, a_.Lang);
 }
+QString AlbumOptionsDialog::newerFormatsCaption() const {
+    return Msg(NewerFormatsBox, a_.Lang);
+}
+QString AlbumOptionsDialog::newerFormatsLeftOut() const {
+    if (newerFormats.checked || leftOut_ == 0) return {};
+    return Msg(FormatsLeftOut, a_.Lang).arg(leftOut_);
+}
 
 bool AlbumOptionsDialog::Ok() {
     // Options this dialog does not show (set on the command line) are kept as they are.
@@ -64,6 +74,7 @@ bool AlbumOptionsDialog::Ok() {
     o.FitPhones = fitPhones.checked;
     o.CameraCaptions = cameraCaptions.checked;
     o.Viewer = viewer.checked;
+    o.NewerFormats = newerFormats.checked;
     if (o != a_.Options) {
         a_.Options = o;
         a_.Modified = true;

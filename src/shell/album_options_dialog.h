@@ -1,5 +1,6 @@
 // The album options dialog: web-sized picture copies, thumbnails for 2x screens, pages that fit a phone,
-// captions from the photo and the viewer for keyboards and phones, the program's own options of the album.
+// captions from the photo, the viewer for keyboards and phones and pictures in newer formats, the program's
+// own options of the album.
 #pragma once
 
 #include "appearance/check_box.h"
@@ -19,6 +20,10 @@ public:
     QString fitPhonesCaption() const;
     QString cameraCaptionsCaption() const;
     QString viewerCaption() const;
+    QString newerFormatsCaption() const;
+    // The line under that box while it is off and the album's folder holds files in those formats: how
+    // many it leaves out. Empty otherwise.
+    QString newerFormatsLeftOut() const;
     QString cancelCaption() const;
 
     CheckBoxState webCopies; // picture pages show a web-sized copy
@@ -27,6 +32,7 @@ public:
     CheckBoxState fitPhones;
     CheckBoxState cameraCaptions;
     CheckBoxState viewer;
+    CheckBoxState newerFormats;
 
     // The long side can be typed only while web-sized copies are on.
     bool webSizeEnabled() const { return webCopies.checked; }
@@ -40,6 +46,7 @@ public:
 private:
     Album& a_;
     Dialogs& d_;
+    int leftOut_ = 0; // files in newer formats the album's folder holds, counted when the dialog opened
 };
 
 } // namespace pictora

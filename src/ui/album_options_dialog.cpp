@@ -32,6 +32,10 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     CheckBox3 = box(logic_.fitPhonesCaption(), "CheckBox3");
     CheckBox4 = box(logic_.cameraCaptionsCaption(), "CheckBox4");
     CheckBox5 = box(logic_.viewerCaption(), "CheckBox5");
+    CheckBox6 = box(logic_.newerFormatsCaption(), "CheckBox6");
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
@@ -51,11 +55,18 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     layout->addWidget(CheckBox3);
     layout->addWidget(CheckBox4);
     layout->addWidget(CheckBox5);
+    layout->addWidget(CheckBox6);
+    auto* leftOut = new QHBoxLayout;
+    leftOut->addSpacing(24); // under the box it belongs to
+    leftOut->addWidget(Label2, 1);
+    layout->addLayout(leftOut);
     layout->addSpacing(8);
     layout->addWidget(buttons);
 
     // Ticking the copies box is an event for the logic: it decides whether the size can be typed.
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { forward([] {}); });
+    // So is ticking the newer formats: the line of files left out goes once they are taken in.
+    connect(CheckBox6, &QCheckBox::toggled, this, [this] { forward([] {}); });
     connect(ok, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cancel, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     ok->setDefault(true);
@@ -72,6 +83,10 @@ void TAlbumOptions::refresh() {
     ShowCheckBox(CheckBox3, logic_.fitPhones);
     ShowCheckBox(CheckBox4, logic_.cameraCaptions);
     ShowCheckBox(CheckBox5, logic_.viewer);
+    const QSignalBlocker blockNewer(CheckBox6);
+    ShowCheckBox(CheckBox6, logic_.newerFormats);
+    Label2->setText(logic_.newerFormatsLeftOut());
+    Label2->setVisible(!Label2->text().isEmpty());
 }
 
 void TAlbumOptions::push() {
@@ -81,6 +96,7 @@ void TAlbumOptions::push() {
     logic_.fitPhones.checked = CheckBox3->isChecked();
     logic_.cameraCaptions.checked = CheckBox4->isChecked();
     logic_.viewer.checked = CheckBox5->isChecked();
+    logic_.newerFormats.checked = CheckBox6->isChecked();
 }
 
 void TAlbumOptions::BitBtn1Click() {

@@ -1,5 +1,6 @@
 // TAlbumOptions: the album options dialog — web-sized picture copies and their size, thumbnails for 2x
-// screens, pages that fit a phone, captions from the photo, the viewer for keyboards and phones.
+// screens, pages that fit a phone, captions from the photo, the viewer for keyboards and phones,
+// pictures in newer formats (with how many the album leaves out while that is off).
 #pragma once
 
 #include "dialog_view.h"
@@ -30,6 +31,8 @@ private:
     QCheckBox* CheckBox3; // pages that fit a phone
     QCheckBox* CheckBox4; // captions from the photo
     QCheckBox* CheckBox5; // viewer for keyboards and phones
+    QCheckBox* CheckBox6; // pictures in newer formats
+    QLabel* Label2;       // how many files in those formats the album leaves out
 };
 
 } // namespace pictora::ui
