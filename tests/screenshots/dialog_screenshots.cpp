@@ -19,7 +19,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <cstdio>
@@ -134,7 +136,14 @@ int main(int argc, char** argv) {
     {
         // As a user sets them for a phone-friendly album: copies on at the usual size, pages that fit.
         a.Options = AlbumOptions{.WebSize = AlbumOptions::DefaultWebSize, .FitPhones = true, .Viewer = true};
+        // A folder of a phone's photos beside the JPEGs: the dialog says how many the album leaves out.
+        QTemporaryDir phone;
+        for (const char* name : {"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.HEIC", "screenshot.png"})
+            QFile(QDir(phone.path()).filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
+        const QString imageDir = a.ImageDir;
+        a.ImageDir = phone.path();
         AlbumOptionsDialog logic(a, ui);
+        a.ImageDir = imageDir;
         TAlbumOptions w(logic, nullptr);
         Save(w, "album-options");
         a.Options = {};
