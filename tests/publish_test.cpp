@@ -199,17 +199,19 @@ const QStringList kPictures{QStringLiteral("sea.jpg"),  QStringLiteral("meadow.j
 // --- Which files belong to the album -------------------------------------------------------------
 
 TEST(PublishAlbumFiles, AddressesInPages) {
-    const QString page =
-        QString::fromUtf8("<BODY BackGround=\"bg%20one.jpg\" bgcolor=#FFFFFF>\n"
-                          "<a href=\"1_1_Mom%27s%20day%20%232.htm\" target=_blank><img src = "
-                          "\"small/s_1_1_Mom%27s%20day%20%232.jpg\" border=0>\n"
-                          "<a href='javascript:void(0)' onClick='docopen(\"%D0%81%20x.jpg\", \"c\")'>\n"
-                          "new_window.document.writeln(\"<BODY BackGround='back.gif'>\");\n"
-                          "new_window.document.writeln(\"<img src=\\\"+filename+\\\">\");\n"
-                          "new_window.document.writeln(\"<img src=\"+filename+\">\");\n"
-                          "if (myurl ==2) self.location.href=\"photo2.htm\";\n"
-                          "<a href=\"http://example.org/x.htm\"> <a href=\"caf&#233;.jpg\"> <a "
-                          "href=\"../up.jpg\"> <a href=#top>");
+    const QString page = QString::fromUtf8(
+        "<BODY BackGround=\"bg%20one.jpg\" bgcolor=#FFFFFF>\n"
+        "<a href=\"1_1_Mom%27s%20day%20%232.htm\" target=_blank><img src = "
+        "\"small/s_1_1_Mom%27s%20day%20%232.jpg\" border=0>\n"
+        "<a href='javascript:void(0)' onClick='docopen(\"%D0%81%20x.jpg\", \"c\")'>\n"
+        "<a onClick='docopen(\"p.HEIC\", \"say \\\"hi\\\"\", \"pictora-web/p.HEIC.jpg\", \"o\")'>\n"
+        "<a onClick='docopen(\"q.jpg\", \"\", \"\")'>\n"
+        "new_window.document.writeln(\"<BODY BackGround='back.gif'>\");\n"
+        "new_window.document.writeln(\"<img src=\\\"+filename+\\\">\");\n"
+        "new_window.document.writeln(\"<img src=\"+filename+\">\");\n"
+        "if (myurl ==2) self.location.href=\"photo2.htm\";\n"
+        "<a href=\"http://example.org/x.htm\"> <a href=\"caf&#233;.jpg\"> <a "
+        "href=\"../up.jpg\"> <a href=#top>");
     QStringList names;
     for (const QString& a : PageAddresses(page))
         names << LocalNameOfAddress(a, {});
@@ -217,7 +219,26 @@ TEST(PublishAlbumFiles, AddressesInPages) {
     EXPECT_EQ(names, (QStringList{QStringLiteral("bg one.jpg"), QStringLiteral("1_1_Mom's day #2.htm"),
                                   QStringLiteral("small/s_1_1_Mom's day #2.jpg"), QStringLiteral("back.gif"),
                                   QStringLiteral("photo2.htm"), QString::fromUtf8("café.jpg"),
-                                  QString::fromUtf8("Ё x.jpg")}));
+                                  QString::fromUtf8("Ё x.jpg"), QStringLiteral("p.HEIC"),
+                                  QStringLiteral("pictora-web/p.HEIC.jpg"), QStringLiteral("q.jpg")}));
+}
+
+// What an HTTP store is told each file is: browsers show a picture only under its own type.
+TEST(PublishAlbumFiles, ContentTypesFollowTheExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"index.htm", "text/html; charset=windows-1251"},
+        {"a.JPG", "image/jpeg"},
+        {"b.avif", "image/avif"},
+        {"c.HEIC", "image/heic"},
+        {"pictora-web/c.HEIC.jpg", "image/jpeg"},
+        {"d.heif", "image/heif"},
+        {"e.webp", "image/webp"},
+        {"f.png", "image/png"},
+        {"folder.d/noext", "application/octet-stream"},
+        {"g.xyz", "application/octet-stream"},
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(ContentTypeOf(QString::fromLatin1(name)), QString::fromLatin1(type)) << name;
 }
 
 TEST(PublishAlbumFiles, PagesThumbnailsPicturesAndBackgroundsOnly) {

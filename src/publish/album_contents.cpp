@@ -68,15 +68,20 @@ QStringList PageAddresses(const QString& text) {
     static const QRegularExpression attr(
         QStringLiteral("\\b(?:href|src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"'\\\\]+))"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression docopen(QStringLiteral("docopen\\(\\s*\"([^\"]*)\""));
+    // docopen("picture", "comment", "copy", ...): the picture and, where the album has one, its copy.
+    static const QRegularExpression docopen(QStringLiteral(
+        "docopen\\(\\s*\"([^\"]*)\"(?:\\s*,\\s*\"(?:[^\"\\\\]|\\\\.)*\"\\s*,\\s*\"([^\"]*)\")?"));
     QStringList out;
     for (auto it = attr.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         for (int g = 1; g <= 3; ++g)
             if (m.capturedStart(g) >= 0) out << DecodeEntities(m.captured(g));
     }
-    for (auto it = docopen.globalMatch(text); it.hasNext();)
-        out << DecodeEntities(it.next().captured(1));
+    for (auto it = docopen.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out << DecodeEntities(m.captured(1));
+        if (m.capturedLength(2) > 0) out << DecodeEntities(m.captured(2));
+    }
     return out;
 }
 
