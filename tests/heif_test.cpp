@@ -38,6 +38,8 @@ struct HeifFixture {
     int primaries = 1; // nclx code points, written when no ICC is given
     int transfer = 13;
     int quality = 90;
+    int bitDepth = 8;           // 10: the pixels given at 10 bits a sample, coded so
+    bool premultiplied = false; // the colours given are already multiplied by their alpha
 };
 
 heif_error WriteToBytes(heif_context*, const void* data, size_t size, void* out) {
@@ -45,19 +47,33 @@ heif_error WriteToBytes(heif_context*, const void* data, size_t size, void* out)
     return {heif_error_Ok, heif_suberror_Unspecified, ""};
 }
 
-// An interleaved RGB(A) heif_image of the picture (RGBA when it has an alpha channel).
-heif_image* HeifImageOf(const QImage& picture) {
+// An interleaved RGB(A) heif_image of the picture (RGBA when it has an alpha channel), at 8 or at 10
+// bits a sample.
+heif_image* HeifImageOf(const QImage& picture, int bitDepth = 8) {
     const bool alpha = picture.hasAlphaChannel();
     const QImage rows = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const heif_chroma chroma =
+        bitDepth > 8 ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image* image = nullptr;
-    heif_image_create(rows.width(), rows.height(), heif_colorspace_RGB,
-                      alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, rows.width(), rows.height(), 8);
+    heif_image_create(rows.width(), rows.height(), heif_colorspace_RGB, chroma, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, rows.width(), rows.height(), bitDepth);
     int stride = 0;
     std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    const int bytes = rows.width() * (alpha ? 4 : 3);
-    for (int y = 0; y < rows.height(); ++y)
-        std::memcpy(plane + y * stride, rows.constScanLine(y), static_cast<std::size_t>(bytes));
+    const int samples = rows.width() * (alpha ? 4 : 3);
+    for (int y = 0; y < rows.height(); ++y) {
+        const std::uint8_t* in = rows.constScanLine(y);
+        std::uint8_t* out = plane + y * stride;
+        if (bitDepth == 8) {
+            std::memcpy(out, in, static_cast<std::size_t>(samples));
+            continue;
+        }
+        for (int i = 0; i < samples; ++i) {
+            const int v = (in[i] * 1023 + 127) / 255;
+            out[2 * i] = static_cast<std::uint8_t>(v & 0xff);
+            out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
+    }
     return image;
 }
 
@@ -77,7 +93,8 @@ QByteArray WriteHeif(const QImage& picture, const HeifFixture& f = {}) {
     nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
     nclx->full_range_flag = 1;
 
-    heif_image* image = HeifImageOf(picture);
+    heif_image* image = HeifImageOf(picture, f.bitDepth);
+    heif_image_set_premultiplied_alpha(image, f.premultiplied);
     if (!f.icc.isEmpty())
         heif_image_set_raw_color_profile(image, "prof", f.icc.constData(), static_cast<size_t>(f.icc.size()));
     else { // what libheif writes in the colr box is the image's own; the option only steers the coding
@@ -168,6 +185,33 @@ TEST_P(HeifFormats, TransparentPartsComeOutWhite) {
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
     EXPECT_PRED3(Near, At(t.image, 8, 24), QColor(255, 255, 255), CodecTolerance);
     EXPECT_PRED3(Near, At(t.image, 56, 24), Blue, CodecTolerance);
+}
+
+TEST_P(HeifFormats, HalfTransparentColourIsLaidOnWhiteWhetherStoredPremultipliedOrNot) {
+    const QColor colour(200, 100, 50);
+    const int a = 128;
+    QImage straight(32, 32, QImage::Format_RGBA8888), premultiplied(32, 32, QImage::Format_RGBA8888);
+    straight.fill(QColor(colour.red(), colour.green(), colour.blue(), a));
+    // Written as the bytes they are: Qt's own colour handling would un-multiply them.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            std::uint8_t* px = premultiplied.scanLine(y) + 4 * x;
+            px[0] = static_cast<std::uint8_t>((colour.red() * a + 127) / 255);
+            px[1] = static_cast<std::uint8_t>((colour.green() * a + 127) / 255);
+            px[2] = static_cast<std::uint8_t>((colour.blue() * a + 127) / 255);
+            px[3] = static_cast<std::uint8_t>(a);
+        }
+    const auto onWhite = [&](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    const QColor want(onWhite(colour.red()), onWhite(colour.green()), onWhite(colour.blue()));
+    for (bool isPremultiplied : {false, true}) {
+        SCOPED_TRACE(isPremultiplied ? "premultiplied" : "straight");
+        const ThumbnailPicture t =
+            DecodeHeifThumbnail(WriteHeif(isPremultiplied ? premultiplied : straight,
+                                          {.format = GetParam(), .premultiplied = isPremultiplied}),
+                                32);
+        ASSERT_EQ(t.status, ThumbnailStatus::Made);
+        EXPECT_PRED3(Near, At(t.image, 16, 16), want, CodecTolerance);
+    }
 }
 
 TEST_P(HeifFormats, DisplayP3ComesOutInSrgb) {
@@ -283,6 +327,18 @@ TEST(HeifThumbnail, RotatedFileTurnsItsThumbnailToo) {
                               got = QuadrantColours(small.image);
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_PRED3(Near, got[i], want[i], 2 * CodecTolerance) << "quadrant " << i;
+}
+
+TEST(HeifThumbnail, TenBitPicturesComeOutAtEightBits) {
+    // HEVC only: Debian 12's aom ends the process on 10-bit input through libheif (an assertion in
+    // its colour header writer), so there is no 10-bit AVIF to make here.
+    const QImage picture = Quadrants(64, 48, Red, Green, Blue, Yellow);
+    const ThumbnailPicture t = DecodeHeifThumbnail(WriteHeif(picture, {.bitDepth = 10}), 32);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    const std::vector<QColor> want{Red, Green, Blue, Yellow};
+    const std::vector<QColor> got = QuadrantColours(t.image);
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_PRED3(Near, got[i], want[i], CodecTolerance) << "quadrant " << i;
 }
 
 TEST(HeifThumbnail, PictureTooThinForTheBoxIsTooSmallNotBroken) {
