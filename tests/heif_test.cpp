@@ -181,10 +181,16 @@ TEST_P(HeifFormats, TransparentPartsComeOutWhite) {
     for (int y = 0; y < 48; ++y)
         for (int x = 32; x < 64; ++x)
             picture.setPixelColor(x, y, Blue);
-    const ThumbnailPicture t = DecodeHeifThumbnail(WriteHeif(picture, {.format = GetParam()}), 64);
+    // The thumbnail and the full-size copy, which is the decoded picture itself.
+    const ThumbnailPicture t =
+        DecodeHeifThumbnail(WriteHeif(picture, {.format = GetParam()}), 32, nullptr, FullSizeCopy);
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
-    EXPECT_PRED3(Near, At(t.image, 8, 24), QColor(255, 255, 255), CodecTolerance);
-    EXPECT_PRED3(Near, At(t.image, 56, 24), Blue, CodecTolerance);
+    EXPECT_PRED3(Near, At(t.image, 4, 12), QColor(255, 255, 255), CodecTolerance);
+    EXPECT_PRED3(Near, At(t.image, 28, 12), Blue, CodecTolerance);
+    ASSERT_EQ(t.copy.size(), QSize(64, 48));
+    EXPECT_EQ(t.copy.format(), QImage::Format_RGB888);
+    EXPECT_PRED3(Near, At(t.copy, 8, 24), QColor(255, 255, 255), CodecTolerance);
+    EXPECT_PRED3(Near, At(t.copy, 56, 24), Blue, CodecTolerance);
 }
 
 TEST_P(HeifFormats, HalfTransparentColourIsLaidOnWhiteWhetherStoredPremultipliedOrNot) {
@@ -228,9 +234,14 @@ TEST_P(HeifFormats, DisplayP3ComesOutInSrgb) {
                                       {.format = GetParam(), .icc = DisplayP3Profile()}};
         for (const HeifFixture& f : tagged) {
             SCOPED_TRACE(f.icc.isEmpty() ? "nclx" : "ICC");
-            const ThumbnailPicture t = DecodeHeifThumbnail(WriteHeif(picture, f), 32);
-            ASSERT_EQ(t.status, ThumbnailStatus::Made);
-            EXPECT_PRED3(Near, At(t.image, 16, 16), want.colour, want.tolerance + 1);
+            for (int copyLong : {0, 20, FullSizeCopy}) {
+                const ThumbnailPicture t = DecodeHeifThumbnail(WriteHeif(picture, f), 16, nullptr, copyLong);
+                ASSERT_EQ(t.status, ThumbnailStatus::Made);
+                EXPECT_PRED3(Near, At(t.image, 8, 8), want.colour, want.tolerance + 1);
+                if (copyLong > 0) {
+                    EXPECT_PRED3(Near, At(t.copy, 8, 8), want.colour, want.tolerance + 1);
+                }
+            }
         }
         EXPECT_GT(std::abs(want.colour.red() - decoded.red()) +
                       std::abs(want.colour.green() - decoded.green()) +

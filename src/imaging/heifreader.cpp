@@ -16,7 +16,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,7 +156,8 @@ std::size_t DecodeBytes(QSize size, bool alpha, int lumaBits) {
     return planes * 3 + pixels * (alpha ? 4 : 3) + (std::size_t{16} << 20);
 }
 
-// One row of interleaved RGBA as RGB laid on white.
+// One row of interleaved RGBA as RGB laid on white; rgb may be rgba itself (each pixel is read before
+// its RGB is written, never beyond its own four bytes).
 void RowOnWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width, bool premultiplied) {
     for (int x = 0; x < width; ++x, rgba += 4, rgb += 3) {
         const int a = rgba[3];
@@ -197,10 +197,12 @@ ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyL
     // A thumbnail image has no colour of its own as a rule: it is the primary's.
     const PictureColour colour = ColourOf(HasColour(image) ? image : primary.get());
     const bool alpha = heif_image_handle_has_alpha_channel(image) != 0;
+    // A copy at the picture's own size is the decoded picture itself, handed over without a copy.
+    const bool wholeCopy = copy.width == picture.width() && copy.height == picture.height();
     const std::size_t need = DecodeBytes(decoded, alpha, heif_image_handle_get_luma_bits_per_pixel(image)) +
                              Resampler::WorkingBytes(decoded.width(), decoded.height(), target.height) +
                              PixelBytes(QSize(target.width, target.height), 3) +
-                             (copy.isEmpty() ? 0 : CopyBytes(picture, copyLong)) +
+                             (copy.isEmpty() || wholeCopy ? 0 : CopyBytes(picture, copyLong)) +
                              static_cast<std::size_t>(colour.icc.size());
     const std::optional<MemoryBudget::Lease> lease = Reserve(budget, need);
     if (!lease) return {};
@@ -215,8 +217,7 @@ ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyL
     HeifPtr<heif_image> pixels(rawImage);
     if (!Ok(decodeError) || !pixels) return {};
     int stride = 0;
-    const std::uint8_t* plane =
-        heif_image_get_plane_readonly(pixels.get(), heif_channel_interleaved, &stride);
+    std::uint8_t* plane = heif_image_get_plane(pixels.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(pixels.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(pixels.get(), heif_channel_interleaved);
     // What was reserved holds only for the size declared.
@@ -226,36 +227,36 @@ ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyL
     Resampler scaler(width, height, target.width, target.height);
     if (!scaler.isValid()) return {};
     std::optional<Resampler> copier;
-    if (!copy.isEmpty()) {
+    if (!copy.isEmpty() && !wholeCopy) {
         copier.emplace(width, height, copy.width, copy.height);
         if (!copier->isValid()) return {};
     }
     const bool premultiplied = alpha && heif_image_is_premultiplied_alpha(pixels.get());
-    std::vector<std::uint8_t> onWhite(alpha ? static_cast<std::size_t>(width) * 3 : 0);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        if (alpha) {
-            RowOnWhite(row, onWhite.data(), width, premultiplied);
-            row = onWhite.data();
-        }
+        std::uint8_t* row = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        if (alpha) RowOnWhite(row, row, width, premultiplied); // RGB from the row's start on
         scaler.pushRow(row);
         if (copier) copier->pushRow(row);
     }
-    pixels.reset();
 
     ThumbnailPicture out;
     if (thumb.isEmpty()) {
         out.status = ThumbnailStatus::TooSmall;
         return out;
     }
+    if (copier) out.copy = copier->takeResult();
+    if (wholeCopy) {
+        // The picture keeps libheif's buffer, released with the last QImage that shares it.
+        out.copy = QImage(
+            plane, width, height, stride, QImage::Format_RGB888,
+            [](void* held) { heif_image_release(static_cast<heif_image*>(held)); }, pixels.release());
+    }
+    pixels.reset();
     // Converted once resampled, like a JPEG: white (where transparent) stays white.
     const SrgbConversion toSrgb = SrgbConversion::For(colour, PixelLayout::Rgb);
     out.image = scaler.takeResult();
     toSrgb.convertInPlace(out.image);
-    if (copier) {
-        out.copy = copier->takeResult();
-        toSrgb.convertInPlace(out.copy);
-    }
+    toSrgb.convertInPlace(out.copy);
     out.status = ThumbnailStatus::Made;
     return out;
 }
