@@ -419,6 +419,20 @@ TEST(HeifThumbnail, HugeDeclaredSizesAreRefusedBeforeAnythingIsReserved) {
     }
 }
 
+TEST(HeifThumbnail, GridBeyondItsDeclaredSizeIsRefusedWithoutBeingAllocated) {
+    // Found by the fuzzer: a grid image that declares 64 x 64 while its grid description puts it
+    // together at 8192 x 6144; libheif alone allocated 2.3 GB for it.
+    const QByteArray file = ReadBytes(QStringLiteral(PICTORA_TEST_DATA "/heif/grid-beyond-its-size.heic"));
+    ASSERT_FALSE(file.isEmpty());
+    const ChildOutcome child = RunInChild([&] {
+        for (int box : {1, 150})
+            if (DecodeHeifThumbnail(file, box).status != ThumbnailStatus::DecodeFailed) return 1;
+        return 0;
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_LT(child.peakKiB, 256 * 1024);
+}
+
 TEST(HeifThumbnail, LargerDeclaredSizeThanTheDataHoldsFails) {
     // Within every bound, so the memory is reserved; the decoded picture is not what was declared.
     MemoryBudget budget(PassMemoryBudget);

@@ -27,6 +27,9 @@ namespace {
 // what we cannot check before decoding, such as the tiles of a grid image.
 constexpr int MaxHeifSide = 32768;
 
+// The largest block a codec codes a picture in: its coded size is a whole number of them.
+constexpr int CodedBlock = 128;
+
 // No real colour profile comes near this; a larger one is ignored.
 constexpr std::size_t MaxHeifProfileBytes = std::size_t{4} << 20;
 
@@ -206,6 +209,13 @@ ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyL
                              static_cast<std::size_t>(colour.icc.size());
     const std::optional<MemoryBudget::Lease> lease = Reserve(budget, need);
     if (!lease) return {};
+    // What a grid image is put together into comes from its grid description, not from the size it
+    // declares: libheif's bound on its sides then keeps that to the size checked above. The codec's
+    // picture is coded in whole blocks (HEVC's are up to 64 pixels, AV1's 128), which the bound must
+    // let through.
+    const int longSide = std::max(decoded.width(), decoded.height());
+    heif_context_set_maximum_image_size_limit(context.get(),
+                                              (longSide + CodedBlock - 1) / CodedBlock * CodedBlock + 1);
 
     const HeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
     if (!options) return {};
