@@ -17,8 +17,10 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -364,6 +366,34 @@ TEST(HeifThumbnail, TheBudgetIsAskedAndGivenBack) {
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
     EXPECT_GT(budget.peakHeld(), std::size_t{64 * 48 * 3});
     EXPECT_EQ(budget.held(), 0u);
+}
+
+TEST(HeifThumbnail, ThreadsDecodingAtOnceGetWhatOneThreadGets) {
+    const QByteArray files[] = {
+        WriteHeif(Quadrants(64, 48, Red, Green, Blue, Yellow), {.thumbnail = Filled(64, 48, Blue)}),
+        WriteHeif(Quadrants(64, 48, Red, Green, Blue, Yellow), {.format = heif_compression_AV1}),
+        WriteHeif(Filled(48, 48, Red), {.primaries = 12}),
+    };
+    std::vector<QImage> alone;
+    for (const QByteArray& f : files)
+        for (int box : {16, 48})
+            alone.push_back(DecodeHeifThumbnail(f, box).image);
+    std::vector<std::thread> threads;
+    std::atomic<int> differing{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                std::size_t i = 0;
+                for (const QByteArray& f : files)
+                    for (int box : {16, 48})
+                        if (DecodeHeifThumbnail(f, box).image != alone[i++]) ++differing;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(differing.load(), 0);
+    for (const QImage& i : alone)
+        EXPECT_FALSE(i.isNull());
 }
 
 TEST(HeifThumbnail, ReadsTheFileAtItsPathAndNothingElse) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <sys/stat.h>
@@ -173,6 +174,9 @@ void RowOnWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width, bool pre
 
 ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyLong) {
     box = std::max(box, 1);
+    // libheif sets itself up on first use, which the pass's threads would otherwise race to do.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { heif_init(nullptr); });
     const HeifPtr<heif_context> context(heif_context_alloc());
     if (!context) return {};
     heif_context_set_maximum_image_size_limit(context.get(), MaxHeifSide);
