@@ -407,6 +407,11 @@ TEST(HeifThumbnail, ReadsTheFileAtItsPathAndNothingElse) {
     EXPECT_EQ(DecodeHeifThumbnail(dir.filePath("missing.heic"), 32, nullptr).status,
               ThumbnailStatus::DecodeFailed);
     EXPECT_EQ(DecodeHeifThumbnail(dir.path(), 32, nullptr).status, ThumbnailStatus::DecodeFailed);
+    // A file far beyond any photograph's size, though its start is a good picture.
+    QFile huge(dir.filePath("huge.heic"));
+    ASSERT_TRUE(QFile::copy(path, huge.fileName()));
+    ASSERT_TRUE(huge.resize(std::int64_t{257} << 20)); // sparse: nothing is written
+    EXPECT_EQ(DecodeHeifThumbnail(huge.fileName(), 32, nullptr).status, ThumbnailStatus::DecodeFailed);
     // Never a pipe given a picture's name: it would wait for ever.
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.heic")).constData(), 0600), 0);
     EXPECT_EQ(DecodeHeifThumbnail(dir.filePath("pipe.heic"), 32, nullptr).status,

@@ -24,9 +24,12 @@
 namespace pictora {
 namespace {
 
-// libheif's own bound on either side of an image (its default, kept explicitly): it also holds for
-// what we cannot check before decoding, such as the tiles of a grid image.
+// libheif's own bound on either side of an image (its default, kept explicitly) while the file is
+// read; decoding then keeps to the size the image declares.
 constexpr int MaxHeifSide = 32768;
+
+// No photograph's file comes near this; libheif holds an image's coded data whole while it decodes.
+constexpr std::int64_t MaxHeifFileBytes = std::int64_t{256} << 20;
 
 // The largest block a codec codes a picture in: its coded size is a whole number of them.
 constexpr int CodedBlock = 128;
@@ -174,6 +177,7 @@ void RowOnWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width, bool pre
 
 ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyLong) {
     box = std::max(box, 1);
+    if (source.size > MaxHeifFileBytes) return {};
     // libheif sets itself up on first use, which the pass's threads would otherwise race to do.
     static std::once_flag initialised;
     std::call_once(initialised, [] { heif_init(nullptr); });
@@ -206,11 +210,13 @@ ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyL
     const bool alpha = heif_image_handle_has_alpha_channel(image) != 0;
     // A copy at the picture's own size is the decoded picture itself, handed over without a copy.
     const bool wholeCopy = copy.width == picture.width() && copy.height == picture.height();
-    const std::size_t need = DecodeBytes(decoded, alpha, heif_image_handle_get_luma_bits_per_pixel(image)) +
-                             Resampler::WorkingBytes(decoded.width(), decoded.height(), target.height) +
-                             PixelBytes(QSize(target.width, target.height), 3) +
-                             (copy.isEmpty() || wholeCopy ? 0 : CopyBytes(picture, copyLong)) +
-                             static_cast<std::size_t>(colour.icc.size());
+    const std::size_t need =
+        DecodeBytes(decoded, alpha, heif_image_handle_get_luma_bits_per_pixel(image)) +
+        Resampler::WorkingBytes(decoded.width(), decoded.height(), target.height) +
+        PixelBytes(QSize(target.width, target.height), 3) +
+        (copy.isEmpty() || wholeCopy ? 0 : CopyBytes(picture, copyLong)) +
+        static_cast<std::size_t>(colour.icc.size()) +
+        (embedded ? 0 : static_cast<std::size_t>(source.size)); // the coded data, at most
     const std::optional<MemoryBudget::Lease> lease = Reserve(budget, need);
     if (!lease) return {};
     // What a grid image is put together into comes from its grid description, not from the size it
