@@ -39,17 +39,26 @@ cmsCIExyY Chromaticity(double x, double y) {
     return {x, y, 1.0};
 }
 
-// A matrix-and-curves profile of the primaries and white point, with one curve per channel.
-Profile RgbProfile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries,
-                   const std::array<double, 3>& gamma) {
-    cmsToneCurve* curves[3] = {};
-    for (int i = 0; i < 3; ++i)
-        curves[i] = cmsBuildGamma(nullptr, gamma[static_cast<std::size_t>(i)]);
-    Profile p;
-    if (curves[0] && curves[1] && curves[2]) p.reset(cmsCreateRGBProfile(&white, &primaries, curves));
-    for (cmsToneCurve* c : curves)
+struct FreeCurve {
+    void operator()(cmsToneCurve* c) const {
         if (c) cmsFreeToneCurve(c);
-    return p;
+    }
+};
+using Curve = std::unique_ptr<cmsToneCurve, FreeCurve>;
+using Curves = std::array<Curve, 3>;
+
+Curves Gammas(const std::array<double, 3>& gamma) {
+    Curves curves;
+    for (std::size_t i = 0; i < 3; ++i)
+        curves[i].reset(cmsBuildGamma(nullptr, gamma[i]));
+    return curves;
+}
+
+// A matrix-and-curves profile of the primaries and white point, with one curve per channel.
+Profile RgbProfile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries, const Curves& curves) {
+    if (!curves[0] || !curves[1] || !curves[2]) return {};
+    cmsToneCurve* c[3] = {curves[0].get(), curves[1].get(), curves[2].get()};
+    return Profile(cmsCreateRGBProfile(&white, &primaries, c));
 }
 
 // Adobe RGB (1998) as Adobe publishes it: D65, its primaries and a gamma of 2 + 51/256.
@@ -57,7 +66,7 @@ Profile AdobeRgbProfile() {
     const cmsCIExyYTRIPLE primaries{Chromaticity(0.64, 0.33), Chromaticity(0.21, 0.71),
                                     Chromaticity(0.15, 0.06)};
     const double g = 563.0 / 256.0;
-    return RgbProfile(Chromaticity(0.3127, 0.3290), primaries, {g, g, g});
+    return RgbProfile(Chromaticity(0.3127, 0.3290), primaries, Gammas({g, g, g}));
 }
 
 // Calibrated RGB gives each primary as XYZ; the white is where all three are full.
@@ -75,7 +84,69 @@ Profile CalibratedProfile(const CalibratedRgb& c) {
         if (!(g > 0.1 && g < 10)) return {};
     }
     const double sum = white[0] + white[1] + white[2];
-    return RgbProfile({white[0] / sum, white[1] / sum, 1.0}, {xyY[0], xyY[1], xyY[2]}, c.gamma);
+    return RgbProfile({white[0] / sum, white[1] / sum, 1.0}, {xyY[0], xyY[1], xyY[2]}, Gammas(c.gamma));
+}
+
+// Primaries of the H.273 table as x, y of red, green, blue and the white point.
+struct CodedPrimaries {
+    int code;
+    std::array<double, 8> xy;
+};
+constexpr double D65x = 0.3127, D65y = 0.3290;
+constexpr CodedPrimaries KnownPrimaries[] = {
+    {1, {0.640, 0.330, 0.300, 0.600, 0.150, 0.060, D65x, D65y}},    // BT.709, sRGB
+    {4, {0.670, 0.330, 0.210, 0.710, 0.140, 0.080, 0.310, 0.316}},  // BT.470 System M
+    {5, {0.640, 0.330, 0.290, 0.600, 0.150, 0.060, D65x, D65y}},    // BT.470 System B, G
+    {6, {0.630, 0.340, 0.310, 0.595, 0.155, 0.070, D65x, D65y}},    // BT.601 (SMPTE 170M)
+    {7, {0.630, 0.340, 0.310, 0.595, 0.155, 0.070, D65x, D65y}},    // SMPTE 240M
+    {8, {0.681, 0.319, 0.243, 0.692, 0.145, 0.049, 0.310, 0.316}},  // generic film
+    {9, {0.708, 0.292, 0.170, 0.797, 0.131, 0.046, D65x, D65y}},    // BT.2020, BT.2100
+    {11, {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351}}, // DCI-P3
+    {12, {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, D65x, D65y}},   // Display P3
+    {22, {0.630, 0.340, 0.295, 0.605, 0.155, 0.077, D65x, D65y}},   // EBU Tech 3213
+};
+
+const CodedPrimaries* PrimariesOf(int code) {
+    for (const CodedPrimaries& p : KnownPrimaries)
+        if (p.code == code) return &p;
+    return nullptr;
+}
+
+// The plain power curves among the transfer characteristics; 0 for the others, which are shown with
+// sRGB's curve: the BT.709 family (its camera curve is not what screens show) and unspecified. HDR
+// curves (PQ, HLG) are taken the same way, untoned, as their 8-bit reduction is.
+double CodedGamma(int transfer) {
+    switch (transfer) {
+    case 4: // BT.470 System M
+        return 2.2;
+    case 5: // BT.470 System B, G
+        return 2.8;
+    case 8: // linear
+        return 1.0;
+    case 17: // SMPTE ST 428
+        return 2.6;
+    default:
+        return 0;
+    }
+}
+
+Profile CodedProfile(const CodedRgb& c) {
+    const CodedPrimaries* p = PrimariesOf(c.primaries);
+    if (!p) return {};
+    const auto& xy = p->xy;
+    const double gamma = CodedGamma(c.transfer);
+    Curves curves;
+    for (Curve& curve : curves) {
+        if (gamma > 0) {
+            curve.reset(cmsBuildGamma(nullptr, gamma));
+        } else { // sRGB's curve: a line near black, then a 2.4 power
+            const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+            curve.reset(cmsBuildParametricToneCurve(nullptr, 4, srgb));
+        }
+    }
+    return RgbProfile(Chromaticity(xy[6], xy[7]),
+                      {Chromaticity(xy[0], xy[1]), Chromaticity(xy[2], xy[3]), Chromaticity(xy[4], xy[5])},
+                      curves);
 }
 
 const cmsCIEXYZ* Colorant(cmsHPROFILE p, cmsTagSignature tag) {
@@ -145,6 +216,8 @@ Profile SourceProfile(const PictureColour& c) {
         p = AdobeRgbProfile();
     else if (c.calibrated)
         p = CalibratedProfile(c.calibration);
+    else if (c.coded)
+        p = CodedProfile(c.coding);
     if (!p) return p;
     const cmsProfileClassSignature cls = cmsGetDeviceClass(p.get());
     if (cls == cmsSigLinkClass || cls == cmsSigAbstractClass || cls == cmsSigNamedColorClass) return {};
@@ -171,6 +244,11 @@ QByteArray CacheKey(const PictureColour& c, PixelLayout layout) {
     QByteArray key(1, static_cast<char>(layout));
     if (!c.icc.isEmpty()) return key + 'P' + c.icc;
     if (c.adobeRgb) return key + 'A';
+    if (c.coded) {
+        key += 'N';
+        key.append(reinterpret_cast<const char*>(&c.coding), sizeof c.coding);
+        return key;
+    }
     key += 'C';
     key.append(reinterpret_cast<const char*>(&c.calibration), sizeof c.calibration);
     return key;
@@ -197,6 +275,15 @@ SrgbConversion SrgbConversion::For(const PictureColour& colour, PixelLayout layo
     if (recent.size() >= 4) recent.erase(recent.begin());
     recent.push_back({std::move(key), conversion.transform_});
     return conversion;
+}
+
+PictureColour CodedColour(int primaries, int transfer) {
+    PictureColour c;
+    const bool srgbPrimaries = primaries == 1 || !PrimariesOf(primaries);
+    if (srgbPrimaries && CodedGamma(transfer) == 0) return c;
+    c.coded = true;
+    c.coding = {PrimariesOf(primaries) ? primaries : 1, transfer};
+    return c;
 }
 
 void SrgbConversion::convert(const std::uint8_t* in, std::uint8_t* out, int pixels) const {

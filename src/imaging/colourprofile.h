@@ -21,6 +21,14 @@ struct CalibratedRgb {
     bool operator==(const CalibratedRgb&) const = default;
 };
 
+// A colour space named by code points (ITU-T H.273), as HEIF and AVIF files give it in place of a
+// profile: the primaries and the transfer curve.
+struct CodedRgb {
+    int primaries = 1; // BT.709, sRGB's
+    int transfer = 13; // sRGB's curve
+    bool operator==(const CodedRgb&) const = default;
+};
+
 // Where a picture's colours are defined, as its file says. Nothing set: sRGB, as every untagged
 // picture is taken to be.
 struct PictureColour {
@@ -28,7 +36,9 @@ struct PictureColour {
     bool adobeRgb = false; // EXIF's "uncalibrated" colour space with the interoperability index R03
     bool calibrated = false;
     CalibratedRgb calibration; // when calibrated
-    bool isUntagged() const { return icc.isEmpty() && !adobeRgb && !calibrated; }
+    bool coded = false;
+    CodedRgb coding; // when coded
+    bool isUntagged() const { return icc.isEmpty() && !adobeRgb && !calibrated && !coded; }
 };
 
 // How the pixels handed to a conversion are laid out, 8 bits a sample.
@@ -61,6 +71,11 @@ public:
 private:
     std::shared_ptr<const Transform> transform_;
 };
+
+// The colour that H.273 code points name: untagged where that is sRGB (BT.709 or unspecified
+// primaries with sRGB's curve or one of the BT.709 family, which viewers show as sRGB) or where the
+// primaries are not RGB ones we know.
+PictureColour CodedColour(int primaries, int transfer);
 
 // The colour a BMP's header declares: an embedded profile or calibrated RGB of a version 4 or 5
 // header; untagged for older headers and for sRGB. The device is read from its start and left there.
