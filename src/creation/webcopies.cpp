@@ -189,11 +189,14 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
             const QString path = JoinPath(a.ImageDir, job.name);
             const int kind = a.ImageKinds[static_cast<std::size_t>(job.k)];
             try {
-                ThumbnailPicture picture = RenderThumbnail(path, kind, 1, &budget, longSide);
+                // The thumbnail that comes with the copy is small, but not so small that a thin
+                // picture's would have no pixels.
+                constexpr int Box = 256;
+                ThumbnailPicture picture = RenderThumbnail(path, kind, Box, &budget, longSide);
                 // A picture no larger than the web size is shown through a copy of its own size.
                 if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() &&
                     longSide != FullSizeCopy)
-                    picture = RenderThumbnail(path, kind, 1, &budget, FullSizeCopy);
+                    picture = RenderThumbnail(path, kind, Box, &budget, FullSizeCopy);
                 if (picture.status == ThumbnailStatus::Made && !picture.copy.isNull())
                     job.outcome = WriteWebCopy(a, job.name, picture.copy, index);
             } catch (const std::bad_alloc&) {
