@@ -6,17 +6,17 @@
 #   webp        200 lossy WebP (cwebp -q 80)
 #   png         50 PNG (the first 50 photographs: a 12-megapixel PNG is 15 to 25 MB, and 50 of them
 #               time the reader well enough)
-# HEIC is x265 at quality 50 with its ultrafast preset, 0.1 to 0.2 bits a pixel: libheif's default
+# HEIC is x265 at quality 50 with its ultrafast preset, 0.22 bits a pixel on average: libheif's default
 # preset takes five times the CPU (about 6 s a picture), too long for 400 pictures on a small machine.
 # Both readers compared decode the same files, so the ratios hold; a phone's HEIC carries about five
 # times the bits and costs the decoder more. The tools are deterministic, so the same photographs give
 # the same sets. A file is written under a temporary name and renamed, and files already there are kept:
 # an interrupted run goes on where it stopped.
 #
-#   bench/make-newformats-corpus.sh [OUT] [SETS]   (defaults: bench/corpus, "heic-thumb heic webp png")
+#   bench/make-newformats-corpus.sh [OUT] [SETS]   (defaults: bench/corpus, "heic-thumb webp png heic")
 set -euo pipefail
 out=${1:-"$(dirname "$0")/corpus"}
-sets=${2:-heic-thumb heic webp png}
+sets=${2:-heic-thumb webp png heic}
 jobs=$(nproc)
 for t in heif-enc cwebp vips; do
   command -v "$t" >/dev/null || { echo "$t missing: run bench/install-bench-deps.sh" >&2; exit 1; }
