@@ -4,7 +4,7 @@
 #   heic-thumb  200 HEIC of 4000 x 3000 with a 320-pixel thumbnail image inside, as phones write them
 #   heic        the same pictures without the thumbnail image
 #   webp        200 lossy WebP (cwebp -q 80)
-#   png         50 PNG (the first 50 photographs: a 12-megapixel PNG is 15 to 25 MB, and 50 of them
+#   png         50 PNG (the first 50 photographs: a 12-megapixel PNG is 2 to 30 MB, and 50 of them
 #               time the reader well enough)
 # HEIC is x265 at quality 50 with its ultrafast preset, 0.22 bits a pixel on average: libheif's default
 # preset takes five times the CPU (about 6 s a picture), too long for 400 pictures on a small machine.
