@@ -36,7 +36,7 @@ make_one() {
   heic-thumb) heif-enc -q 50 -p preset=ultrafast -t 320 -o "$tmp" "$src" >/dev/null ;;
   heic) heif-enc -q 50 -p preset=ultrafast -o "$tmp" "$src" >/dev/null ;;
   webp) cwebp -quiet -q 80 "$src" -o "$tmp" ;;
-  png) vips copy "$src" "$tmp[compression=6,strip]" ;;
+  png) vips copy "$src" "${tmp}[compression=6,strip]" ;;
   esac
   mv "$tmp" "$dst"
 }
