@@ -1,8 +1,11 @@
-// Times the thumbnail pass of one page over a folder, and the decode-only floor it is measured
-// against: every JPEG of the folder decoded at 1/8 scale by libjpeg on all cores, nothing else.
+// Times the thumbnail pass of one page over a folder, and the decode-only floors it is measured
+// against: every JPEG of the folder decoded at 1/8 scale by libjpeg on all cores, nothing else; or every
+// HEIF/AVIF decoded by libheif to RGB.
 //
-//   bench_thumbs pass  FOLDER [--cell 160] [--threads N] [--thumbs DIR]
+//   bench_thumbs pass  FOLDER [--cell 160] [--threads N] [--thumbs DIR] [--newer-formats]
 //   bench_thumbs floor FOLDER [--threads N]
+//   bench_thumbs heif-floor FOLDER [--threads N] [--box N]   (the primary image; with a box, the
+//                                            smallest thumbnail image that covers it where there is one)
 //   bench_thumbs resample W H DW DH [TIMES]  (the resampler alone on a W x H noise picture)
 //   bench_thumbs thumb BOX OUTDIR FILE...   (each file's thumbnail written as OUTDIR/<its name>)
 //   bench_thumbs copy LONG OUTDIR FILE...   (each file's web-sized copy, as the pass writes it)
@@ -25,14 +28,18 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <libheif/heif.h>
 
 using namespace pictora;
 
@@ -53,9 +60,10 @@ public:
     int errors = 0;
 };
 
-int RunPass(const QString& folder, int cell, int threads, QString thumbs) {
+int RunPass(const QString& folder, int cell, int threads, QString thumbs, bool newerFormats) {
     Album album;
     album.ImageDir = folder;
+    album.Options.NewerFormats = newerFormats;
     album.ThumbDir = thumbs.isEmpty() ? JoinPath(folder, QStringLiteral("small")) : thumbs;
     album.SmallFolder = true;
     QDir().mkpath(album.ThumbDir);
@@ -100,11 +108,19 @@ bool DecodeEighth(const QString& path, std::vector<JSAMPLE>& rows) {
     return true;
 }
 
-int RunFloor(const QString& folder, int threads) {
+// The files of the folder that match one of patterns, in listing order.
+std::vector<QString> FilesOf(const QString& folder, std::initializer_list<const char*> patterns) {
     std::vector<QString> files;
     for (const FolderEntry& e : ListFolder(folder))
-        if (IsPictureCandidate(e, "*.jpg") || IsPictureCandidate(e, "*.jpeg"))
+        if (std::any_of(patterns.begin(), patterns.end(),
+                        [&](const char* p) { return IsPictureCandidate(e, p); }))
             files.push_back(JoinPath(folder, e.name));
+    return files;
+}
+
+// Runs decode on every file, threads at a time, and prints how many it decoded and how long it took.
+template <typename Decode>
+int RunFloorOf(const char* name, const std::vector<QString>& files, int threads, Decode decode) {
     std::atomic<std::size_t> next{0};
     std::atomic<int> decoded{0};
     QElapsedTimer timer;
@@ -112,14 +128,75 @@ int RunFloor(const QString& folder, int threads) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
-            std::vector<JSAMPLE> rows;
             for (std::size_t i; (i = next++) < files.size();)
-                if (DecodeEighth(files[i], rows)) ++decoded;
+                if (decode(files[i])) ++decoded;
         });
     for (std::thread& t : pool)
         t.join();
-    std::printf("floor: %d pictures, %.3f s\n", decoded.load(),
+    std::printf("%s: %d pictures, %.3f s\n", name, decoded.load(),
                 static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    return 0;
+}
+
+int RunFloor(const QString& folder, int threads) {
+    return RunFloorOf("floor", FilesOf(folder, {"*.jpg", "*.jpeg"}), threads, [](const QString& path) {
+        thread_local std::vector<JSAMPLE> rows;
+        return DecodeEighth(path, rows);
+    });
+}
+
+// libheif's own decoding to interleaved 8-bit RGB, rotation and mirroring applied as libheif does by
+// default, nothing else: the primary image, or with box above 0 the smallest thumbnail image whose long
+// side reaches box, where the file holds one.
+bool DecodeHeif(const QString& path, int box) {
+    const std::optional<QByteArray> data = ReadPictureFile(path, std::int64_t{1} << 30);
+    if (!data) return false;
+    heif_context* ctx = heif_context_alloc();
+    heif_image_handle* primary = nullptr;
+    heif_image_handle* chosen = nullptr;
+    heif_image* image = nullptr;
+    int chosenLong = 0;
+    bool ok = heif_context_read_from_memory_without_copy(ctx, data->constData(),
+                                                         static_cast<std::size_t>(data->size()), nullptr)
+                      .code == heif_error_Ok &&
+              heif_context_get_primary_image_handle(ctx, &primary).code == heif_error_Ok;
+    if (ok && box > 0) {
+        const int n = heif_image_handle_get_number_of_thumbnails(primary);
+        std::vector<heif_item_id> ids(static_cast<std::size_t>(n));
+        heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), n);
+        for (heif_item_id id : ids) {
+            heif_image_handle* t = nullptr;
+            if (heif_image_handle_get_thumbnail(primary, id, &t).code != heif_error_Ok) continue;
+            const int longSide = std::max(heif_image_handle_get_width(t), heif_image_handle_get_height(t));
+            if (longSide >= box && (!chosen || longSide < chosenLong)) {
+                if (chosen) heif_image_handle_release(chosen);
+                chosen = t;
+                chosenLong = longSide;
+            } else {
+                heif_image_handle_release(t);
+            }
+        }
+    }
+    ok = ok && heif_decode_image(chosen ? chosen : primary, &image, heif_colorspace_RGB,
+                                 heif_chroma_interleaved_RGB, nullptr)
+                       .code == heif_error_Ok;
+    if (image) heif_image_release(image);
+    if (chosen) heif_image_handle_release(chosen);
+    if (primary) heif_image_handle_release(primary);
+    heif_context_free(ctx);
+    return ok;
+}
+
+int RunHeifFloor(const QString& folder, int threads, int box) {
+    return RunFloorOf("heif-floor", FilesOf(folder, {"*.heic", "*.heif", "*.avif"}), threads,
+                      [box](const QString& path) { return DecodeHeif(path, box); });
+}
+
+// The picture kind a file's name gives, 0 for none.
+int KindOfFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    for (std::size_t k = 0; k < KindPatterns.size(); ++k)
+        if (MatchesPattern(name, KindPatterns[k])) return static_cast<int>(k + 1);
     return 0;
 }
 
@@ -127,7 +204,7 @@ int RunFloor(const QString& folder, int threads) {
 int RunThumb(int box, const QString& outDir, const std::vector<QString>& files) {
     int failed = 0;
     for (const QString& path : files) {
-        const Thumbnail t = MakeThumbnail(path, KindJpg, box);
+        const Thumbnail t = MakeThumbnail(path, KindOfFile(path), box);
         QFile out(QDir(outDir).filePath(QFileInfo(path).fileName()));
         if (t.status != ThumbnailStatus::Made || !out.open(QIODevice::WriteOnly) ||
             out.write(t.jpeg) != t.jpeg.size()) {
@@ -141,7 +218,7 @@ int RunThumb(int box, const QString& outDir, const std::vector<QString>& files) 
 int RunCopy(int longSide, const QString& outDir, const std::vector<QString>& files) {
     int failed = 0;
     for (const QString& path : files) {
-        const ThumbnailPicture t = RenderThumbnail(path, KindJpg, 150, nullptr, longSide);
+        const ThumbnailPicture t = RenderThumbnail(path, KindOfFile(path), 150, nullptr, longSide);
         const QByteArray jpeg = EncodeJpeg(t.copy, WebCopyQuality, WebCopySampling);
         QFile out(QDir(outDir).filePath(QFileInfo(path).fileName()));
         if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size()) {
@@ -229,27 +306,40 @@ int main(int argc, char** argv) {
     if (argc >= 4 && qstrcmp(argv[1], "tag") == 0)
         return RunTag(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), files);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s pass|floor FOLDER [--cell N] [--threads N] [--thumbs DIR]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s pass|floor|heif-floor FOLDER [--cell N] [--threads N] [--thumbs DIR] [--box N] "
+            "[--newer-formats]\n",
+            argv[0]);
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     int cell = 160;
+    int box = 0;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     QString thumbs;
-    for (int i = 3; i + 1 < argc; i += 2) {
+    bool newerFormats = false;
+    for (int i = 3; i < argc; ++i) {
         const QString opt = QString::fromLocal8Bit(argv[i]);
-        const QString val = QString::fromLocal8Bit(argv[i + 1]);
+        if (opt == QLatin1String("--newer-formats")) {
+            newerFormats = true;
+            continue;
+        }
+        if (i + 1 == argc) break;
+        const QString val = QString::fromLocal8Bit(argv[++i]);
         if (opt == QLatin1String("--cell"))
             cell = val.toInt();
         else if (opt == QLatin1String("--threads"))
             threads = val.toInt();
         else if (opt == QLatin1String("--thumbs"))
             thumbs = val;
+        else if (opt == QLatin1String("--box"))
+            box = val.toInt();
     }
-    if (mode == QLatin1String("pass")) return RunPass(folder, cell, threads, thumbs);
+    if (mode == QLatin1String("pass")) return RunPass(folder, cell, threads, thumbs, newerFormats);
     if (mode == QLatin1String("floor")) return RunFloor(folder, threads);
+    if (mode == QLatin1String("heif-floor")) return RunHeifFloor(folder, threads, box);
     std::fprintf(stderr, "unknown mode %s\n", argv[1]);
     return 2;
 }
