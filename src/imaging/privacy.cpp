@@ -1,6 +1,7 @@
 #include "imaging/privacy.h"
 
 #include "imaging/jpegsegments.h"
+#include "imaging/photometadata.h"
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -57,19 +58,10 @@ void Mark(XmpProperty kind, PrivacyMarks& marks) {
 
 // ---- Reading
 
-struct ExifDataUnref {
-    void operator()(ExifData* d) const { exif_data_unref(d); }
-};
-using ExifPtr = std::unique_ptr<ExifData, ExifDataUnref>;
-
 void AddExifMarks(QByteArrayView segment, PrivacyMarks& marks) {
-    ExifPtr d(exif_data_new());
-    if (!d) return;
     // Read what is there, the fields libexif does not know (the older serial number) included.
-    exif_data_unset_option(d.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_unset_option(d.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_load_data(d.get(), reinterpret_cast<const unsigned char*>(segment.data()),
-                        static_cast<unsigned int>(segment.size()));
+    const ExifDataPtr d = LoadExif(segment, ExifFields::All);
+    if (!d) return;
     ExifContent* gps = d->ifd[EXIF_IFD_GPS];
     if (exif_content_get_entry(gps, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE)) ||
         exif_content_get_entry(gps, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE)))
