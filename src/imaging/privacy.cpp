@@ -385,11 +385,110 @@ QByteArray App1(QByteArrayView body) {
     return segment;
 }
 
+// ---- HEIF: the EXIF and XMP items are edited where they lie in the file, at their own sizes, so no
+// box or offset of the file changes.
+
+// An EXIF item's TIFF data in the block form the EXIF reader and editor take; nothing when the item's
+// offset field does not lead to it.
+std::optional<QByteArray> ExifBlockOfItem(const HeifMetadataItem& item) {
+    const qsizetype tiff = HeifExifTiffStart(item.bytes);
+    if (tiff < 0) return std::nullopt;
+    return ExifSegmentName + item.bytes.sliced(tiff);
+}
+
+void AddHeifMarks(const std::vector<HeifMetadataItem>& items, PrivacyMarks& marks) {
+    for (const HeifMetadataItem& item : items) {
+        if (item.type == HeifMetadataItem::Xmp) {
+            AddXmpMarks(item.bytes, marks);
+        } else if (const std::optional<QByteArray> block = ExifBlockOfItem(item)) {
+            AddExifMarks(*block, marks);
+        }
+    }
+}
+
+// The packet brought back to size characters with white space where XMP keeps its padding: before the
+// closing processing instruction, else after the root element. Terminating zeros stay at the end.
+QByteArray PaddedXmp(QByteArray packet, qsizetype size, qsizetype zeros) {
+    const qsizetype trailer = packet.lastIndexOf("<?xpacket end=");
+    const QByteArray padding(size - zeros - packet.size(), ' ');
+    if (trailer >= 0)
+        packet.insert(trailer, padding);
+    else
+        packet += padding;
+    return packet + QByteArray(zeros, '\0');
+}
+
+// An item's bytes without the private fields, at the same size; nothing when they cannot be taken out.
+std::optional<QByteArray> CleanedItem(const HeifMetadataItem& item) {
+    if (item.type == HeifMetadataItem::Exif) {
+        const qsizetype tiff = HeifExifTiffStart(item.bytes);
+        if (tiff < 0) return std::nullopt;
+        QByteArray block = ExifSegmentName + item.bytes.sliced(tiff);
+        if (!StripExif(block)) return std::nullopt;
+        return item.bytes.left(tiff) + block.sliced(ExifSegmentName.size());
+    }
+    qsizetype zeros = 0;
+    while (zeros < item.bytes.size() && item.bytes[item.bytes.size() - 1 - zeros] == '\0')
+        ++zeros;
+    const std::optional<QByteArray> packet = XmpWithoutPrivate(item.bytes.chopped(zeros));
+    if (!packet || packet->size() > item.bytes.size() - zeros) return std::nullopt;
+    return PaddedXmp(*packet, item.bytes.size(), zeros);
+}
+
+// Where bytes occur in the data, overlapping occurrences included.
+std::vector<qsizetype> Occurrences(QByteArrayView data, QByteArrayView bytes) {
+    std::vector<qsizetype> at;
+    for (qsizetype i = data.indexOf(bytes); i >= 0; i = data.indexOf(bytes, i + 1))
+        at.push_back(i);
+    return at;
+}
+
+std::optional<QByteArray> StripHeifPrivacy(const QByteArray& file) {
+    const std::optional<std::vector<HeifMetadataItem>> items = HeifMetadataItems(file, true);
+    if (!items) return std::nullopt;
+    QByteArray out = file;
+    std::vector<QByteArray> cleaned;
+    for (const HeifMetadataItem& item : *items) {
+        std::optional<QByteArray> bytes = CleanedItem(item);
+        if (!bytes || bytes->size() != item.bytes.size()) return std::nullopt;
+        cleaned.push_back(*bytes);
+        if (*bytes == item.bytes || item.bytes.isEmpty()) continue;
+        // libheif gives an item's bytes, not where they lie: they are found in the file, and edited only
+        // where they lie whole (one extent) as many times as items hold them.
+        const std::vector<qsizetype> at = Occurrences(file, item.bytes);
+        const auto holders = std::count_if(items->begin(), items->end(),
+                                           [&](const HeifMetadataItem& i) { return i.bytes == item.bytes; });
+        if (at.empty() || static_cast<qsizetype>(at.size()) != holders) return std::nullopt;
+        for (const qsizetype a : at)
+            std::memcpy(out.data() + a, bytes->constData(), static_cast<std::size_t>(bytes->size()));
+    }
+    // The copy must read as edited: the same items, each holding what was meant for it.
+    const std::optional<std::vector<HeifMetadataItem>> after = HeifMetadataItems(out, true);
+    if (!after || after->size() != items->size()) return std::nullopt;
+    for (std::size_t i = 0; i < items->size(); ++i)
+        if ((*after)[i].id != (*items)[i].id || (*after)[i].bytes != cleaned[i]) return std::nullopt;
+    PrivacyMarks left;
+    AddHeifMarks(*after, left);
+    if (left.any()) return std::nullopt;
+    return out;
+}
+
 } // namespace
 
-PrivacyMarks PrivacyMarksOf(const QByteArray& jpegStart) {
+bool MayCarryPrivacyMarks(const QString& name) {
+    for (const char* ext : {".jpg", ".jpeg", ".heic", ".heif", ".avif"})
+        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+PrivacyMarks PrivacyMarksOf(const QByteArray& file) {
     PrivacyMarks marks;
-    WalkJpegSegments(jpegStart, [&](const JpegSegment& s) {
+    if (IsHeifData(file)) {
+        if (const std::optional<std::vector<HeifMetadataItem>> items = HeifMetadataItems(file, true))
+            AddHeifMarks(*items, marks);
+        return marks;
+    }
+    WalkJpegSegments(file, [&](const JpegSegment& s) {
         if (s.marker != 0xE1) return true;
         if (s.body.startsWith(ExifSegmentName))
             AddExifMarks(s.body, marks);
@@ -403,11 +502,12 @@ PrivacyMarks PrivacyMarksOf(const QByteArray& jpegStart) {
 }
 
 PrivacyMarks ReadPrivacyMarks(const QString& path) {
-    const std::optional<QByteArray> start = ReadJpegMetadataStart(path);
-    return start ? PrivacyMarksOf(*start) : PrivacyMarks{};
+    const std::optional<QByteArray> bytes = ReadMetadataBytes(path);
+    return bytes ? PrivacyMarksOf(*bytes) : PrivacyMarks{};
 }
 
 std::optional<QByteArray> StripPrivacy(const QByteArray& jpeg) {
+    if (IsHeifData(jpeg)) return StripHeifPrivacy(jpeg);
     // Built as it goes, segment by segment: never more than the input's size.
     QByteArray out;
     out.reserve(jpeg.size());
