@@ -586,6 +586,42 @@ TEST(Privacy, HeifPhotosAreCleanedInPlace) {
     }
 }
 
+// A HEIC whose metadata another tool wrote (exiftool puts its items and boxes where it likes, and pads
+// its XMP) is found out and cleaned as well.
+TEST(Privacy, HeifMetadataWrittenByExiftool) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("phone.heic"));
+    WriteBytes(path, HeifWithMetadata({}));
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    ASSERT_FALSE(exiftool.isEmpty()) << "exiftool is missing: install libimage-exiftool-perl";
+    QProcess p;
+    p.start(exiftool,
+            {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Apple"),
+             QStringLiteral("-GPSLatitude=41.4"), QStringLiteral("-GPSLatitudeRef=N"),
+             QStringLiteral("-SerialNumber=BODY0123456789"), QStringLiteral("-XMP-dc:Description=Harbour"),
+             QStringLiteral("-XMP-exif:GPSLongitude=2,10.2E"), path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray heif = f.readAll();
+    const PrivacyMarks marks = ReadPrivacyMarks(path);
+    EXPECT_TRUE(marks.location);
+    EXPECT_TRUE(marks.serial);
+    const std::optional<QByteArray> copy = StripPrivacy(heif);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->size(), heif.size());
+    EXPECT_TRUE(OnlyItemsChanged(heif, *copy));
+    const QString stripped = dir.filePath(QStringLiteral("stripped.heic"));
+    WriteBytes(stripped, *copy);
+    const std::map<QString, QJsonObject> read = ExiftoolRead({path, stripped});
+    const QJsonObject after = read.count(stripped) ? read.at(stripped) : QJsonObject();
+    ExpectOnlyPrivateTagsGone(read.count(path) ? read.at(path) : QJsonObject(), after, true, true);
+    EXPECT_EQ(after.value(QStringLiteral("XMP-dc:Description")).toString(), QStringLiteral("Harbour"));
+    EXPECT_EQ(DecodeHeifPrimary(*copy), DecodeHeifPrimary(heif));
+}
+
 // A HEIF item that cannot be found whole, once per item holding it, or read as EXIF is not edited: the
 // photo gets no copy, so it is never sent as if it had been cleaned.
 TEST(Privacy, HeifItemsThatCannotBeEditedInPlaceAreRefused) {
