@@ -358,6 +358,13 @@ TEST(Privacy, RefusesWhatItCannotRewriteSafely) {
             exif_get_long(reinterpret_cast<const unsigned char*>(serial.constData()) +
                               EntryAt(serial, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII) + 8,
                           EXIF_BYTE_ORDER_INTEL));
+    // A short serial number whose value is the TIFF header: wiping it would leave a block no reader
+    // takes for EXIF (in Motorola order the first directory's offset survives it).
+    QByteArray overHeader = JpegWithExif(
+        Join({CameraFields(Motorola), {Ascii(EXIF_IFD_EXIF, EXIF_TAG_LENS_SERIAL_NUMBER, "LENS1")}}),
+        Motorola);
+    overHeader.replace(overHeader.indexOf(QByteArray("\xA4\x35\0\x02\0\0\0\x06", 8)) + 8, 4,
+                       QByteArray(4, '\0'));
     const QByteArray plain = WriteJpeg(Filled(16, 12, Qt::gray));
     QByteArray bmp;
     {
@@ -376,6 +383,7 @@ TEST(Privacy, RefusesWhatItCannotRewriteSafely) {
         {"EXIF whose first directory lies outside it", farDirectory, false, false},
         {"EXIF directories in a loop", loop, true, false},
         {"a serial number stored over the camera's name", overlapping, false, true},
+        {"a serial number stored over the TIFF header", overHeader, false, true},
         {"cut inside the EXIF segment", gps.left(TiffStart(gps) + 20), false, false},
         {"ends before the picture data", gps.left(pictureStart), true, false},
         {"extended XMP with a position",

@@ -264,6 +264,8 @@ bool StripExif(QByteArray& segment) {
         }
     }
 
+    // A value that claims the header's place must not take the header with it.
+    if (std::memcmp(tiff, bytes, 8) != 0) return false;
     const std::optional<ExifLayout> after = ReadLayout(is);
     return after && KeptAsTheyWere(was, *before, is, *after);
 }
@@ -435,10 +437,11 @@ std::optional<QByteArray> CleanedItem(const HeifMetadataItem& item) {
     return PaddedXmp(*packet, item.bytes.size(), zeros);
 }
 
-// Where bytes occur in the data, overlapping occurrences included.
-std::vector<qsizetype> Occurrences(QByteArrayView data, QByteArrayView bytes) {
+// Where bytes occur in the data, overlapping occurrences included; no more than most + 1 of them.
+std::vector<qsizetype> Occurrences(QByteArrayView data, QByteArrayView bytes, qsizetype most) {
     std::vector<qsizetype> at;
-    for (qsizetype i = data.indexOf(bytes); i >= 0; i = data.indexOf(bytes, i + 1))
+    for (qsizetype i = data.indexOf(bytes); i >= 0 && static_cast<qsizetype>(at.size()) <= most;
+         i = data.indexOf(bytes, i + 1))
         at.push_back(i);
     return at;
 }
@@ -455,9 +458,9 @@ std::optional<QByteArray> StripHeifPrivacy(const QByteArray& file) {
         if (*bytes == item.bytes || item.bytes.isEmpty()) continue;
         // libheif gives an item's bytes, not where they lie: they are found in the file, and edited only
         // where they lie whole (one extent) as many times as items hold them.
-        const std::vector<qsizetype> at = Occurrences(file, item.bytes);
         const auto holders = std::count_if(items->begin(), items->end(),
                                            [&](const HeifMetadataItem& i) { return i.bytes == item.bytes; });
+        const std::vector<qsizetype> at = Occurrences(file, item.bytes, holders);
         if (at.empty() || static_cast<qsizetype>(at.size()) != holders) return std::nullopt;
         for (const qsizetype a : at)
             std::memcpy(out.data() + a, bytes->constData(), static_cast<std::size_t>(bytes->size()));
