@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the photo caption reader (EXIF through libexif, the XMP segment through Qt's
-// XML reader). It must never crash, and whatever it reads must be one line of text and a day that has a name.
+// Feeds arbitrary bytes to the photo caption reader (a JPEG's segments or a HEIF file's items through
+// libheif, EXIF through libexif, XMP through Qt's XML reader). It must never crash, and whatever it
+// reads must be one line of text and a day that has a name.
 #include "creation/camera_caption.h"
 
 #include <cstdint>

@@ -4,9 +4,11 @@
 #include "creation/camera_caption.h"
 #include "creation/layout_editor.h"
 #include "html/index_page.h"
+#include "imaging/thumbnail.h"
 #include "model/names.h"
 #include "support/album_builder.h"
 #include "support/exif_fixtures.h"
+#include "support/heic_metadata_fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -302,6 +304,46 @@ TEST_F(CaptionFill, PicturesOtherThanJpegAreNotRead) {
     a.Options.CameraCaptions = true;
     LayoutEditor editor(a);
     EXPECT_EQ(comments(), (QStringList{"", "14 July 2003", "", "typed by the user"}));
+}
+
+// An album that takes the newer formats: its HEIC, HEIF and AVIF photos give their captions and alt
+// texts as JPEGs do; a WebP or PNG is not read.
+TEST_F(CaptionFill, HeifPhotosGiveTheirCaptions) {
+    const struct {
+        const char* name;
+        int kind;
+        heif_compression_format format;
+    } pictures[] = {
+        {"p1.heic", KindHeic, heif_compression_HEVC},
+        {"p2.avif", KindAvif, heif_compression_AV1},
+        {"p3.heif", KindHeif, heif_compression_HEVC},
+    };
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        const auto& p = pictures[i];
+        const QByteArray exif = HeifExifItem(ExifBlock({Taken("2003:07:14 21:04:00")}));
+        const QByteArray xmp = i == 0   ? XmpWithDescription({{"x-default", "Ёлка"}})
+                               : i == 2 ? XmpWithAltText({{"x-default", "Boats"}})
+                                        : "";
+        QFile f(JoinPath(a.ImageDir, p.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(HeifWithMetadata({i == 2 ? QByteArray() : exif, xmp}, p.format));
+        f.close();
+        a.ImageNames[i] = p.name;
+        a.ImageKinds[i + 1] = p.kind;
+    }
+    a.Comments[3].clear();
+    a.ImageNames[3] = QStringLiteral("p4.webp");
+    a.ImageKinds[4] = KindWebp;
+    QFile(JoinPath(a.ImageDir, "p4.jpg")).rename(JoinPath(a.ImageDir, "p4.webp"));
+    a.Options.NewerFormats = true;
+    a.Options.CameraCaptions = true;
+    {
+        LayoutEditor editor(a);
+        EXPECT_EQ(comments(), (QStringList{U("Ёлка"), "14 July 2003", "Harbour", ""}));
+    }
+    ReadPhotoAltTexts(a);
+    EXPECT_EQ(a.PhotoAltTexts, (std::map<QString, QString>{
+                                   {"p1.heic", ""}, {"p2.avif", ""}, {"p3.heif", "Boats"}, {"p4.webp", ""}}));
 }
 
 TEST(AutoFillDialog, CaptionsFromThePhotoIsTheAlbumsOption) {

@@ -1,8 +1,10 @@
 // Privacy before publishing: GPS positions and serial numbers found in crafted JPEGs, and copies made
 // without them, checked as exiftool reads them.
 #include "imaging/jpegsegments.h"
+#include "imaging/photometadata.h"
 #include "imaging/privacy.h"
 #include "support/exif_fixtures.h"
+#include "support/heic_metadata_fixtures.h"
 #include "support/picturefixtures.h"
 
 #include <QBuffer>
@@ -165,6 +167,37 @@ bool IsFileOrDerivedTag(const QString& key) {
     return false;
 }
 
+// exiftool's reading of an original and of its copy: the original shows what the marks say, so the
+// copy's silence means something; the copy holds no private tag and no maker note, and everything else
+// reads as it did.
+void ExpectOnlyPrivateTagsGone(const QJsonObject& before, const QJsonObject& after, bool location,
+                               bool serial) {
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(after.isEmpty());
+    const QStringList beforeKeys = before.keys();
+    const auto seen = [&](const char* name) {
+        return std::any_of(beforeKeys.begin(), beforeKeys.end(),
+                           [&](const QString& k) { return k.contains(QLatin1String(name)); });
+    };
+    if (location) {
+        EXPECT_TRUE(seen("GPSLatitude"));
+    }
+    if (serial) {
+        EXPECT_TRUE(seen("SerialNumber"));
+    }
+    for (const QString& key : after.keys()) {
+        EXPECT_FALSE(IsPrivateTag(key)) << key.toStdString();
+        EXPECT_FALSE(key.startsWith(QLatin1String("Canon:"))) << key.toStdString();
+    }
+    EXPECT_EQ(after.value(QStringLiteral("ExifTool:Warning")),
+              before.value(QStringLiteral("ExifTool:Warning")));
+    EXPECT_FALSE(after.contains(QStringLiteral("ExifTool:Error")));
+    for (const QString& key : beforeKeys) {
+        if (IsPrivateTag(key) || IsFileOrDerivedTag(key)) continue;
+        EXPECT_EQ(Text(after.value(key)), Text(before.value(key))) << key.toStdString();
+    }
+}
+
 } // namespace
 
 TEST(Privacy, FindsAndStripsPositionsAndSerialNumbers) {
@@ -266,34 +299,9 @@ TEST(Privacy, FindsAndStripsPositionsAndSerialNumbers) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
-        const QJsonObject before = read.count(paths[2 * i]) ? read.at(paths[2 * i]) : QJsonObject();
         const QJsonObject after = read.count(paths[2 * i + 1]) ? read.at(paths[2 * i + 1]) : QJsonObject();
-        ASSERT_FALSE(before.isEmpty());
-        ASSERT_FALSE(after.isEmpty());
-        // exiftool sees in the originals what the marks say, so its silence on the copies means something.
-        const QStringList beforeKeys = before.keys();
-        const auto seen = [&](const char* name) {
-            return std::any_of(beforeKeys.begin(), beforeKeys.end(),
-                               [&](const QString& k) { return k.contains(QLatin1String(name)); });
-        };
-        if (c.location) {
-            EXPECT_TRUE(seen("GPSLatitude"));
-        }
-        if (c.serial) {
-            EXPECT_TRUE(seen("SerialNumber"));
-        }
-        for (const QString& key : after.keys()) {
-            EXPECT_FALSE(IsPrivateTag(key)) << key.toStdString();
-            EXPECT_FALSE(key.startsWith(QLatin1String("Canon:"))) << key.toStdString();
-        }
-        EXPECT_EQ(after.value(QStringLiteral("ExifTool:Warning")),
-                  before.value(QStringLiteral("ExifTool:Warning")));
-        EXPECT_FALSE(after.contains(QStringLiteral("ExifTool:Error")));
-        // Everything else reads as it did.
-        for (const QString& key : beforeKeys) {
-            if (IsPrivateTag(key) || IsFileOrDerivedTag(key)) continue;
-            EXPECT_EQ(Text(after.value(key)), Text(before.value(key))) << key.toStdString();
-        }
+        ExpectOnlyPrivateTagsGone(read.count(paths[2 * i]) ? read.at(paths[2 * i]) : QJsonObject(), after,
+                                  c.location, c.serial);
         if (!c.photo.exif.empty()) {
             for (const char* key : {"IFD0:Make", "IFD0:Model", "IFD0:Orientation", "ExifIFD:DateTimeOriginal",
                                     "IFD1:ThumbnailImage"}) {
@@ -350,6 +358,13 @@ TEST(Privacy, RefusesWhatItCannotRewriteSafely) {
             exif_get_long(reinterpret_cast<const unsigned char*>(serial.constData()) +
                               EntryAt(serial, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII) + 8,
                           EXIF_BYTE_ORDER_INTEL));
+    // A short serial number whose value is the TIFF header: wiping it would leave a block no reader
+    // takes for EXIF (in Motorola order the first directory's offset survives it).
+    QByteArray overHeader = JpegWithExif(
+        Join({CameraFields(Motorola), {Ascii(EXIF_IFD_EXIF, EXIF_TAG_LENS_SERIAL_NUMBER, "LENS1")}}),
+        Motorola);
+    overHeader.replace(overHeader.indexOf(QByteArray("\xA4\x35\0\x02\0\0\0\x06", 8)) + 8, 4,
+                       QByteArray(4, '\0'));
     const QByteArray plain = WriteJpeg(Filled(16, 12, Qt::gray));
     QByteArray bmp;
     {
@@ -368,6 +383,7 @@ TEST(Privacy, RefusesWhatItCannotRewriteSafely) {
         {"EXIF whose first directory lies outside it", farDirectory, false, false},
         {"EXIF directories in a loop", loop, true, false},
         {"a serial number stored over the camera's name", overlapping, false, true},
+        {"a serial number stored over the TIFF header", overHeader, false, true},
         {"cut inside the EXIF segment", gps.left(TiffStart(gps) + 20), false, false},
         {"ends before the picture data", gps.left(pictureStart), true, false},
         {"extended XMP with a position",
@@ -454,4 +470,210 @@ TEST(Privacy, ReadsTheMetadataOfFiles) {
     }
     EXPECT_FALSE(ReadPrivacyMarks(dir.filePath(QStringLiteral("missing.jpg"))).any());
     EXPECT_FALSE(ReadPrivacyMarks(dir.path()).any());
+}
+
+// ---- HEIF photos: their EXIF and XMP items are read and cleaned where they lie in the file.
+
+namespace {
+
+struct HeifPhoto {
+    std::vector<ExifField> exif;
+    ExifByteOrder order = Intel;
+    bool xmp = false; // a packet with XmpDescription and these
+    QByteArray xmpAttributes = {}, xmpElements = {};
+    heif_compression_format format = heif_compression_HEVC;
+    bool thumbnailToo = false; // the thumbnail image carries the same items
+};
+
+QByteArray BuildHeif(const HeifPhoto& p) {
+    HeifMetadata m;
+    if (!p.exif.empty()) m.exifItem = HeifExifItem(ExifBlock(p.exif, p.order, Thumbnail));
+    if (p.xmp) m.xmp = XmpPacket(p.xmpAttributes, XmpDescription + p.xmpElements);
+    return HeifWithMetadata(m, p.format, {}, p.thumbnailToo);
+}
+
+// Whether every byte in which the copy differs lies inside one of the original's metadata items.
+bool OnlyItemsChanged(const QByteArray& original, const QByteArray& copy) {
+    const std::optional<std::vector<HeifMetadataItem>> items = HeifMetadataItems(original, true);
+    if (!items || copy.size() != original.size()) return false;
+    std::vector<bool> inItem(static_cast<std::size_t>(original.size()), false);
+    for (const HeifMetadataItem& item : *items)
+        for (qsizetype at = original.indexOf(item.bytes); at >= 0; at = original.indexOf(item.bytes, at + 1))
+            std::fill_n(inItem.begin() + at, item.bytes.size(), true);
+    for (qsizetype i = 0; i < original.size(); ++i)
+        if (original[i] != copy[i] && !inItem[static_cast<std::size_t>(i)]) return false;
+    return true;
+}
+
+} // namespace
+
+TEST(Privacy, HeifPhotosAreCleanedInPlace) {
+    const struct {
+        const char* what;
+        HeifPhoto photo;
+        bool location, serial;
+    } cases[] = {
+        {"nothing private", {CameraFields(Intel), Intel, true}, false, false},
+        {"EXIF position and body serial",
+         {Join({CameraFields(Intel), GpsFields(Intel), {BodySerial()}})},
+         true,
+         true},
+        {"everything, EXIF in Motorola order and XMP",
+         {Join({CameraFields(Motorola),
+                GpsFields(Motorola),
+                {LensSerial(), CameraSerial(), CanonMakerNote()}}),
+          Motorola, true, XmpPositionAttributes + XmpSerialAttributes,
+          XmpPositionElements + XmpSerialElements},
+         true,
+         true},
+        {"XMP serials alone", {{}, Intel, true, XmpSerialAttributes, XmpSerialElements}, false, true},
+        {"the thumbnail's own items too",
+         {Join({CameraFields(Intel), GpsFields(Intel)}),
+          Intel,
+          true,
+          XmpPositionAttributes,
+          {},
+          heif_compression_HEVC,
+          true},
+         true,
+         false},
+        {"AVIF",
+         {Join({CameraFields(Intel), GpsFields(Intel)}), Intel, false, {}, {}, heif_compression_AV1},
+         true,
+         false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QByteArray heif = BuildHeif(c.photo);
+        const QString original = dir.filePath(QStringLiteral("%1.heic").arg(i));
+        WriteBytes(original, heif);
+        const PrivacyMarks marks = ReadPrivacyMarks(original);
+        EXPECT_EQ(marks.location, c.location);
+        EXPECT_EQ(marks.serial, c.serial);
+
+        const std::optional<QByteArray> copy = StripPrivacy(heif);
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_FALSE(PrivacyMarksOf(*copy).any());
+        EXPECT_EQ(*copy == heif, !marks.any());
+        EXPECT_EQ(copy->size(), heif.size());
+        EXPECT_TRUE(OnlyItemsChanged(heif, *copy));
+        EXPECT_EQ(StripPrivacy(*copy), *copy); // nothing left to take out
+        const QImage before = DecodeHeifPrimary(heif);
+        ASSERT_FALSE(before.isNull());
+        EXPECT_EQ(DecodeHeifPrimary(*copy), before);
+        for (const char* secret : Secrets)
+            EXPECT_FALSE(copy->contains(secret)) << secret;
+        EXPECT_FALSE(copy->contains(Latitude(c.photo.order)));
+        if (!c.photo.exif.empty()) {
+            EXPECT_TRUE(copy->contains(Thumbnail));
+        }
+        const QString stripped = dir.filePath(QStringLiteral("%1-stripped.heic").arg(i));
+        WriteBytes(stripped, *copy);
+        paths << original << stripped;
+    }
+
+    const std::map<QString, QJsonObject> read = ExiftoolRead(paths);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QJsonObject after = read.count(paths[2 * i + 1]) ? read.at(paths[2 * i + 1]) : QJsonObject();
+        ExpectOnlyPrivateTagsGone(read.count(paths[2 * i]) ? read.at(paths[2 * i]) : QJsonObject(), after,
+                                  c.location, c.serial);
+        if (!c.photo.exif.empty()) {
+            EXPECT_EQ(after.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
+            EXPECT_TRUE(after.contains(QStringLiteral("IFD1:ThumbnailImage")));
+        }
+        if (c.photo.xmp) {
+            EXPECT_EQ(after.value(QStringLiteral("XMP-dc:Description")).toString(),
+                      QStringLiteral("Harbour at dawn"));
+        }
+    }
+}
+
+// A HEIC whose metadata another tool wrote (exiftool puts its items and boxes where it likes, and pads
+// its XMP) is found out and cleaned as well.
+TEST(Privacy, HeifMetadataWrittenByExiftool) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("phone.heic"));
+    WriteBytes(path, HeifWithMetadata({}));
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    ASSERT_FALSE(exiftool.isEmpty()) << "exiftool is missing: install libimage-exiftool-perl";
+    QProcess p;
+    p.start(exiftool,
+            {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Apple"),
+             QStringLiteral("-GPSLatitude=41.4"), QStringLiteral("-GPSLatitudeRef=N"),
+             QStringLiteral("-SerialNumber=BODY0123456789"), QStringLiteral("-XMP-dc:Description=Harbour"),
+             QStringLiteral("-XMP-exif:GPSLongitude=2,10.2E"), path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray heif = f.readAll();
+    const PrivacyMarks marks = ReadPrivacyMarks(path);
+    EXPECT_TRUE(marks.location);
+    EXPECT_TRUE(marks.serial);
+    const std::optional<QByteArray> copy = StripPrivacy(heif);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->size(), heif.size());
+    EXPECT_TRUE(OnlyItemsChanged(heif, *copy));
+    const QString stripped = dir.filePath(QStringLiteral("stripped.heic"));
+    WriteBytes(stripped, *copy);
+    const std::map<QString, QJsonObject> read = ExiftoolRead({path, stripped});
+    const QJsonObject after = read.count(stripped) ? read.at(stripped) : QJsonObject();
+    ExpectOnlyPrivateTagsGone(read.count(path) ? read.at(path) : QJsonObject(), after, true, true);
+    EXPECT_EQ(after.value(QStringLiteral("XMP-dc:Description")).toString(), QStringLiteral("Harbour"));
+    EXPECT_EQ(DecodeHeifPrimary(*copy), DecodeHeifPrimary(heif));
+}
+
+// A HEIF item that cannot be found whole, once per item holding it, or read as EXIF is not edited: the
+// photo gets no copy, so it is never sent as if it had been cleaned.
+TEST(Privacy, HeifItemsThatCannotBeEditedInPlaceAreRefused) {
+    const HeifPhoto gps{Join({CameraFields(Intel), GpsFields(Intel), {BodySerial()}})};
+    const QByteArray heif = BuildHeif(gps);
+    const std::optional<std::vector<HeifMetadataItem>> items = HeifMetadataItems(heif, true);
+    ASSERT_TRUE(items && items->size() == 1);
+    // A copy of the item's bytes in a box of its own after the others: which one libheif reads is not
+    // known from its bytes.
+    QByteArray decoy = heif;
+    const qsizetype boxSize = 8 + (*items)[0].bytes.size();
+    decoy += QByteArray(1, '\0') + char(boxSize >> 16) + char((boxSize >> 8) & 0xFF) + char(boxSize & 0xFF);
+    decoy += "free" + (*items)[0].bytes;
+    ASSERT_TRUE(PrivacyMarksOf(decoy).location);
+    EXPECT_FALSE(StripPrivacy(decoy));
+
+    QByteArray pastTheEnd = heif;
+    const qsizetype at = heif.indexOf((*items)[0].bytes);
+    ASSERT_GE(at, 0);
+    pastTheEnd[at] = '\x7F'; // the offset of the TIFF header
+    EXPECT_FALSE(StripPrivacy(pastTheEnd));
+
+    // Cut or damaged anywhere: no copy, or a copy of the same size without marks.
+    for (qsizetype n = 0; n <= heif.size(); n += 7) {
+        const QByteArray cut = heif.left(n);
+        (void)PrivacyMarksOf(cut);
+        const std::optional<QByteArray> copy = StripPrivacy(cut);
+        if (!copy) continue;
+        ASSERT_FALSE(PrivacyMarksOf(*copy).any()) << n;
+        ASSERT_EQ(copy->size(), n);
+    }
+    for (qsizetype i = 0; i < heif.size(); i += 11) {
+        QByteArray flipped = heif;
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+        const std::optional<QByteArray> copy = StripPrivacy(flipped);
+        if (!copy) continue;
+        ASSERT_FALSE(PrivacyMarksOf(*copy).any()) << i;
+        ASSERT_EQ(copy->size(), flipped.size());
+    }
+}
+
+TEST(Privacy, WhichFilesMayCarryMarks) {
+    for (const char* name : {"a.jpg", "b.JPEG", "c.heic", "d.HEIF", "e.avif", "dir/f.HeIc"})
+        EXPECT_TRUE(MayCarryPrivacyMarks(QString::fromUtf8(name))) << name;
+    for (const char* name : {"a.png", "b.webp", "c.htm", "heic", "d.heic.txt"})
+        EXPECT_FALSE(MayCarryPrivacyMarks(QString::fromUtf8(name))) << name;
 }

@@ -9,6 +9,7 @@
 #include "publish/store_keys.h"
 #include "support/album_builder.h"
 #include "support/exif_fixtures.h"
+#include "support/heic_metadata_fixtures.h"
 #include "support/test_servers.h"
 
 #include <QCoreApplication>
@@ -1111,6 +1112,62 @@ TEST_F(PublishFtp, PhotosGoWithoutTheirPositionWhenAsked) {
     makeAlbum({QStringLiteral("--strip-location")});
     ASSERT_EQ(publish(folder + QStringLiteral("/a.alb"), QStringLiteral("fromalbum"), {}).exitCode, 0);
     EXPECT_TRUE(PrivateTags(Exiftool(server.root() + QStringLiteral("/fromalbum/gps.jpg"))).isEmpty());
+}
+
+// HEIC originals, which picture pages offer for download, go without their position too: cleaned in
+// place, the same size and picture as at home. One whose metadata cannot be edited in place is named
+// and not sent.
+TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
+    const QString folder = dir.path() + QStringLiteral("/heic");
+    const QByteArray exif = test::HeifExifItem(
+        test::ExifBlock({Ascii(EXIF_IFD_0, EXIF_TAG_MAKE, "Apple"),
+                         Ascii(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), "N"),
+                         {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
+                          test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})},
+                         Ascii(EXIF_IFD_EXIF, EXIF_TAG_BODY_SERIAL_NUMBER, "BODY0123456789")}));
+    const QByteArray photo = test::HeifWithMetadata({exif, {}});
+    // The same photo with a copy of its EXIF item in a box of its own: which copy is the item is unknown.
+    QByteArray decoy = photo + QByteArray("\0\0", 2);
+    decoy += char((exif.size() + 8) >> 8);
+    decoy += char((exif.size() + 8) & 0xFF);
+    decoy += "free" + exif;
+    WriteAll(folder + QStringLiteral("/trip.heic"), photo);
+    WriteAll(folder + QStringLiteral("/decoy.heic"), decoy);
+    WriteAll(folder + QStringLiteral("/index.htm"),
+             "<html><body><a href=\"trip.heic\">trip</a> <a href=\"decoy.heic\">decoy</a></body></html>");
+    const auto publish = [&](const QString& remote, const QStringList& extra) {
+        return Cli(QStringList{QStringLiteral("publish"), folder, server.url(remote),
+                               QStringLiteral("--user"), QLatin1String(test::FtpServer::User)} +
+                       extra,
+                   test::FtpServer::Password);
+    };
+
+    const CliRun dry = publish(QStringLiteral("dry"), {QStringLiteral("--dry-run")});
+    EXPECT_TRUE(dry.out.contains("  ! trip.heic (GPS position, serial number)\n")) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains("  ! decoy.heic (GPS position, serial number)\n")) << dry.out.toStdString();
+
+    const CliRun clean = publish(QStringLiteral("clean"), {QStringLiteral("--strip-location")});
+    EXPECT_TRUE(clean.out.contains(Text(Say::PrivacyStripped, 1).toUtf8())) << clean.out.toStdString();
+    EXPECT_TRUE((clean.out + clean.err).contains(Text(Say::NotCleaned, 1).toUtf8() + "decoy.heic"))
+        << clean.out.toStdString() << clean.err.toStdString();
+    const QString sent = server.root() + QStringLiteral("/clean/trip.heic");
+    const QByteArray cleaned = ReadAll(sent);
+    EXPECT_EQ(cleaned.size(), photo.size());
+    EXPECT_FALSE(cleaned.contains("BODY0123456789"));
+    const QImage picture = test::DecodeHeifPrimary(photo);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(test::DecodeHeifPrimary(cleaned), picture);
+    const QJsonObject tags = Exiftool(sent);
+    EXPECT_TRUE(PrivateTags(tags).isEmpty()) << PrivateTags(tags).join(' ').toStdString();
+    EXPECT_EQ(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Apple"));
+    EXPECT_FALSE(PrivateTags(Exiftool(folder + QStringLiteral("/trip.heic"))).isEmpty());
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/trip.heic")), photo); // the file at home is untouched
+    EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("/clean/decoy.heic")));
+
+    // Without the option both go as they are.
+    ASSERT_EQ(publish(QStringLiteral("asis"), {}).exitCode, 0);
+    EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/trip.heic")), photo);
+    EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/decoy.heic")), decoy);
 }
 
 // --- WebDAV (Apache's mod_dav) and S3 (s3rver) ---------------------------------------------------

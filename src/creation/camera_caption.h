@@ -1,10 +1,10 @@
-// Captions from the photo: what the camera (or a later tool) wrote into a JPEG's EXIF and XMP data, made
-// into a comment for the picture.
+// Captions from the photo: what the camera (or a later tool) wrote into a photo's EXIF and XMP data,
+// made into a comment for the picture. The reading itself is imaging's (photometadata.h).
 #pragma once
 
+#include "imaging/photometadata.h"
 #include "model/album.h"
 
-#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -12,19 +12,9 @@
 
 namespace pictora {
 
-// What a photo says about itself.
-struct PhotoCaption {
-    QString description; // XMP dc:description, else ImageDescription, else UserComment; may be empty
-    QDate taken;         // DateTimeOriginal, else DateTime; invalid when neither holds a date
-    QString altText;     // the IPTC "Alt Text (Accessibility)" (XMP Iptc4xmpCore:AltTextAccessibility)
-};
-
-// Whether pictures of the kind (a PictureKind) carry EXIF and XMP data that is read: JPEGs.
+// Whether pictures of the kind (a PictureKind) carry EXIF and XMP data that is read: JPEG, HEIC, HEIF
+// and AVIF.
 bool CarriesPhotoMetadata(int kind);
-
-// Reads the EXIF and XMP data at the start of a JPEG file (the whole file or only its first bytes).
-// Data without them, or damaged data, gives an empty caption.
-PhotoCaption ReadPhotoCaption(const QByteArray& fileStart);
 
 // The day in the interface language: "14 July 2003", "14 июля 2003".
 QString DateTakenText(const QDate& day, int lang);
@@ -32,7 +22,8 @@ QString DateTakenText(const QDate& day, int lang);
 // The comment a photo gives itself: its description, otherwise the day it was taken, otherwise nothing.
 QString CameraCaption(const PhotoCaption& caption, int lang);
 
-// What a file on disk says about itself; nothing when it cannot be read.
+// What a file on disk says about itself, whether it is a JPEG or a HEIF file (told by its content);
+// nothing when it cannot be read.
 std::optional<PhotoCaption> PhotoCaptionOfFile(const QString& path);
 
 // The comment a file on disk gives itself; a file that cannot be read gives nothing.

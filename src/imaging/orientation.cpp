@@ -1,6 +1,6 @@
 #include "imaging/orientation.h"
 
-#include <libexif/exif-data.h>
+#include "imaging/photometadata.h"
 
 #include <cstring>
 
@@ -8,13 +8,10 @@ namespace pictora {
 
 ExifFacts ReadExifFacts(const unsigned char* app1, std::size_t size) {
     ExifFacts facts;
-    static const unsigned char header[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (size < sizeof header || std::memcmp(app1, header, sizeof header) != 0) return facts;
-    ExifData* data = exif_data_new();
-    if (!data) return facts;
-    // We only read the tags: libexif need not add the entries the standard asks for.
-    exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_load_data(data, app1, static_cast<unsigned int>(size));
+    const ExifDataPtr exif =
+        LoadExif(QByteArrayView(reinterpret_cast<const char*>(app1), static_cast<qsizetype>(size)));
+    if (!exif) return facts;
+    ExifData* data = exif.get();
     const ExifByteOrder order = exif_data_get_byte_order(data);
     const auto shortValue = [&](ExifIfd ifd, ExifTag tag) {
         const ExifEntry* e = exif_content_get_entry(data->ifd[ifd], tag);
@@ -29,7 +26,6 @@ ExifFacts ReadExifFacts(const unsigned char* app1, std::size_t size) {
             exif_content_get_entry(data->ifd[EXIF_IFD_INTEROPERABILITY], EXIF_TAG_INTEROPERABILITY_INDEX);
         facts.adobeRgb = e && e->data && e->size >= 3 && std::memcmp(e->data, "R03", 3) == 0;
     }
-    exif_data_unref(data);
     return facts;
 }
 

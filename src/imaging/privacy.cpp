@@ -1,6 +1,7 @@
 #include "imaging/privacy.h"
 
 #include "imaging/jpegsegments.h"
+#include "imaging/photometadata.h"
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -57,19 +58,10 @@ void Mark(XmpProperty kind, PrivacyMarks& marks) {
 
 // ---- Reading
 
-struct ExifDataUnref {
-    void operator()(ExifData* d) const { exif_data_unref(d); }
-};
-using ExifPtr = std::unique_ptr<ExifData, ExifDataUnref>;
-
 void AddExifMarks(QByteArrayView segment, PrivacyMarks& marks) {
-    ExifPtr d(exif_data_new());
-    if (!d) return;
     // Read what is there, the fields libexif does not know (the older serial number) included.
-    exif_data_unset_option(d.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_unset_option(d.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_load_data(d.get(), reinterpret_cast<const unsigned char*>(segment.data()),
-                        static_cast<unsigned int>(segment.size()));
+    const ExifDataPtr d = LoadExif(segment, ExifFields::All);
+    if (!d) return;
     ExifContent* gps = d->ifd[EXIF_IFD_GPS];
     if (exif_content_get_entry(gps, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE)) ||
         exif_content_get_entry(gps, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE)))
@@ -272,6 +264,8 @@ bool StripExif(QByteArray& segment) {
         }
     }
 
+    // A value that claims the header's place must not take the header with it.
+    if (std::memcmp(tiff, bytes, 8) != 0) return false;
     const std::optional<ExifLayout> after = ReadLayout(is);
     return after && KeptAsTheyWere(was, *before, is, *after);
 }
@@ -393,11 +387,111 @@ QByteArray App1(QByteArrayView body) {
     return segment;
 }
 
+// ---- HEIF: the EXIF and XMP items are edited where they lie in the file, at their own sizes, so no
+// box or offset of the file changes.
+
+// An EXIF item's TIFF data in the block form the EXIF reader and editor take; nothing when the item's
+// offset field does not lead to it.
+std::optional<QByteArray> ExifBlockOfItem(const HeifMetadataItem& item) {
+    const qsizetype tiff = HeifExifTiffStart(item.bytes);
+    if (tiff < 0) return std::nullopt;
+    return ExifSegmentName + item.bytes.sliced(tiff);
+}
+
+void AddHeifMarks(const std::vector<HeifMetadataItem>& items, PrivacyMarks& marks) {
+    for (const HeifMetadataItem& item : items) {
+        if (item.type == HeifMetadataItem::Xmp) {
+            AddXmpMarks(item.bytes, marks);
+        } else if (const std::optional<QByteArray> block = ExifBlockOfItem(item)) {
+            AddExifMarks(*block, marks);
+        }
+    }
+}
+
+// The packet brought back to size characters with white space where XMP keeps its padding: before the
+// closing processing instruction, else after the root element. Terminating zeros stay at the end.
+QByteArray PaddedXmp(QByteArray packet, qsizetype size, qsizetype zeros) {
+    const qsizetype trailer = packet.lastIndexOf("<?xpacket end=");
+    const QByteArray padding(size - zeros - packet.size(), ' ');
+    if (trailer >= 0)
+        packet.insert(trailer, padding);
+    else
+        packet += padding;
+    return packet + QByteArray(zeros, '\0');
+}
+
+// An item's bytes without the private fields, at the same size; nothing when they cannot be taken out.
+std::optional<QByteArray> CleanedItem(const HeifMetadataItem& item) {
+    if (item.type == HeifMetadataItem::Exif) {
+        const qsizetype tiff = HeifExifTiffStart(item.bytes);
+        if (tiff < 0) return std::nullopt;
+        QByteArray block = ExifSegmentName + item.bytes.sliced(tiff);
+        if (!StripExif(block)) return std::nullopt;
+        return item.bytes.left(tiff) + block.sliced(ExifSegmentName.size());
+    }
+    qsizetype zeros = 0;
+    while (zeros < item.bytes.size() && item.bytes[item.bytes.size() - 1 - zeros] == '\0')
+        ++zeros;
+    const std::optional<QByteArray> packet = XmpWithoutPrivate(item.bytes.chopped(zeros));
+    if (!packet || packet->size() > item.bytes.size() - zeros) return std::nullopt;
+    return PaddedXmp(*packet, item.bytes.size(), zeros);
+}
+
+// Where bytes occur in the data, overlapping occurrences included; no more than most + 1 of them.
+std::vector<qsizetype> Occurrences(QByteArrayView data, QByteArrayView bytes, qsizetype most) {
+    std::vector<qsizetype> at;
+    for (qsizetype i = data.indexOf(bytes); i >= 0 && static_cast<qsizetype>(at.size()) <= most;
+         i = data.indexOf(bytes, i + 1))
+        at.push_back(i);
+    return at;
+}
+
+std::optional<QByteArray> StripHeifPrivacy(const QByteArray& file) {
+    const std::optional<std::vector<HeifMetadataItem>> items = HeifMetadataItems(file, true);
+    if (!items) return std::nullopt;
+    QByteArray out = file;
+    std::vector<QByteArray> cleaned;
+    for (const HeifMetadataItem& item : *items) {
+        std::optional<QByteArray> bytes = CleanedItem(item);
+        if (!bytes || bytes->size() != item.bytes.size()) return std::nullopt;
+        cleaned.push_back(*bytes);
+        if (*bytes == item.bytes || item.bytes.isEmpty()) continue;
+        // libheif gives an item's bytes, not where they lie: they are found in the file, and edited only
+        // where they lie whole (one extent) as many times as items hold them.
+        const auto holders = std::count_if(items->begin(), items->end(),
+                                           [&](const HeifMetadataItem& i) { return i.bytes == item.bytes; });
+        const std::vector<qsizetype> at = Occurrences(file, item.bytes, holders);
+        if (at.empty() || static_cast<qsizetype>(at.size()) != holders) return std::nullopt;
+        for (const qsizetype a : at)
+            std::memcpy(out.data() + a, bytes->constData(), static_cast<std::size_t>(bytes->size()));
+    }
+    // The copy must read as edited: the same items, each holding what was meant for it.
+    const std::optional<std::vector<HeifMetadataItem>> after = HeifMetadataItems(out, true);
+    if (!after || after->size() != items->size()) return std::nullopt;
+    for (std::size_t i = 0; i < items->size(); ++i)
+        if ((*after)[i].id != (*items)[i].id || (*after)[i].bytes != cleaned[i]) return std::nullopt;
+    PrivacyMarks left;
+    AddHeifMarks(*after, left);
+    if (left.any()) return std::nullopt;
+    return out;
+}
+
 } // namespace
 
-PrivacyMarks PrivacyMarksOf(const QByteArray& jpegStart) {
+bool MayCarryPrivacyMarks(const QString& name) {
+    for (const char* ext : {".jpg", ".jpeg", ".heic", ".heif", ".avif"})
+        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+PrivacyMarks PrivacyMarksOf(const QByteArray& file) {
     PrivacyMarks marks;
-    WalkJpegSegments(jpegStart, [&](const JpegSegment& s) {
+    if (IsHeifData(file)) {
+        if (const std::optional<std::vector<HeifMetadataItem>> items = HeifMetadataItems(file, true))
+            AddHeifMarks(*items, marks);
+        return marks;
+    }
+    WalkJpegSegments(file, [&](const JpegSegment& s) {
         if (s.marker != 0xE1) return true;
         if (s.body.startsWith(ExifSegmentName))
             AddExifMarks(s.body, marks);
@@ -411,11 +505,12 @@ PrivacyMarks PrivacyMarksOf(const QByteArray& jpegStart) {
 }
 
 PrivacyMarks ReadPrivacyMarks(const QString& path) {
-    const std::optional<QByteArray> start = ReadJpegMetadataStart(path);
-    return start ? PrivacyMarksOf(*start) : PrivacyMarks{};
+    const std::optional<QByteArray> bytes = ReadMetadataBytes(path);
+    return bytes ? PrivacyMarksOf(*bytes) : PrivacyMarks{};
 }
 
 std::optional<QByteArray> StripPrivacy(const QByteArray& jpeg) {
+    if (IsHeifData(jpeg)) return StripHeifPrivacy(jpeg);
     // Built as it goes, segment by segment: never more than the input's size.
     QByteArray out;
     out.reserve(jpeg.size());

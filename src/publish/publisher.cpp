@@ -25,12 +25,7 @@ constexpr qsizetype ManifestEvery = 50;
 constexpr int SpareFolders = 8;
 constexpr qint64 ProgressStep = 256 * 1024;
 
-bool IsJpegName(const QString& name) {
-    return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
-}
-
-// A JPEG without its location, serial numbers and maker notes; nothing when it cannot be read or
+// A photo without its location, serial numbers and maker notes; nothing when it cannot be read or
 // cleaned safely.
 std::optional<QByteArray> StrippedFile(const QString& path) {
     QFile f(path);
@@ -145,7 +140,7 @@ const UploadPlan& Publisher::prepare() {
         local_[i] = StampOf(f.path);
         const LocalStamp here = local_[i].value_or(LocalStamp{-1, -1});
         LocalHashes::Known plain = hashes_.find(f.name, SentForm::AsItIs, here);
-        if (IsJpegName(f.name)) {
+        if (MayCarryPrivacyMarks(f.name)) {
             if (plain.marks < 0) {
                 const PrivacyMarks m = ReadPrivacyMarks(f.path);
                 plain.marks = (m.location ? 1 : 0) | (m.serial ? 2 : 0);
@@ -153,7 +148,7 @@ const UploadPlan& Publisher::prepare() {
             }
             marks_[i] = plain.marks;
             if (plain.marks > 0) privacy_.push_back({f.name, (plain.marks & 1) != 0, (plain.marks & 2) != 0});
-            // Every JPEG, not only those found out: maker notes keep serial numbers no reader finds.
+            // Every photo, not only those found out: maker notes keep serial numbers no reader finds.
             if (options_.stripLocation) {
                 LocalHashes::Known clean = hashes_.find(f.name, SentForm::WithoutPrivacy, here);
                 if (clean.sha256.isEmpty() || clean.size < 0) {

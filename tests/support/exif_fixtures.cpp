@@ -28,8 +28,8 @@ QByteArray RationalValue(const std::vector<ExifRational>& values, ExifByteOrder 
     return bytes;
 }
 
-QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order, const QByteArray& thumbnail,
-                        const QImage& picture) {
+QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order,
+                        const QByteArray& thumbnail, const QImage& picture) {
     QImage img = picture;
     if (img.isNull()) {
         img = QImage(16, 12, QImage::Format_RGB32);
@@ -40,7 +40,10 @@ QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder orde
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(img.save(&buffer, "jpg"));
     if (fields.empty()) return jpeg;
+    return WithSegment(jpeg, 0xE1, ExifBlock(fields, order, thumbnail));
+}
 
+QByteArray ExifBlock(const std::vector<ExifField>& fields, ExifByteOrder order, const QByteArray& thumbnail) {
     ExifData* d = exif_data_new();
     // Only the fields asked for: libexif would otherwise add the ones the standard calls mandatory.
     exif_data_unset_option(d, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
@@ -70,7 +73,7 @@ QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder orde
     EXPECT_GT(size, 6u);
     const QByteArray body(reinterpret_cast<const char*>(exif), static_cast<qsizetype>(size));
     std::free(exif);
-    return WithSegment(jpeg, 0xE1, body);
+    return body;
 }
 
 QByteArray WithSegment(const QByteArray& jpeg, unsigned char marker, const QByteArray& body) {

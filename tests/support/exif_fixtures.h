@@ -28,12 +28,18 @@ QByteArray ShortValue(ExifShort value, ExifByteOrder order = EXIF_BYTE_ORDER_INT
 QByteArray RationalValue(const std::vector<ExifRational>& values,
                          ExifByteOrder order = EXIF_BYTE_ORDER_INTEL);
 
+// An EXIF block as a JPEG's APP1 segment holds it ("Exif\0\0" and the TIFF data) with the fields in the
+// given byte order, and the thumbnail (a JPEG) when one is given.
+QByteArray ExifBlock(const std::vector<ExifField>& fields, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL,
+                     const QByteArray& thumbnail = {});
+
 // A small JPEG (of picture, or 16 x 12 dark cyan) whose APP1 segment, right after the start of image,
 // holds the fields in the given byte order, and the thumbnail (a JPEG) when one is given; no fields, no
 // APP1 segment.
 QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order = EXIF_BYTE_ORDER_INTEL,
                         const QByteArray& thumbnail = {}, const QImage& picture = {});
-inline QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order, const QImage& picture) {
+inline QByteArray JpegWithExif(const std::vector<ExifField>& fields, ExifByteOrder order,
+                               const QImage& picture) {
     return JpegWithExif(fields, order, QByteArray(), picture);
 }
 
