@@ -3,8 +3,10 @@
 #include "model/texts.h"
 #include "support/album_builder.h"
 #include "support/exif_fixtures.h"
+#include "support/heic_metadata_fixtures.h"
 #include "support/picturefixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -703,6 +706,50 @@ TEST(CliNew, NewerFormatsLeftOutAreCountedOnceAndTakenInOnRequest) {
     const CliRun again = Cli({QStringLiteral("regen"), alb, QStringLiteral("--save")});
     EXPECT_FALSE(again.err.contains("--newer-formats")) << again.err.toStdString();
     EXPECT_EQ(pictures(), QStringList({"a.jpg", "c.HEIC", "b.png"}));
+}
+
+// A HEIC picture placed on a page is shown through a JPEG copy: at its own size without web-sized
+// copies, at the web size with them; made once and kept while the picture stays as it is, and going
+// when no page shows the picture. The copy carries none of the photo's metadata (its date is the
+// caption here, but a position would not go out with the page).
+TEST(CliNew, HeicPicturesGetTheirCopyWhenTheirPageIsWritten) {
+    QTemporaryDir dir;
+    using namespace pictora::test;
+    const QImage picture = Quadrants(320, 240, Qt::red, Qt::green, Qt::blue, Qt::white);
+    const QByteArray exif = ExifBlock(
+        {{EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_FORMAT_ASCII, AsciiValue("2024:05:01 10:00:00")}});
+    WriteBytes(dir.filePath(QStringLiteral("IMG_1.HEIC")),
+               HeifWithMetadata({HeifExifItem(exif), {}}, heif_compression_HEVC, picture));
+    SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 60, 40);
+    const QString alb = dir.filePath(QStringLiteral("h.alb"));
+    const QString copy = dir.filePath(QStringLiteral("pictora-web/IMG_1.HEIC.jpg"));
+    const CliRun made =
+        Cli(QStringList{QStringLiteral("new"), dir.path()} +
+            Args({"--lang", "en", "--newer-formats", "--captions", "camera", "--save"}) + QStringList{alb});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.err.isEmpty()) << made.err.toStdString();
+    ASSERT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(QImage(copy).size(), QSize(320, 240));
+    EXPECT_FALSE(ReadBytes(copy).contains("Exif"));
+    const QByteArray page = ReadBytes(dir.filePath(QStringLiteral("1_8_IMG_1.htm")));
+    EXPECT_TRUE(page.contains("<img src=\"pictora-web/IMG_1.HEIC.jpg\">")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<br><a href=\"IMG_1.HEIC\" download>original (HEIC)</a>"));
+    EXPECT_TRUE(page.contains("1 May 2024")); // the caption read from the HEIC's EXIF
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("small/s_1_8_IMG_1.jpg"))));
+
+    // Kept while the picture is unchanged: a second run writes no copy.
+    const QDateTime written = QFileInfo(copy).lastModified();
+    QThread::msleep(20);
+    ASSERT_EQ(Cli({QStringLiteral("regen"), alb}).exitCode, 0);
+    EXPECT_EQ(QFileInfo(copy).lastModified(), written);
+    // With web-sized copies the copy is brought to that size.
+    const CliRun smaller = Cli(QStringList{QStringLiteral("new"), dir.path()} +
+                               Args({"--lang", "en", "--newer-formats", "--web-size", "200"}));
+    ASSERT_EQ(smaller.exitCode, 0) << smaller.err.toStdString();
+    EXPECT_EQ(QImage(copy).size(), QSize(200, 150));
+    // No page shows it once the HEIC pictures are left out: its copy goes.
+    ASSERT_EQ(Cli({QStringLiteral("new"), dir.path()}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 TEST(CliNew, BadAlbumOptionsAreUsageErrors) {
