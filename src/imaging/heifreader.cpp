@@ -28,9 +28,6 @@ namespace {
 // read; decoding then keeps to the size the image declares.
 constexpr int MaxHeifSide = 32768;
 
-// No photograph's file comes near this; libheif holds an image's coded data whole while it decodes.
-constexpr std::int64_t MaxHeifFileBytes = std::int64_t{256} << 20;
-
 // The largest block a codec codes a picture in: its coded size is a whole number of them.
 constexpr int CodedBlock = 128;
 

@@ -3,6 +3,8 @@
 // container, one loading of EXIF through libexif, one reading of the caption fields.
 #pragma once
 
+#include "imaging/picturelimits.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
@@ -29,10 +31,6 @@ enum class ExifFields { Known, All };
 // block is: no mandatory fields made up (a date of today among them). Damaged blocks give what libexif
 // could read; null only when libexif cannot allocate.
 ExifDataPtr LoadExif(QByteArrayView block, ExifFields fields = ExifFields::Known);
-
-// A HEIF file's metadata is kept in its metadata items, which may lie anywhere in the file: it is read
-// whole, up to this size.
-inline constexpr std::int64_t MaxHeifFileBytes = std::int64_t{256} << 20;
 
 // Whether the data starts as a HEIF file (HEIC, AVIF...) does: with an ftyp box.
 bool IsHeifData(QByteArrayView start);

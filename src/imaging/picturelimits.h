@@ -29,4 +29,8 @@ inline constexpr std::int64_t MaxRasterPixels = std::int64_t{64} << 20;
 // Metafiles are read whole; a file beyond this size is not a picture we draw.
 inline constexpr std::int64_t MaxMetafileBytes = std::int64_t{256} << 20;
 
+// HEIF files (HEIC, AVIF) are read whole: their metadata items may lie anywhere in the file, and libheif
+// holds an image's coded data whole while it decodes. No photograph's file comes near this.
+inline constexpr std::int64_t MaxHeifFileBytes = std::int64_t{256} << 20;
+
 } // namespace pictora
