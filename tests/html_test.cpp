@@ -709,6 +709,15 @@ TEST_F(PageWriter, HeifPictureIsShownThroughItsCopyWithTheOriginalToDownload) {
         << index.toStdString();
     EXPECT_TRUE(index.contains("docopen(\"a.jpg\", \"Sea\", \"\", \"\")"));
     EXPECT_TRUE(index.contains("if (copy && original) {"));
+    // The viewer steps to such a picture through the same docopen, with the same link text.
+    a.Options.Viewer = true;
+    a.Pages[1].ScriptPages = true;
+    a.Pages[1].Cells(1, 1) = 1;
+    a.Pages[1].Cells(1, 2) = 2;
+    const QString album = ViewerAlbumText(a);
+    EXPECT_TRUE(album.contains("[0,1,\"a.jpg\",\"\",\"a.jpg\",\"\",\"Sea\",\"\"]")) << album.toStdString();
+    EXPECT_TRUE(album.contains("\"pictora-web/IMG_7.HEIC.jpg\",\"\",\"original (HEIC)\"]"))
+        << album.toStdString();
 }
 
 // Thumbnails for screens of twice the density are shown at the page's size.

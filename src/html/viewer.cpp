@@ -88,6 +88,15 @@ QString ViewerScriptTag(const QString& at, QChar quote) {
            Q("></script>");
 }
 
+// With the newer formats, what the picture an index page builds calls the link to an original few
+// browsers show ("" for the others), as the index page's own links pass it to docopen.
+static QString OriginalLinkText(const Album& a, const QString& name, bool built) {
+    if (!a.Options.NewerFormats) return {};
+    const bool original = built && ShownThroughCopy(name) && HasWebCopy(a, name);
+    return Q(",") +
+           ScriptString(original ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) : QString());
+}
+
 QString ViewerAlbumText(const Album& a) {
     QStringList pages;
     for (int p = 1; p <= a.PageCount; ++p)
@@ -104,7 +113,7 @@ QString ViewerAlbumText(const Album& a) {
                         Q(",") + ScriptString(AddressOfName(name)) + Q(",") + ScriptString(copy) + Q(",") +
                         ScriptString(built ? a.Comments[static_cast<std::size_t>(s.Picture - 1)]
                                            : QString()) +
-                        Q("]");
+                        OriginalLinkText(a, name, built) + Q("]");
     }
     return Q("// The pictures of this album in order, for pictora-viewer.js. Written by Pictora.\n"
              "var pictoraAlbum = {\"pages\": [") +

@@ -3,7 +3,8 @@
 // album, so it works from a disk as well as from a server. pictoraAlbum comes from pictora-album.js:
 //   pages:    the index pages' files
 //   pictures: in album order, [index page, cell on it, name in an address, picture page ("" when the
-//             index page builds it), picture, web copy or "", comment]
+//             index page builds it), picture, web copy or "", comment, and in albums with the newer
+//             formats the text of the link to an original few browsers show, or ""]
 // The script tag says where it stands: data-at="page" in the head of an index page and at the end of
 // the picture an index page builds (its address fragment names the picture), data-at="page cell" on a
 // picture page.
@@ -76,7 +77,7 @@
   }
   function show(j) {
     var e = list[j];
-    if (e && typeof window.docopen === 'function') window.docopen(e[4], e[6], e[5]);
+    if (e && typeof window.docopen === 'function') window.docopen(e[4], e[6], e[5], e[7]);
   }
 
   if (at.length > 1) {
