@@ -761,6 +761,24 @@ TEST(WebpReader, BrokenFilesAreDecodeFailures) {
     }
 }
 
+// A picture whose thumbnail would lose a side is read through all the same: too small when whole, a
+// decode failure when cut short.
+TEST(NewerRasterFiles, TooSmallIsToldApartFromBroken) {
+    const QImage strip = Detailed(1000, 4);
+    const QByteArray png = WritePng(strip, {}), interlaced = WritePng(strip, {.interlaced = true});
+    const QByteArray webp = WriteWebp(strip, WebpCoding::Lossy, 80);
+    EXPECT_EQ(DecodePngThumbnail(png, 100).status, ThumbnailStatus::TooSmall);
+    EXPECT_EQ(DecodePngThumbnail(interlaced, 100).status, ThumbnailStatus::TooSmall);
+    EXPECT_EQ(DecodeWebpThumbnail(webp, 100).status, ThumbnailStatus::TooSmall);
+    EXPECT_EQ(DecodePngThumbnail(png.left(png.size() - 30), 100).status, ThumbnailStatus::DecodeFailed);
+    EXPECT_EQ(DecodePngThumbnail(interlaced.left(interlaced.size() - 30), 100).status,
+              ThumbnailStatus::DecodeFailed);
+    EXPECT_EQ(DecodeWebpThumbnail(webp.left(webp.size() - 30), 100).status, ThumbnailStatus::DecodeFailed);
+    // With room for a side, the same files are thumbnails.
+    EXPECT_EQ(DecodePngThumbnail(png, 400).status, ThumbnailStatus::Made);
+    EXPECT_EQ(DecodeWebpThumbnail(webp, 400).status, ThumbnailStatus::Made);
+}
+
 // Through the files: the kind picks the reader, the copy comes with the thumbnail, and what the
 // readers ask of the budget is given back.
 TEST(NewerRasterFiles, RenderThumbnailReadsThemByKind) {
