@@ -3,6 +3,8 @@
 // a thumbnail that fits its box, with a copy of its size. Every chunk's CRC is made right before the
 // reader sees the bytes: otherwise nearly every mutation ends at the first CRC check, and the chunk
 // handling and the decoding behind it are never reached (the unit tests cover bad CRCs).
+// libpng is the system's, not instrumented: the fuzzer is guided by our side of the reader, and
+// AddressSanitizer sees libpng's heap misuse through its allocator, not every overrun inside it.
 #include "imaging/memorybudget.h"
 #include "imaging/pngreader.h"
 

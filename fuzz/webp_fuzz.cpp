@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the WebP thumbnail reader (still, animated, with a profile). It must never
 // crash, and whatever it accepts must be a thumbnail that fits its box, with a copy of its size.
+// libwebp is the system's, not instrumented: the fuzzer is guided by our side of the reader, and
+// AddressSanitizer sees libwebp's heap misuse through its allocator, not every overrun inside it.
 #include "imaging/memorybudget.h"
 #include "imaging/webpreader.h"
 

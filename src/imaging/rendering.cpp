@@ -48,6 +48,14 @@ namespace {
 // Rows are laid on white in strips of this many (see ForEachRowOnWhite).
 constexpr std::size_t StripRows = 64;
 
+// What making a copy of that size from the picture needs: the resampler's rows and the copy, with room
+// for the copies of it made on its way out.
+std::size_t CopyScalingBytes(QSize picture, ThumbSize copy) {
+    if (copy.isEmpty()) return 0;
+    return Resampler::WorkingBytes(picture.width(), picture.height(), copy.height) +
+           PixelBytes(QSize(copy.width, copy.height), 3) * 3;
+}
+
 } // namespace
 
 OnWhiteScaling::OnWhiteScaling(QSize picture, ThumbSize thumb, ThumbSize copy)
@@ -73,19 +81,12 @@ ThumbnailPicture OnWhiteScaling::finish() {
 
 std::size_t OnWhiteScaling::WorkingBytes(QSize picture, ThumbSize thumb, ThumbSize copy) {
     const std::size_t strips = StripRows * PixelBytes(QSize(picture.width(), 1), 4) * 3;
-    std::size_t bytes = strips + Resampler::WorkingBytes(picture.width(), picture.height(), thumb.height) +
-                        PixelBytes(QSize(thumb.width, thumb.height), 3);
-    if (!copy.isEmpty())
-        bytes += Resampler::WorkingBytes(picture.width(), picture.height(), copy.height) +
-                 PixelBytes(QSize(copy.width, copy.height), 3) * 3;
-    return bytes;
+    return strips + Resampler::WorkingBytes(picture.width(), picture.height(), thumb.height) +
+           PixelBytes(QSize(thumb.width, thumb.height), 3) + CopyScalingBytes(picture, copy);
 }
 
 std::size_t CopyBytes(QSize picture, int copyLong) {
-    const ThumbSize copy = CopySize(picture.width(), picture.height(), copyLong);
-    if (copy.isEmpty()) return 0;
-    return Resampler::WorkingBytes(picture.width(), picture.height(), copy.height) +
-           PixelBytes(QSize(copy.width, copy.height), 3) * 3;
+    return CopyScalingBytes(picture, CopySize(picture.width(), picture.height(), copyLong));
 }
 
 } // namespace pictora
