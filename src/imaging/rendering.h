@@ -5,6 +5,7 @@
 
 #include "imaging/memorybudget.h"
 #include "imaging/picturelimits.h"
+#include "imaging/resampler.h"
 #include "imaging/thumbnail.h"
 
 #include <QImage>
@@ -31,8 +32,36 @@ std::optional<MemoryBudget::Lease> Reserve(MemoryBudget* budget, std::size_t byt
 // FullSizeCopy the copy keeps the picture's size.
 ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size, int copyLong = 0);
 
+// The same with the copy's size given (empty: no copy), for readers that decode at a reduced scale: the
+// copy's size follows the picture's own size, not the decoded one.
+ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size, ThumbSize copy);
+
 // The same for the thumbnail size of the picture in box.
 ThumbnailPicture ScaleOntoWhite(const QImage& picture, int box, int copyLong = 0);
+
+// The thumbnail (and the copy, when its size is not empty) of a picture fed from the top a few rows at
+// a time, laid on white: a reader that decodes row by row never holds the picture whole. An empty
+// thumbnail size still takes every row, so a picture too small to show is told from a broken one.
+class OnWhiteScaling {
+public:
+    OnWhiteScaling(QSize picture, ThumbSize thumb, ThumbSize copy = {});
+
+    // False when the thumbnail could not be allocated.
+    bool isValid() const { return scaler_.isValid(); }
+    // The next rows of the picture, as wide as it; any format Qt converts.
+    void push(const QImage& rows);
+    // Made (or TooSmall) once every row has been pushed; DecodeFailed before.
+    ThumbnailPicture finish();
+
+    // What scaling a picture of that size needs beyond the picture itself: the strips converted on
+    // their way, the resamplers' rows, the thumbnail and the copy.
+    static std::size_t WorkingBytes(QSize picture, ThumbSize thumb, ThumbSize copy);
+
+private:
+    bool tooSmall_;
+    Resampler scaler_;
+    std::optional<Resampler> copier_;
+};
 
 // What making the copy of a picture of that size needs beyond its thumbnail.
 std::size_t CopyBytes(QSize picture, int copyLong);

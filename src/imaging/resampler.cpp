@@ -326,6 +326,13 @@ void Resampler::emitRow(int dstRow) {
 }
 
 void ForEachRowOnWhite(const QImage& picture, Resampler& resampler, Resampler* also) {
+    if (picture.format() == QImage::Format_RGB888) { // already what the resampler takes
+        for (int y = 0; y < picture.height(); ++y) {
+            resampler.pushRow(picture.constScanLine(y));
+            if (also) also->pushRow(picture.constScanLine(y));
+        }
+        return;
+    }
     constexpr int Strip = 64;
     const int w = picture.width();
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);

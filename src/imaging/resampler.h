@@ -77,7 +77,8 @@ private:
 };
 
 // Pushes every row of picture into the resampler (and into also, when given) as 8-bit RGB laid on white
-// (transparent parts become white). Converts in strips so a large picture is never copied whole.
+// (transparent parts become white). Converts in strips so a large picture is never copied whole; RGB888
+// rows go in as they are.
 void ForEachRowOnWhite(const QImage& picture, Resampler& resampler, Resampler* also = nullptr);
 
 } // namespace pictora

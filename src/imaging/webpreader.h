@@ -3,6 +3,7 @@
 
 #include "imaging/thumbnail.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace pictora {
@@ -14,5 +15,9 @@ class MemoryBudget;
 // copyLong above 0). The size the file declares is checked before anything is decoded, and the memory
 // decoding needs is taken from the budget first.
 ThumbnailPicture DecodeWebpThumbnail(const QString& path, int box, MemoryBudget* budget, int copyLong = 0);
+
+// The same for the bytes of a file.
+ThumbnailPicture DecodeWebpThumbnail(const QByteArray& data, int box, MemoryBudget* budget = nullptr,
+                                     int copyLong = 0);
 
 } // namespace pictora

@@ -328,8 +328,8 @@ QByteArray BmpHeaderOnly(int width, int height) {
     return b;
 }
 
-QImage Quadrants(int width, int height, QColor tl, QColor tr, QColor bl, QColor br) {
-    QImage image(width, height, QImage::Format_RGB888);
+QImage Quadrants(int width, int height, QColor tl, QColor tr, QColor bl, QColor br, QImage::Format format) {
+    QImage image(width, height, format);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool right = x >= width / 2, bottom = y >= height / 2;

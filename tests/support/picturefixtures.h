@@ -62,8 +62,10 @@ struct ChildOutcome {
 };
 ChildOutcome RunInChild(const std::function<int()>& body);
 
-// A picture of four quadrants: top left, top right, bottom left, bottom right.
-QImage Quadrants(int width, int height, QColor tl, QColor tr, QColor bl, QColor br);
+// A picture of four quadrants: top left, top right, bottom left, bottom right (in a format with alpha,
+// such as Format_RGBA8888, they may be transparent).
+QImage Quadrants(int width, int height, QColor tl, QColor tr, QColor bl, QColor br,
+                 QImage::Format format = QImage::Format_RGB888);
 
 // A picture with every pixel of one colour.
 QImage Filled(int width, int height, QColor colour);
