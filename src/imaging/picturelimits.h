@@ -16,7 +16,9 @@ inline constexpr int DecoderMemoryLimitMiB = 1024;
 
 // What the pictures being decoded at once may use together (file data, decoder buffers, decoded
 // pixels); a picture that needs more than is free waits for the others.
-inline constexpr std::size_t PassMemoryBudget = std::size_t{192} << 20;
+// Two phone photos decoded whole (a 12-megapixel HEIC needs about 103 MiB: libheif's planes beside
+// its RGB result) fit in it side by side, so both cores decode.
+inline constexpr std::size_t PassMemoryBudget = std::size_t{256} << 20;
 
 // The most one picture may need, decoded alone: with the program's own share this keeps a whole run
 // under 1 GiB. A picture beyond it is refused like a broken file.
