@@ -88,7 +88,8 @@ QImage Detailed(int w, int h) {
 
 enum class Alpha { None, Channel, Key }; // no transparency, an alpha channel (or palette tRNS), a tRNS key
 
-struct PngSpec {
+// How a test PNG is written: its colour type, depth, interlacing, transparency and colour chunks.
+struct PngForm {
     int colourType = PNG_COLOR_TYPE_RGB;
     int depth = 8;
     bool interlaced = false;
@@ -117,8 +118,8 @@ unsigned Sample(int v8, int depth) {
     return depth == 16 ? static_cast<unsigned>(v8) * 257 : static_cast<unsigned>(v8) >> (8 - depth);
 }
 
-// The rows of image in the spec's layout, packed as the file holds them.
-std::vector<std::vector<png_byte>> PackRows(const QImage& image, const PngSpec& s,
+// The rows of image in the colour type and depth the form names, packed as the file holds them.
+std::vector<std::vector<png_byte>> PackRows(const QImage& image, const PngForm& s,
                                             std::vector<png_color>& palette,
                                             std::vector<png_byte>& paletteAlpha) {
     std::vector<std::vector<png_byte>> rows;
@@ -175,7 +176,7 @@ std::vector<std::vector<png_byte>> PackRows(const QImage& image, const PngSpec& 
     return rows;
 }
 
-bool RunPngWriter(png_structp png, png_infop info, const QImage* image, const PngSpec* s, PngWriteState* st,
+bool RunPngWriter(png_structp png, png_infop info, const QImage* image, const PngForm* s, PngWriteState* st,
                   std::vector<png_color>* palette, std::vector<png_byte>* paletteAlpha,
                   std::vector<png_bytep>* pointers) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -219,17 +220,17 @@ bool RunPngWriter(png_structp png, png_infop info, const QImage* image, const Pn
     return true;
 }
 
-QByteArray WritePng(const QImage& image, const PngSpec& spec) {
+QByteArray WritePng(const QImage& image, const PngForm& form) {
     std::vector<png_color> palette;
     std::vector<png_byte> paletteAlpha;
-    std::vector<std::vector<png_byte>> rows = PackRows(image, spec, palette, paletteAlpha);
+    std::vector<std::vector<png_byte>> rows = PackRows(image, form, palette, paletteAlpha);
     std::vector<png_bytep> pointers;
     for (auto& r : rows)
         pointers.push_back(r.data());
     PngWriteState st;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const bool ok = RunPngWriter(png, info, &image, &spec, &st, &palette, &paletteAlpha, &pointers);
+    const bool ok = RunPngWriter(png, info, &image, &form, &st, &palette, &paletteAlpha, &pointers);
     png_destroy_write_struct(&png, &info);
     EXPECT_TRUE(ok) << "libpng could not write the fixture";
     return st.out;
@@ -369,17 +370,17 @@ TEST_P(PngVariants, DecodeWithTheirColoursOnWhite) {
     const QColor a = grey ? Grey(0) : Red, b = grey ? Grey(depth == 1 ? 255 : 85) : Green,
                  d = grey ? Grey(depth == 1 ? 0 : 170) : Blue;
     QColor fourth = grey ? Grey(255) : Yellow, expected = fourth;
-    PngSpec spec{.colourType = c.colourType, .depth = depth, .interlaced = c.interlaced, .alpha = c.alpha};
+    PngForm form{.colourType = c.colourType, .depth = depth, .interlaced = c.interlaced, .alpha = c.alpha};
     if (c.alpha == Alpha::Channel) {
         fourth = HalfBlack;
         expected = OnWhiteHalfBlack;
     } else if (c.alpha == Alpha::Key) {
         fourth = grey ? Grey(238) : QColor(20, 40, 60); // 238: 14 in 4 bits
-        spec.key = fourth;
+        form.key = fourth;
         expected = White;
     }
     const QColor quadrants[4] = {a, b, d, expected};
-    const QByteArray png = WritePng(Quarters(64, 48, a, b, d, fourth), spec);
+    const QByteArray png = WritePng(Quarters(64, 48, a, b, d, fourth), form);
     const ThumbnailPicture t = DecodePngThumbnail(png, 32);
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
     EXPECT_EQ(t.image.size(), QSize(32, 24));
@@ -545,8 +546,8 @@ void ExpectConverted(const QImage& tagged, const QImage& untagged, const QByteAr
 TEST(PngColour, ProfilesAndChunksBringColoursToSrgb) {
     const QImage picture = ColourPatches();
     const QImage plain = DecodePngThumbnail(WritePng(picture, {}), 32).image;
-    const auto thumb = [&](PngSpec spec) {
-        const ThumbnailPicture t = DecodePngThumbnail(WritePng(picture, spec), 32);
+    const auto thumb = [&](PngForm form) {
+        const ThumbnailPicture t = DecodePngThumbnail(WritePng(picture, form), 32);
         EXPECT_EQ(t.status, ThumbnailStatus::Made);
         return t.image;
     };
