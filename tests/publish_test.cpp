@@ -207,6 +207,7 @@ TEST(PublishAlbumFiles, AddressesInPages) {
         "<a href='javascript:void(0)' onClick='docopen(\"%D0%81%20x.jpg\", \"c\")'>\n"
         "<a onClick='docopen(\"p.HEIC\", \"say \\\"hi\\\"\", \"pictora-web/p.HEIC.jpg\", \"o\")'>\n"
         "<a onClick='docopen(\"q.jpg\", \"\", \"\")'>\n"
+        "<a onClick='docopen(\"r.jpg\", \"\", \"../../secret.jpg\")'>\n"
         "new_window.document.writeln(\"<BODY BackGround='back.gif'>\");\n"
         "new_window.document.writeln(\"<img src=\\\"+filename+\\\">\");\n"
         "new_window.document.writeln(\"<img src=\"+filename+\">\");\n"
@@ -221,7 +222,8 @@ TEST(PublishAlbumFiles, AddressesInPages) {
                                   QStringLiteral("small/s_1_1_Mom's day #2.jpg"), QStringLiteral("back.gif"),
                                   QStringLiteral("photo2.htm"), QString::fromUtf8("café.jpg"),
                                   QString::fromUtf8("Ё x.jpg"), QStringLiteral("p.HEIC"),
-                                  QStringLiteral("pictora-web/p.HEIC.jpg"), QStringLiteral("q.jpg")}));
+                                  QStringLiteral("pictora-web/p.HEIC.jpg"), QStringLiteral("q.jpg"),
+                                  QStringLiteral("r.jpg")}));
 }
 
 // What an HTTP store is told each file is: browsers show a picture only under its own type.
