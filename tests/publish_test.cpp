@@ -495,14 +495,16 @@ TEST_F(PublishFtp, ServerStoppedMidUploadThenNextRunCompletes) {
         << s.stopReason.toStdString();
     EXPECT_FALSE(s.failed.isEmpty());
     EXPECT_EQ(s.sent.size() + s.failed.size() + s.notSent.size(), static_cast<qsizetype>(album.files.size()));
-    // What is claimed as sent is there whole; nothing else stands under an album name.
+    // What is claimed as sent is there whole; nothing stands half written under an album name. The
+    // server may die after renaming the file in flight into place and before answering for it.
+    int unclaimed = 0;
     for (const AlbumFile& f : album.files) {
         const QString there = remote + QLatin1Char('/') + f.name;
-        if (s.sent.contains(f.name))
-            EXPECT_EQ(ReadAll(there), ReadAll(f.path)) << f.name.toStdString();
-        else
-            EXPECT_FALSE(QFile::exists(there)) << f.name.toStdString();
+        if (!s.sent.contains(f.name) && !QFile::exists(there)) continue;
+        EXPECT_EQ(ReadAll(there), ReadAll(f.path)) << f.name.toStdString();
+        if (!s.sent.contains(f.name)) ++unclaimed;
     }
+    EXPECT_LE(unclaimed, 1);
 
     ASSERT_TRUE(server.restart()) << server.unavailable().toStdString();
     const PublishSummary next = Publish(folder, ftpOptions(QStringLiteral("a")));
@@ -517,15 +519,18 @@ TEST_F(PublishFtp, CancelPartWayThenTheRestFollows) {
     Recorder r;
     r.cancelAfter = 3;
     const PublishSummary s = Publish(folder, ftpOptions(QStringLiteral("c")), r);
+    const auto all = static_cast<qsizetype>(album.files.size());
     EXPECT_TRUE(s.cancelled);
     EXPECT_FALSE(s.complete());
-    EXPECT_EQ(s.sent.size(), 3);
-    EXPECT_EQ(s.notSent.size(), static_cast<qsizetype>(album.files.size()) - 3);
+    // The request is heard between files: the connection may have finished another meanwhile.
+    EXPECT_GE(s.sent.size(), 3);
+    EXPECT_LT(s.sent.size(), all);
+    EXPECT_EQ(s.notSent.size(), all - s.sent.size());
     EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("/c/index.htm")));
 
     const PublishSummary rest = Publish(folder, ftpOptions(QStringLiteral("c")));
     EXPECT_TRUE(rest.complete());
-    EXPECT_EQ(rest.sent.size(), static_cast<qsizetype>(album.files.size()) - 3);
+    EXPECT_EQ(rest.sent.size(), all - s.sent.size());
     ExpectAllOnServer(album, server.root() + QStringLiteral("/c"));
 }
 
@@ -1220,6 +1225,11 @@ struct HttpSide {
     std::function<QMap<QString, QByteArray>(const QString& remote)> contents; // remote: decoded
     std::function<QString(const QString& name)> browserUrl; // a file of the album folder "site"
     QString user, password;
+    // What the test server leaves when it is killed in the middle of a request: Apache writes into a
+    // temporary file of its own beside the target, which stays; s3rver writes the object in place,
+    // so the object stands half written (a real store shows an object only once it is whole).
+    QString killedLeavesPrefix;
+    bool killedLeavesHalfObject = false;
 };
 
 QMap<QString, QByteArray> Expected(const AlbumContents& album) {
@@ -1344,8 +1354,11 @@ void SeveralConnections(const HttpSide& side) {
               Expected(CollectAlbumFiles(folder, false, 1)));
 }
 
-// The server dies after a few files; what is claimed as sent is there whole, nothing else stands
-// under an album name, and the next run completes the album.
+// The server dies after a few files; what is claimed as sent is there whole, nothing stands half
+// written under an album name, and the next run completes the album. The observer hears of a file
+// after its connection has moved on, so the server may die after storing the file in flight and
+// before answering for it: that one file may stand there unclaimed, whole where the server stores
+// whole objects only.
 void StoppedMidUploadThenCompleted(test::LocalServer& server, const HttpSide& side) {
     QTemporaryDir dir;
     const QString folder = MakeAlbum(dir, QStringList(kPictures) << QStringLiteral("noise.jpg"));
@@ -1364,18 +1377,37 @@ void StoppedMidUploadThenCompleted(test::LocalServer& server, const HttpSide& si
     EXPECT_TRUE(s.stopReason.startsWith(Text(Say::ConnectionLost, 1)) ||
                 s.stopReason.startsWith(Text(Say::CannotConnect, 1)))
         << s.stopReason.toStdString();
-    const auto there = side.contents(QStringLiteral("a"));
+    // Album names, parts and the manifest only, besides what the killed server left of its own.
+    const auto contents = [&] {
+        QMap<QString, QByteArray> out = WithoutManifest(side.contents(QStringLiteral("a")));
+        if (!side.killedLeavesPrefix.isEmpty())
+            out.removeIf([&](const auto& e) {
+                return e.key().section(QLatin1Char('/'), -1).startsWith(side.killedLeavesPrefix);
+            });
+        return out;
+    };
+    const auto there = contents();
     const auto expected = Expected(album);
-    for (const AlbumFile& f : album.files) {
-        if (s.sent.contains(f.name))
-            EXPECT_EQ(there.value(f.name), expected.value(f.name)) << f.name.toStdString();
-        else
-            EXPECT_FALSE(there.contains(f.name)) << f.name.toStdString();
+    int unclaimed = 0;
+    for (auto it = there.begin(); it != there.end(); ++it) {
+        if (it.key().endsWith(QLatin1String(PartSuffix))) continue; // the next run clears it away
+        ASSERT_TRUE(expected.contains(it.key())) << it.key().toStdString();
+        if (s.sent.contains(it.key())) {
+            EXPECT_EQ(it.value(), expected.value(it.key())) << it.key().toStdString();
+        } else {
+            ++unclaimed;
+            if (!side.killedLeavesHalfObject) {
+                EXPECT_EQ(it.value(), expected.value(it.key())) << it.key().toStdString();
+            }
+        }
     }
+    for (const QString& name : s.sent)
+        EXPECT_TRUE(there.contains(name)) << name.toStdString();
+    EXPECT_LE(unclaimed, 1); // one connection: only the file in flight can have lost its answer
     ASSERT_TRUE(server.restart()) << server.unavailable().toStdString();
     const PublishSummary next = Publish(folder, side.options(QStringLiteral("a")));
     EXPECT_TRUE(next.complete()) << next.report(1).join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(WithoutManifest(side.contents(QStringLiteral("a"))), expected);
+    EXPECT_EQ(contents(), expected);
 }
 
 } // namespace
@@ -1397,7 +1429,8 @@ protected:
                 [&s](const QString& name) {
                     return QStringLiteral("http://127.0.0.1:%1/site/%2").arg(s.port()).arg(name);
                 },
-                QLatin1String(test::DavServer::User), QLatin1String(test::DavServer::Password)};
+                QLatin1String(test::DavServer::User), QLatin1String(test::DavServer::Password),
+                QStringLiteral(".davfs.tmp")};
     }
     test::DavServer server;
 };
@@ -1512,7 +1545,9 @@ protected:
                            QStringLiteral("/site/") + name;
                 },
                 {},
-                {}};
+                {},
+                {},
+                true};
     }
     // The bucket itself, for putting objects anywhere in it.
     std::unique_ptr<RemoteFolder> bucket() const {

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace pictora::test {
@@ -50,6 +51,15 @@ std::vector<pid_t> Descendants(pid_t pid) {
             if (parent == out[i]) out.push_back(child);
     out.erase(out.begin());
     return out;
+}
+
+// The state letter of /proc/PID/stat ('T' once stopped), or 0 when the process is gone.
+char ProcessState(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray s = stat.readAll();
+    const qsizetype close = s.lastIndexOf(')');
+    return close >= 0 && close + 2 < s.size() ? s[close + 2] : 0;
 }
 
 bool Run(const QString& program, const QStringList& args) {
@@ -90,9 +100,28 @@ void LocalServer::stop() {
     if (!process_) return;
     const pid_t pid = static_cast<pid_t>(process_->processId());
     if (pid > 0) {
-        for (pid_t p : Descendants(pid))
+        // The whole tree is frozen before any of it dies, as when a machine loses its power: a
+        // session process whose parent died first would still answer its client ("500 OOPS").
+        std::vector<pid_t> tree{pid};
+        ::kill(pid, SIGSTOP);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (pid_t p : Descendants(pid))
+                if (std::find(tree.begin(), tree.end(), p) == tree.end()) {
+                    ::kill(p, SIGSTOP);
+                    tree.push_back(p);
+                    grew = true;
+                }
+            const auto halted = [](pid_t p) {
+                const char state = ProcessState(p);
+                return state == 'T' || state == 't' || state == 'Z' || state == 0;
+            };
+            for (pid_t p : tree)
+                for (int i = 0; i < 200 && !halted(p); ++i)
+                    QThread::usleep(500);
+        }
+        for (pid_t p : tree)
             ::kill(p, SIGKILL);
-        ::kill(pid, SIGKILL);
     }
     process_->waitForFinished(5000);
     process_.reset();
