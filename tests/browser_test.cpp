@@ -108,7 +108,9 @@ protected:
         node.setProcessEnvironment(env);
         node.start("node", {BrowserDir + "/" + script, manifest});
         ASSERT_TRUE(node.waitForStarted()) << "node is missing";
-        const bool finished = node.waitForFinished(100000);
+        // Each step of the scripts has its own bound; this one only ends a browser that hangs. The
+        // viewer's walk through an album takes 45 s alone and twice that beside another browser.
+        const bool finished = node.waitForFinished(300000);
         const QString out = QString::fromUtf8(node.readAll());
         if (!finished) node.kill();
         if (qEnvironmentVariableIsSet("PICTORA_BROWSER_VERBOSE")) std::printf("%s", out.toUtf8().constData());

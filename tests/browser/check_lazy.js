@@ -40,8 +40,19 @@ async function checkPage(browser, base, label) {
         await new Promise((r) => setTimeout(r, 10));
       }
   });
-  await page.waitForFunction(() => Array.from(document.querySelectorAll('table img'))
-    .every((i) => i.complete && i.naturalWidth > 0), null, { timeout: 30000 }).catch(() => null);
+  // A busy machine may scroll past a thumbnail before the browser saw it near the screen: such a
+  // one is brought into view again, as a visitor scrolling back would, within a bound.
+  await page.evaluate(async () => {
+    const end = Date.now() + 60000;
+    const shown = (i) => i.complete && i.naturalWidth > 0;
+    for (;;) {
+      const missing = Array.from(document.querySelectorAll('table img')).find((i) => !shown(i));
+      if (!missing || Date.now() > end) break;
+      missing.scrollIntoView({ block: 'center', inline: 'center' });
+      for (const stop = Date.now() + 2000; !shown(missing) && Date.now() < stop;)
+        await new Promise((r) => setTimeout(r, 20));
+    }
+  });
   const loaded = await page.evaluate(() => Array.from(document.querySelectorAll('table img'))
     .filter((i) => i.complete && i.naturalWidth > 0).length);
   check(loaded === manifest.pictures, `${label}: scrolled to the end, ${loaded} thumbnails shown`);

@@ -155,7 +155,8 @@ async function backButton(context, base, label) {
     await expectAt(page, i, `${label} before the back button`);
   }
   await page.goBack();
-  await page.waitForFunction(() => document.querySelector('table') !== null && !document.getElementById('pictora-picture'));
+  await page.waitForFunction(() => document.readyState === 'complete' && document.querySelector('table') !== null &&
+                             !document.getElementById('pictora-picture'));
   check(fileOf(page.url()) === pages[0] && (await position(page)) === -1,
         `${label} back button returns to ${pages[0]}`);
   // A shared address opens its picture directly.
