@@ -42,19 +42,19 @@ async function checkPage(browser, base, label) {
   });
   // A busy machine may scroll past a thumbnail before the browser saw it near the screen: such a
   // one is brought into view again, as a visitor scrolling back would, within a bound.
-  await page.evaluate(async () => {
+  const loaded = await page.evaluate(async () => {
     const end = Date.now() + 60000;
     const shown = (i) => i.complete && i.naturalWidth > 0;
+    const imgs = Array.from(document.querySelectorAll('table img'));
     for (;;) {
-      const missing = Array.from(document.querySelectorAll('table img')).find((i) => !shown(i));
+      const missing = imgs.find((i) => !shown(i));
       if (!missing || Date.now() > end) break;
       missing.scrollIntoView({ block: 'center', inline: 'center' });
       for (const stop = Date.now() + 2000; !shown(missing) && Date.now() < stop;)
         await new Promise((r) => setTimeout(r, 20));
     }
+    return imgs.filter(shown).length;
   });
-  const loaded = await page.evaluate(() => Array.from(document.querySelectorAll('table img'))
-    .filter((i) => i.complete && i.naturalWidth > 0).length);
   check(loaded === manifest.pictures, `${label}: scrolled to the end, ${loaded} thumbnails shown`);
   const shift = await layoutShift(page);
   check(shift === 0, `${label}: cumulative layout shift ${shift}`);

@@ -31,6 +31,16 @@ bool Accepts(int port) {
     return ok;
 }
 
+// The fields of /proc/PID/stat after the command name (state first, then the parent's pid), or none
+// when the process is gone.
+QList<QByteArray> StatFields(const QString& pid) {
+    QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray s = stat.readAll();
+    const qsizetype close = s.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : s.mid(close + 2).split(' ');
+}
+
 // Every process below pid, by the parent links in /proc.
 std::vector<pid_t> Descendants(pid_t pid) {
     std::vector<std::pair<pid_t, pid_t>> links; // child, parent
@@ -38,11 +48,7 @@ std::vector<pid_t> Descendants(pid_t pid) {
         bool isPid = false;
         const pid_t p = entry.toInt(&isPid);
         if (!isPid) continue;
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray s = stat.readAll();
-        const qsizetype close = s.lastIndexOf(')');
-        const QList<QByteArray> fields = s.mid(close + 2).split(' ');
+        const QList<QByteArray> fields = StatFields(entry);
         if (fields.size() > 1) links.emplace_back(p, static_cast<pid_t>(fields[1].toInt()));
     }
     std::vector<pid_t> out{pid};
@@ -53,13 +59,10 @@ std::vector<pid_t> Descendants(pid_t pid) {
     return out;
 }
 
-// The state letter of /proc/PID/stat ('T' once stopped), or 0 when the process is gone.
-char ProcessState(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray s = stat.readAll();
-    const qsizetype close = s.lastIndexOf(')');
-    return close >= 0 && close + 2 < s.size() ? s[close + 2] : 0;
+// Stopped, a zombie or gone: it answers nobody any more.
+bool Halted(pid_t pid) {
+    const QList<QByteArray> fields = StatFields(QString::number(pid));
+    return fields.isEmpty() || fields[0] == "T" || fields[0] == "t" || fields[0] == "Z";
 }
 
 bool Run(const QString& program, const QStringList& args) {
@@ -112,12 +115,8 @@ void LocalServer::stop() {
                     tree.push_back(p);
                     grew = true;
                 }
-            const auto halted = [](pid_t p) {
-                const char state = ProcessState(p);
-                return state == 'T' || state == 't' || state == 'Z' || state == 0;
-            };
             for (pid_t p : tree)
-                for (int i = 0; i < 200 && !halted(p); ++i)
+                for (int i = 0; i < 200 && !Halted(p); ++i)
                     QThread::usleep(500);
         }
         for (pid_t p : tree)
