@@ -913,3 +913,35 @@ TEST(Privacy, ContainersStayWellFormed) {
                                   QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>")})
         EXPECT_FALSE(StripPrivacy(bad)) << bad.left(8).toHex().constData();
 }
+
+// Cut anywhere or damaged anywhere, a picture of any kind gives no copy or a copy without marks.
+TEST(Privacy, DamagedContainersNeverLeaveAnythingPrivate) {
+    const QImage picture = Filled(6, 4, Qt::darkRed);
+    const QByteArray wholes[] = {
+        PngWithChunks(picture, {{"eXIf", GpsExif().mid(6)}, {"iTXt", PngXmpText(DroneXmp)}}),
+        WebPWithMetadata(picture, GpsExif(), DroneXmp),
+        GifWithMetadata(WriteGif({picture}), "41.408N", DroneXmp),
+        IconOf(PngWithChunks(picture, {{"eXIf", GpsExif().mid(6)}}), 6),
+        JpegWithSecondPicture(WriteJpeg(picture), JpegWithExif(GpsFields(Intel))),
+        HeifWithOrphanedMetadata(HeifWithMetadata({HeifExifItem(GpsExif()), DroneXmp})),
+    };
+    for (const QByteArray& whole : wholes) {
+        SCOPED_TRACE(whole.left(4).toHex().toStdString());
+        const qsizetype step = std::max<qsizetype>(1, whole.size() / 600);
+        for (qsizetype n = 0; n <= whole.size(); n += step) {
+            const QByteArray cut = whole.left(n);
+            (void)PrivacyMarksOf(cut);
+            if (const std::optional<QByteArray> copy = StripPrivacy(cut)) {
+                ASSERT_FALSE(PrivacyMarksOf(*copy).any()) << n;
+            }
+        }
+        for (qsizetype i = 0; i < whole.size(); i += step) {
+            QByteArray flipped = whole;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+            (void)PrivacyMarksOf(flipped);
+            if (const std::optional<QByteArray> copy = StripPrivacy(flipped)) {
+                ASSERT_FALSE(PrivacyMarksOf(*copy).any()) << i;
+            }
+        }
+    }
+}

@@ -606,8 +606,10 @@ template <class Visit> bool ForEachBox(QByteArrayView data, qint64 at, qint64 en
     while (at < end) {
         BoxData b{data, at, end};
         quint64 size = b.Read(4);
-        const QByteArrayView type = b.ok ? data.sliced(b.at, 4) : QByteArrayView();
+        const qint64 typeAt = b.at;
         b.Read(4);
+        if (!b.ok) return false;
+        const QByteArrayView type = data.sliced(typeAt, 4);
         if (size == 1) size = b.Read(8);
         if (size == 0) size = static_cast<quint64>(end - at);
         if (!b.ok || size < static_cast<quint64>(b.at - at) || size > static_cast<quint64>(end - at))
@@ -678,6 +680,8 @@ std::optional<std::vector<HeifItemPlace>> HeifMetadataPlaces(QByteArrayView file
                                 b.Read(2); // data reference
                                 const quint64 base = b.Read(baseSize);
                                 const quint64 extents = b.Read(2);
+                                // Extents of no bytes at all would let a small box cost billions of steps.
+                                if (extents > 1 && indexSize + offsetSize + lengthSize == 0) b.ok = false;
                                 qint64 placeAt = -1, placeSize = 0;
                                 for (quint64 x = 0; x < extents && b.ok; ++x) {
                                     b.Read(indexSize);
