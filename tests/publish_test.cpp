@@ -1265,6 +1265,13 @@ TEST_F(PublishFtp, EveryKindOfPictureGoesCleanedAndAnUncleanableOneIsHeldBack) {
     const CliRun asIs = publish(QStringLiteral("asis"), {});
     EXPECT_EQ(asIs.exitCode, 0) << asIs.out.toStdString();
     EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/odd.png")), uncleanable);
+    // Asked again with the option, what the server holds of it from before does not count as up to date
+    // (only the page does).
+    const CliRun again = publish(QStringLiteral("asis"), {QStringLiteral("--strip-location")});
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_TRUE(again.out.contains(Text(Say::NotCleaned, 1).toUtf8() + "odd.png")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(Text(Say::SummaryUnchanged, 1).toUtf8() + "1\n"))
+        << again.out.toStdString();
 }
 
 // --- WebDAV (Apache's mod_dav) and S3 (s3rver) ---------------------------------------------------

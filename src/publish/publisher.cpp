@@ -190,6 +190,9 @@ const UploadPlan& Publisher::prepare() {
             plan_.bytesToSend -= album_.files[i].size;
             return true;
         });
+        // What the server holds of it from an earlier run is not what was asked for now.
+        std::erase_if(plan_.unchanged,
+                      [&](std::size_t i) { return notCleaned_.contains(album_.files[i].name); });
     }
     return plan_;
 }
