@@ -115,7 +115,7 @@ std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& byt
     if (AlreadyHolds(path, bytes)) return std::nullopt;
     const int error = WriteFileReplacing(path, bytes, Durability::Renamed);
     if (error == 0) return std::nullopt;
-    return FileErrorText(106, QDir::toNativeSeparators(path), error, lang);
+    return FileErrorText(Message::FileError, QDir::toNativeSeparators(path), error, lang);
 }
 
 // The boxes of the album's pages: the thumbnails worth keeping for a later run.
@@ -228,7 +228,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
                 a.ImageCount = --n;
                 listFull = true;
                 workers.stop();
-                dialogs.showError(Msg(42, lang) + a.ImageDir);
+                dialogs.showError(Msg(Message::TooManyFiles, lang) + a.ImageDir);
                 continue;
             }
             a.ImageNames[static_cast<std::size_t>(n - 1)] = item.name;
@@ -258,7 +258,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (t.status == ThumbnailStatus::TooSmall ||
                 (t.status == ThumbnailStatus::Made && box != shownBox &&
                  ThumbnailSize(t.width, t.height, shownBox).isEmpty())) {
-                dialogs.showError(Msg(57, lang) + item.name);
+                dialogs.showError(Msg(Message::PictureTooSmall, lang) + item.name);
                 a.ImageCount = --n; // the next picture takes this number
                 continue;
             }

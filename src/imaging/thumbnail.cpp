@@ -213,7 +213,8 @@ DecodeFailure FailureOf(std::exception_ptr exception) {
 QString DecodeFailureText(const QString& name, const DecodeFailure& failure, int lang) {
     QString reason = FileErrorReason(failure.error, lang);
     if (!failure.detail.isEmpty()) reason += QStringLiteral(": ") + failure.detail;
-    return name + QStringLiteral(": ") + Msg(106, lang) + QStringLiteral(" (") + reason + QLatin1Char(')');
+    return name + QStringLiteral(": ") + Msg(Message::FileError, lang) + QStringLiteral(" (") + reason +
+           QLatin1Char(')');
 }
 
 Thumbnail MakeThumbnail(const QString& path, int kind, int box, MemoryBudget* budget) {
