@@ -51,7 +51,8 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
     {"Список отправленных файлов на сервере повреждён: отправляются все файлы, ничего не удаляется.",
      "The list of files sent before is damaged: every file is sent, nothing is deleted."},
     {"Список файлов папки на сервере слишком велик: ", "The server's listing of a folder is too large: "},
-    {"Сервер не разрешает запись (нет прав доступа): ", "The server does not allow writing (permission denied): "},
+    {"Сервер не разрешает запись (нет прав доступа): ",
+     "The server does not allow writing (permission denied): "},
     {"На сервере нет папки, и создать её не удаётся: ",
      "The folder does not exist on the server and cannot be created: "},
     {"На сервере нет места (диск заполнен или превышена квота): ",
@@ -70,8 +71,8 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "Photos that carry a GPS position or a camera serial number: "},
     {"Они отправляются без координат и серийных номеров (файлы на диске не меняются).",
      "They are sent without their position and serial numbers (the files on disk stay as they are)."},
-    {"Они отправляются как есть; --strip-location отправит их без координат и серийных номеров.",
-     "They are sent as they are; --strip-location sends them without position and serial numbers."},
+    {"Они отправляются как есть, с координатами и серийными номерами.",
+     "They are sent as they are, with their position and serial numbers."},
     {"координаты", "GPS position"},
     {"серийный номер", "serial number"},
     {"Не отправлено: не удалось убрать координаты или серийный номер: ",
@@ -80,6 +81,10 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "The credentials file holds no access key and secret key for the profile: "},
     {"Нет ключей хранилища: задайте AWS_ACCESS_KEY_ID и AWS_SECRET_ACCESS_KEY или --credentials-file.",
      "No keys for the store: set AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY, or give --credentials-file."},
+    {"--strip-location отправит их без координат и серийных номеров.",
+     "--strip-location sends them without their position and serial numbers."},
+    {"Не хватило памяти", "Not enough memory"},
+    {"Непредвиденный сбой программы", "Unexpected failure of the program"},
 }};
 
 } // namespace
