@@ -21,10 +21,11 @@ struct Outgoing {
     std::unique_ptr<QIODevice> data; // open for reading, at its start
 };
 // One step between reading a file and sending it (taking out the location, or encrypting it for a
-// private album): replaces out.data, or throws Error saying why the file cannot go.
+// private album): replaces out.data, or throws Error saying why the file cannot go. Called on the
+// sending connections' threads, for several files at once.
 using SendStep = std::function<void(Outgoing& out)>;
 
-// Asked between files and inside long reads while preparing; true stops prepare().
+// Asked on the thread that runs prepare(), between files and inside long reads; true stops it.
 using CancelCheck = std::function<bool()>;
 
 struct PublishOptions {
