@@ -46,8 +46,8 @@ std::unique_ptr<QFile> OpenLocal(const QString& path, int lang) {
     return f;
 }
 
-// A photo without its location, serial numbers and maker notes; Error saying why when it cannot be
-// read or cleaned safely.
+// A picture with only the metadata known to be safe; Error saying why when it cannot be read or
+// cleaned safely.
 QByteArray Stripped(QIODevice& in, const AlbumFile& file, int lang) {
     std::optional<QByteArray> clean = StripPrivacy(ReadWhole(in, file.path, lang));
     if (!clean) throw Error(Text(Say::NotCleaned, lang) + file.name);
@@ -188,7 +188,7 @@ void Publisher::stampFiles(const CancelCheck& cancelled) {
             }
             marks_[i] = plain.marks;
             if (plain.marks > 0) privacy_.push_back({f.name, (plain.marks & 1) != 0, (plain.marks & 2) != 0});
-            // Every photo, not only those found out: maker notes keep serial numbers no reader finds.
+            // Every picture, not only those found out: what is kept is what is known to be safe.
             if (options_.stripLocation) {
                 LocalHashes::Known clean = hashes_.find(f.name, SentForm::WithoutPrivacy, here);
                 QString why;
@@ -207,11 +207,9 @@ void Publisher::stampFiles(const CancelCheck& cancelled) {
                     stamps_[i] = {clean.size, clean.sha256};
                     continue;
                 }
-                // Cannot be cleaned: one that gives nothing away goes as it is, the others not at all.
-                if (plain.marks > 0) {
-                    notCleaned_ << f.name;
-                    warnings_ << why;
-                }
+                // Cannot be cleaned: what it holds is not known to be safe, so it stays at home.
+                notCleaned_ << f.name;
+                warnings_ << why;
             }
         }
         stamps_[i].size = f.size;
@@ -239,6 +237,9 @@ void Publisher::decidePlan() {
             plan_.bytesToSend -= album_.files[i].size;
             return true;
         });
+        // What the server holds of it from an earlier run is not what was asked for now.
+        std::erase_if(plan_.unchanged,
+                      [&](std::size_t i) { return notCleaned_.contains(album_.files[i].name); });
     }
 }
 
@@ -500,6 +501,7 @@ void Publisher::report(RunEvent& e, Tally& t, PublishObserver& observer, Publish
 PublishSummary Publisher::send(PublishObserver& observer) {
     PublishSummary s;
     s.missing = album_.missing;
+    s.notCleaned = notCleaned_;
     QElapsedTimer clock;
     clock.start();
     for (std::size_t i : plan_.unchanged)
@@ -616,6 +618,8 @@ QStringList PublishSummary::report(int lang) const {
     for (const QString& f : failed)
         l << Text(Say::SummaryFailed, lang) + f;
     if (!notSent.isEmpty()) l << Text(Say::SummaryNotSent, lang) + QString::number(notSent.size());
+    for (const QString& name : notCleaned)
+        l << Text(Say::NotCleaned, lang) + name;
     for (const QString& m : missing)
         l << Text(Say::SummaryMissing, lang) + m;
     if (seconds > 0 && bytesSent > 0)

@@ -36,8 +36,9 @@ struct PublishOptions {
     int retryPauseMs = 500;     // grows with each try
     int jobs = 1;               // connections that send at the same time (1 to MaxJobs)
     bool useLocalHashes = true; // remember the files' hashes by size and time between runs
-    // JPEGs go without their GPS position, camera serial numbers and maker notes (the files on disk
-    // are not touched); one that cannot be cleaned safely and carries either is not sent at all.
+    // Pictures go with only what is known to be safe of their metadata (orientation, colour profile,
+    // title, description, author, rights, alt text; the files on disk are not touched); one that
+    // cannot be cleaned safely is not sent at all, and the run does not count as complete.
     bool stripLocation = false;
     int lang = 1; // 0 Russian, 1 English
     // Steps every file passes after reading (and stripping) before it is sent; what goes out is
@@ -62,10 +63,11 @@ public:
 };
 
 struct PublishSummary {
-    QStringList sent;      // arrived whole under their names
-    QStringList unchanged; // already there
-    QStringList failed;    // "name: reason"
-    QStringList notSent;   // not tried (cancelled, or the upload stopped)
+    QStringList sent;       // arrived whole under their names
+    QStringList unchanged;  // already there
+    QStringList failed;     // "name: reason"
+    QStringList notSent;    // not tried (cancelled, or the upload stopped)
+    QStringList notCleaned; // held back: could not be sent without their metadata as asked
     QStringList deleted;
     QStringList missing; // referred to by the pages but not in the folder
     qint64 bytesSent = 0;
@@ -73,7 +75,8 @@ struct PublishSummary {
     bool cancelled = false;
     QString stopReason; // why the upload stopped before its end
     bool complete() const {
-        return failed.isEmpty() && notSent.isEmpty() && !cancelled && stopReason.isEmpty();
+        return failed.isEmpty() && notSent.isEmpty() && notCleaned.isEmpty() && !cancelled &&
+               stopReason.isEmpty();
     }
     // The summary as lines of text.
     QStringList report(int lang) const;
@@ -93,7 +96,7 @@ public:
     // lead out of the album, first pages that are no pages, the folder sent when it lies elsewhere.
     const QStringList& warnings() const { return warnings_; }
 
-    // The photos that carry a GPS position or a camera serial number, in album order.
+    // The pictures, of every kind, that carry a GPS position or a camera serial number, in album order.
     struct PrivacyNote {
         QString name;
         bool location = false;
