@@ -12,6 +12,7 @@
 #include "support/exif_fixtures.h"
 #include "support/heic_metadata_fixtures.h"
 #include "support/picturefixtures.h"
+#include "support/slow_prepare.h"
 #include "support/test_servers.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,10 @@
 #include <curl/curl.h>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <new>
+#include <stdexcept>
 
 using namespace pictora;
 using namespace pictora::publish;
@@ -534,6 +539,123 @@ TEST_F(PublishFtp, CancelPartWayThenTheRestFollows) {
     EXPECT_TRUE(rest.complete());
     EXPECT_EQ(rest.sent.size(), all - s.sent.size());
     ExpectAllOnServer(album, server.root() + QStringLiteral("/c"));
+}
+
+// Whatever a file meets on its way becomes that file's failure with its reason, on every connection:
+// the other files go, the run says not everything arrived, and the process lives on.
+TEST_F(PublishFtp, AnythingAFileMeetsIsReportedAsItsFailure) {
+    const QString folder = MakeAlbum(dir, kPictures);
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+    const QMap<QString, QString> reasons{
+        {QStringLiteral("sea.jpg"), Text(Say::Unexpected, 1)},
+        {QStringLiteral("hill.jpg"), Text(Say::OutOfMemory, 1)},
+        {QStringLiteral("lake.jpg"), Text(Say::Unexpected, 1) + QStringLiteral(": disk on fire")},
+        {QStringLiteral("dot.bmp"), QStringLiteral("why it cannot go")},
+    };
+    PublishOptions o = ftpOptions(QStringLiteral("steps"));
+    o.jobs = 3;
+    o.steps.push_back([](Outgoing& out) {
+        const QString& name = out.file.name;
+        if (name == QLatin1String("sea.jpg")) throw 42; // not even a std::exception
+        if (name == QLatin1String("hill.jpg")) throw std::bad_alloc();
+        if (name == QLatin1String("lake.jpg")) throw std::runtime_error("disk on fire");
+        if (name == QLatin1String("dot.bmp")) throw Error(QStringLiteral("why it cannot go"));
+    });
+    const PublishSummary s = Publish(folder, o);
+    EXPECT_FALSE(s.complete());
+    QStringList expected;
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+        expected << it.key() + QStringLiteral(": ") + it.value();
+    EXPECT_EQ(Sorted(s.failed), Sorted(expected));
+    EXPECT_EQ(s.sent.size(), static_cast<qsizetype>(album.files.size()) - reasons.size());
+    EXPECT_TRUE(s.report(1).contains(Text(Say::NotAllArrived, 1)));
+    const QString remote = server.root() + QStringLiteral("/steps");
+    for (const QString& name : reasons.keys())
+        EXPECT_FALSE(QFile::exists(remote + QLatin1Char('/') + name)) << name.toStdString();
+
+    // They were not recorded as there: the next run sends exactly them.
+    const PublishSummary again = Publish(folder, ftpOptions(QStringLiteral("steps")));
+    EXPECT_TRUE(again.complete()) << again.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Sorted(again.sent), Sorted(reasons.keys()));
+    ExpectAllOnServer(album, remote);
+}
+
+// A file that changes for the worse between the plan and its sending fails with the reason.
+TEST_F(PublishFtp, AFileThatCannotGoSaysWhy) {
+    const QString folder = MakeAlbum(dir, kPictures);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> spoil;
+        QString reason;
+    };
+    const QString path = folder + QStringLiteral("/sea.jpg");
+    const std::vector<Case> cases{
+        {"gone", [](const QString& p) { QFile::remove(p); },
+         Text(Say::FileFailed, 1) + QDir::toNativeSeparators(path) +
+             QStringLiteral(": No such file or directory")},
+        {"no longer a photo that can be cleaned",
+         [](const QString& p) { WriteAll(p, "not a picture at all"); },
+         Text(Say::NotCleaned, 1) + QStringLiteral("sea.jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SavePicture(path, 120, 90, Qt::red);
+        PublishOptions o =
+            ftpOptions(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        o.stripLocation = true;
+        Publisher p(CollectAlbumFiles(folder, false, 1), o);
+        p.prepare();
+        c.spoil(path);
+        Recorder r;
+        const PublishSummary s = p.send(r);
+        EXPECT_EQ(s.failed, QStringList{QStringLiteral("sea.jpg: ") + c.reason});
+    }
+}
+
+// Ctrl+C stops pictora-cli publish while it prepares (here hashing a file a quarter terabyte long)
+// and while it sends: at once, with a non-zero status, and nothing on the server under a name of the
+// album that did not arrive whole.
+TEST_F(PublishFtp, CommandLineStopsOnCtrlC) {
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString home = server.root() + QStringLiteral("/slow");
+    test::MakeSlowToPrepare(folder, home, QStringLiteral("sea.jpg"));
+    const QByteArray manifest = ReadAll(home + QLatin1Char('/') + ManifestName);
+    struct Case {
+        const char* when;
+        QString remote;
+    };
+    for (const Case& c :
+         {Case{"preparing", QStringLiteral("slow")}, Case{"sending", QStringLiteral("fresh")}}) {
+        SCOPED_TRACE(c.when);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PICTORA_PASSWORD"), QLatin1String(test::FtpServer::Password));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PICTORA_CLI),
+                {QStringLiteral("publish"), folder, server.url(c.remote), QStringLiteral("--user"),
+                 QLatin1String(test::FtpServer::User)});
+        ASSERT_TRUE(p.waitForStarted());
+        // Well into the big file, and far from its end.
+        ASSERT_TRUE(test::WaitUntilRead(p.processId(), qint64{64} << 20, 60000))
+            << p.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 130);
+        const QByteArray said = p.readAllStandardOutput() + p.readAllStandardError();
+        // What was done: the summary of the run.
+        EXPECT_TRUE(said.contains(Text(Say::SummarySent, 1).toUtf8())) << said.toStdString();
+        EXPECT_TRUE(said.contains(Text(Say::Cancelled, 1).toUtf8())) << said.toStdString();
+        EXPECT_TRUE(said.contains(Text(Say::NotAllArrived, 1).toUtf8())) << said.toStdString();
+        const QString there = server.root() + QLatin1Char('/') + c.remote;
+        if (c.remote == QLatin1String("slow")) {
+            EXPECT_EQ(FilesUnder(there), Sorted({QStringLiteral("sea.jpg"), QLatin1String(ManifestName)}));
+            EXPECT_EQ(ReadAll(there + QLatin1Char('/') + ManifestName), manifest);
+        } else {
+            // The big file is not there under its name.
+            EXPECT_FALSE(QFile::exists(there + QStringLiteral("/sea.jpg")));
+        }
+    }
 }
 
 TEST_F(PublishFtp, OddNamesArriveExactly) {
