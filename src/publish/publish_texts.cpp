@@ -51,7 +51,8 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
     {"Список отправленных файлов на сервере повреждён: отправляются все файлы, ничего не удаляется.",
      "The list of files sent before is damaged: every file is sent, nothing is deleted."},
     {"Список файлов папки на сервере слишком велик: ", "The server's listing of a folder is too large: "},
-    {"Сервер не разрешает запись (нет прав доступа): ", "The server does not allow writing (permission denied): "},
+    {"Сервер не разрешает запись (нет прав доступа): ",
+     "The server does not allow writing (permission denied): "},
     {"На сервере нет папки, и создать её не удаётся: ",
      "The folder does not exist on the server and cannot be created: "},
     {"На сервере нет места (диск заполнен или превышена квота): ",
@@ -80,6 +81,12 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "The credentials file holds no access key and secret key for the profile: "},
     {"Нет ключей хранилища: задайте AWS_ACCESS_KEY_ID и AWS_SECRET_ACCESS_KEY или --credentials-file.",
      "No keys for the store: set AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY, or give --credentials-file."},
+    {"Сервер отвечает слишком медленно, запрос прерван: ",
+     "The server answers too slowly; the request was given up: "},
+    {"Ответ сервера со списком файлов папки вложен слишком глубоко и не прочитан: ",
+     "The server's listing of a folder is nested too deeply and was not read: "},
+    {"Список файлов папки на сервере не кончается (страницы повторяются или их слишком много): ",
+     "The server's listing of a folder never ends (its pages repeat or are too many): "},
 }};
 
 } // namespace

@@ -55,6 +55,9 @@ enum class Say {
     NotCleaned,             // + a picture whose location could not be removed: not sent
     CredentialsUnreadable,  // + the credentials file (and profile) that gave no keys
     NoStoreKeys,            // an s3:// target without keys: where they may come from
+    ServerTooSlow,          // + what was asked for, then the bound it broke
+    ReplyTooDeep,           // + the folder whose listing is nested deeper than any real one
+    ListingEndless,         // + the folder whose listing's pages never end
     Count_
 };
 
