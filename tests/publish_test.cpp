@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -942,6 +943,38 @@ TEST_F(PublishSftp, HostileCasesTouchNothingOutsideTheAlbum) {
 
 // A folder the server's account may not write to stops the run at the first file, with the server's
 // reason and the folder's name, and nothing is tried again.
+// OPTS UTF8 ON belongs to a connection: one that libcurl opened anew without a word to us (the old
+// one died between two requests) hears it before any name beyond ASCII, as the first one did.
+TEST_F(PublishFtp, EveryConnectionHearsUtf8BeforeANameBeyondAscii) {
+    const PublishOptions o = ftpOptions(QStringLiteral("utf8"));
+    const std::unique_ptr<RemoteFolder> remote = OpenRemote(o.target, o.connection);
+    remote->uploadBytes("first", QString::fromUtf8("первый.txt"));
+    server.stop();
+    ASSERT_TRUE(server.restart());
+    remote->uploadBytes("second", QString::fromUtf8("второй.txt"));
+    EXPECT_EQ(ReadAll(server.root() + QString::fromUtf8("/utf8/второй.txt")), "second");
+
+    // Each session's commands, in order.
+    QMap<QString, QList<QByteArray>> sessions;
+    static const QRegularExpression command(
+        QStringLiteral("\\[pid (\\d+)\\].*FTP command: Client \"[^\"]*\", \"(.*)\"$"));
+    for (const QByteArray& line : ReadAll(server.commandLog()).split('\n'))
+        if (const auto m = command.match(QString::fromUtf8(line)); m.hasMatch())
+            sessions[m.captured(1)] << m.captured(2).toUtf8();
+    int beyondAscii = 0;
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        const QList<QByteArray>& commands = it.value();
+        // vsftpd writes every byte beyond ASCII of a command as "?".
+        const auto named = std::find_if(commands.begin(), commands.end(),
+                                        [](const QByteArray& c) { return c.contains('?'); });
+        if (named == commands.end()) continue;
+        ++beyondAscii;
+        EXPECT_TRUE(std::find(commands.begin(), named, QByteArray("OPTS UTF8 ON")) != named)
+            << "session " << it.key().toStdString() << " got " << named->toStdString() << " first";
+    }
+    EXPECT_EQ(beyondAscii, 2); // one connection before the server went, one after
+}
+
 TEST_F(PublishFtp, ReadOnlyFolderStopsAtOnce) {
     const QString folder = MakeAlbum(dir, kPictures);
     QDir().mkpath(server.root() + QStringLiteral("/ro/small"));
@@ -1593,6 +1626,24 @@ TEST(PublishListing, DavReplies) {
 </D:multistatus>)";
     const Listing l = ParseDavListing(xml, QStringLiteral("/site/"), QStringLiteral("sub"));
     EXPECT_EQ(l.size(), 2) << QStringList(l.keys()).join(' ').toStdString();
+    // Nested deeper than any real reply: given up, however well formed; as deep as a real one: read.
+    const auto nested = [](int depth) {
+        return "<D:multistatus xmlns:D=\"DAV:\">" + QByteArray("<D:x>").repeated(depth) +
+               QByteArray("</D:x>").repeated(depth) + "</D:multistatus>";
+    };
+    EXPECT_NO_THROW(ParseDavListing(nested(20), QStringLiteral("/site/"), {}));
+    try {
+        ParseDavListing(nested(100), QStringLiteral("/site/"), {});
+        ADD_FAILURE() << "no error";
+    } catch (const TransferError& e) {
+        EXPECT_EQ(e.failure(), Failure::TooDeep);
+    }
+    try {
+        ParseDavListing("<D:multistatus xmlns:D=\"DAV:\"><D:response>", QStringLiteral("/site/"), {});
+        ADD_FAILURE() << "no error";
+    } catch (const TransferError& e) {
+        EXPECT_EQ(e.failure(), Failure::Refused);
+    }
     EXPECT_EQ(l.value(QString::fromUtf8("sub/за #1.htm"), -1), 705);
     EXPECT_EQ(l.value(QStringLiteral("sub/a+b.jpg"), -1), 5);
 }
@@ -1834,6 +1885,7 @@ TEST_F(PublishDav, CommandLine) {
 namespace {
 
 using Hostile = test::HostileServer::Kind;
+const char* const kHostileNames[] = {"trickle", "steady", "endless tokens", "repeated tokens", "deep XML"};
 
 PublishOptions HostileOptions(const test::HostileServer& server) {
     PublishOptions o = Options(QStringLiteral("s3://pictora-test/site"));
@@ -1911,6 +1963,8 @@ TEST(PublishHostile, CommandLineStopsWithAMessage) {
     };
     const bool timed = QFile::exists(QStringLiteral("/usr/bin/time"));
     for (const BoundCase& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
         test::HostileServer server(c.kind);
         ASSERT_TRUE(server.unavailable().isEmpty()) << server.unavailable().toStdString();
         QStringList args{QStringLiteral("publish"),
@@ -1941,7 +1995,8 @@ TEST(PublishHostile, CommandLineStopsWithAMessage) {
         static const QRegularExpression peak(
             QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
         if (const auto m = peak.match(err); m.hasMatch())
-            std::cout << "hostile server " << static_cast<int>(c.kind) << ": peak "
-                      << m.captured(1).toLongLong() / 1024 << " MiB\n";
+            std::cout << "hostile server: " << kHostileNames[static_cast<int>(c.kind)] << ": "
+                      << clock.elapsed() / 1000.0 << " s, peak " << m.captured(1).toLongLong() / 1024
+                      << " MiB\n";
     }
 }
