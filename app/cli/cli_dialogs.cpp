@@ -55,7 +55,7 @@ CliDialogs::CliDialogs(const Album& album, AlbumAnswers answers)
 
 bool CliDialogs::askYesNo(int message, const QString& text) {
     // Only the question about a wrong number is answered Yes (quit): options cannot be typed again.
-    const bool yes = message == 51;
+    const bool yes = message == Message::WrongNumberQuit;
     Err(text + (yes ? QStringLiteral(" -> yes\n") : QStringLiteral(" -> no\n")));
     return yes;
 }
