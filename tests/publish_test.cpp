@@ -1885,7 +1885,8 @@ TEST_F(PublishDav, CommandLine) {
 namespace {
 
 using Hostile = test::HostileServer::Kind;
-const char* const kHostileNames[] = {"trickle", "steady", "endless tokens", "repeated tokens", "deep XML"};
+const char* const kHostileNames[] = {"trickle",         "steady",   "endless tokens",
+                                     "repeated tokens", "deep XML", "trickled uploads"};
 
 PublishOptions HostileOptions(const test::HostileServer& server) {
     PublishOptions o = Options(QStringLiteral("s3://pictora-test/site"));
@@ -1949,6 +1950,30 @@ TEST(PublishHostile, EachServerEndsTheRunWithItsReason) {
             EXPECT_EQ(server.requests(), 1 + RemoteFolder::MaxListingPages);
         }
     }
+}
+
+// A server that takes each file but answers two bytes a second: every try of it ends within its
+// bounds, and the upload stops there with the reason, the file reported as not sent.
+TEST(PublishHostile, TrickledUploadsEndWithTheReason) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    test::HostileServer server(Hostile::TrickleUploads);
+    ASSERT_TRUE(server.unavailable().isEmpty()) << server.unavailable().toStdString();
+    PublishOptions o = HostileOptions(server);
+    o.connection.stallTimeout = 2;
+    Recorder recorder;
+    auto run = std::async(std::launch::async, [&] { return Publish(folder, o, recorder); });
+    if (run.wait_for(std::chrono::seconds(90)) != std::future_status::ready) {
+        ADD_FAILURE() << "still sending after 90 s";
+        server.stop();
+    }
+    const PublishSummary s = run.get();
+    EXPECT_FALSE(s.complete());
+    EXPECT_TRUE(s.sent.isEmpty());
+    ASSERT_FALSE(s.failed.isEmpty());
+    EXPECT_TRUE(s.failed.first().contains(Text(Say::ServerTooSlow, 1))) << s.failed.first().toStdString();
+    EXPECT_TRUE(s.stopReason.startsWith(Text(Say::ServerTooSlow, 1))) << s.stopReason.toStdString();
+    EXPECT_EQ(recorder.retried.size(), o.attempts - 1) << s.report(1).join(QLatin1Char('\n')).toStdString();
 }
 
 // The same through pictora-cli with its own bounds: a clear message, a failed run, soon. The peak

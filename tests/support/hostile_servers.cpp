@@ -102,13 +102,23 @@ void HostileServer::serve(int socket) {
         const QByteArray missing =
             Reply("404 Not Found", "<?xml version=\"1.0\"?><Error><Code>NoSuchKey</Code></Error>");
         switch (kind_) {
+        case Kind::TrickleUploads:
+            if (!line.startsWith("PUT")) {
+                const QByteArray empty =
+                    listing ? Reply("200 OK", "<?xml version=\"1.0\"?><ListBucketResult><IsTruncated>false"
+                                              "</IsTruncated></ListBucketResult>")
+                            : missing;
+                if (!sendAll(socket, empty.constData(), static_cast<std::size_t>(empty.size()))) return;
+                break;
+            }
+            [[fallthrough]];
         case Kind::Trickle:
         case Kind::Steady: {
             const QByteArray h = Head("200 OK", qint64{1} << 30);
             if (!sendAll(socket, h.constData(), static_cast<std::size_t>(h.size()))) return;
-            const QByteArray piece(kind_ == Kind::Trickle ? 2 : 2048, 'x');
-            const auto pause =
-                kind_ == Kind::Trickle ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(250);
+            const bool trickle = kind_ != Kind::Steady;
+            const QByteArray piece(trickle ? 2 : 2048, 'x');
+            const auto pause = trickle ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(250);
             for (;;) {
                 if (!sendAll(socket, piece.constData(), static_cast<std::size_t>(piece.size()))) return;
                 for (auto waited = std::chrono::milliseconds(0); waited < pause; waited += Step) {

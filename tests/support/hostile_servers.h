@@ -19,7 +19,8 @@ public:
         Steady,         // every reply's body comes fast enough (8 KiB a second), for ever
         EndlessTokens,  // every listing page says there is another, under a new token each time
         RepeatedTokens, // every listing page says there is another, under the same token
-        DeepXml,        // every listing is 4 MB of elements nested inside each other
+        DeepXml,        // every listing is 24 MB of elements nested inside each other
+        TrickleUploads, // an empty folder, but the answer to every upload comes two bytes a second
     };
     explicit HostileServer(Kind kind);
     ~HostileServer();
