@@ -9,9 +9,11 @@
 #include "publish/retry_policy.h"
 #include "publish/store_keys.h"
 #include "support/album_builder.h"
+#include "support/container_fixtures.h"
 #include "support/exif_fixtures.h"
 #include "support/heic_metadata_fixtures.h"
 #include "support/hostile_servers.h"
+#include "support/picturefixtures.h"
 #include "support/test_servers.h"
 
 #include <QCoreApplication>
@@ -1176,7 +1178,8 @@ QJsonObject Exiftool(const QString& path) {
     const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
     EXPECT_FALSE(exiftool.isEmpty()) << "exiftool is missing: install libimage-exiftool-perl";
     QProcess p;
-    p.start(exiftool, {QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"), path});
+    p.start(exiftool,
+            {QStringLiteral("-j"), QStringLiteral("-ee"), QStringLiteral("-a"), QStringLiteral("-G1"), path});
     EXPECT_TRUE(p.waitForFinished(60000));
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array().at(0).toObject();
 }
@@ -1184,8 +1187,20 @@ QJsonObject Exiftool(const QString& path) {
 QStringList PrivateTags(const QJsonObject& tags) {
     QStringList out;
     for (const QString& key : tags.keys())
-        if (key.contains(QLatin1String("GPS")) || key.contains(QLatin1String("SerialNumber"))) out << key;
+        if (key.contains(QLatin1String("GPS")) || key.contains(QLatin1String("SerialNumber")) ||
+            key.contains(QLatin1String("Latitude")) || key.contains(QLatin1String("Longtitude")) ||
+            key.contains(QLatin1String("MakerNote")))
+            out << key;
     return out;
+}
+
+// pictora-cli publish of the folder to a folder of the FTP server, as its user.
+CliRun PublishFolder(const test::FtpServer& server, const QString& folder, const QString& remote,
+                     const QStringList& extra) {
+    return Cli(QStringList{QStringLiteral("publish"), folder, server.url(remote), QStringLiteral("--user"),
+                           QLatin1String(test::FtpServer::User)} +
+                   extra,
+               test::FtpServer::Password);
 }
 
 test::ExifField Ascii(ExifIfd ifd, ExifTag tag, const char* text) {
@@ -1238,7 +1253,7 @@ TEST_F(PublishFtp, PhotosGoWithoutTheirPositionWhenAsked) {
     const QString sent = server.root() + QStringLiteral("/clean/gps.jpg");
     const QJsonObject tags = Exiftool(sent);
     EXPECT_TRUE(PrivateTags(tags).isEmpty()) << PrivateTags(tags).join(' ').toStdString();
-    EXPECT_EQ(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
+    EXPECT_FALSE(tags.contains(QStringLiteral("IFD0:Make"))); // only what is known to be safe goes
     EXPECT_FALSE(PrivateTags(Exiftool(folder + QStringLiteral("/gps.jpg"))).isEmpty());
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/gps.jpg")), photo); // the file at home is untouched
     const std::optional<Manifest> m =
@@ -1281,10 +1296,7 @@ TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
     WriteAll(folder + QStringLiteral("/index.htm"),
              "<html><body><a href=\"trip.heic\">trip</a> <a href=\"decoy.heic\">decoy</a></body></html>");
     const auto publish = [&](const QString& remote, const QStringList& extra) {
-        return Cli(QStringList{QStringLiteral("publish"), folder, server.url(remote),
-                               QStringLiteral("--user"), QLatin1String(test::FtpServer::User)} +
-                       extra,
-                   test::FtpServer::Password);
+        return PublishFolder(server, folder, remote, extra);
     };
 
     const CliRun dry = publish(QStringLiteral("dry"), {QStringLiteral("--dry-run")});
@@ -1293,8 +1305,10 @@ TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
 
     const CliRun clean = publish(QStringLiteral("clean"), {QStringLiteral("--strip-location")});
     EXPECT_TRUE(clean.out.contains(Text(Say::PrivacyStripped, 1).toUtf8())) << clean.out.toStdString();
-    EXPECT_TRUE((clean.out + clean.err).contains(Text(Say::NotCleaned, 1).toUtf8() + "decoy.heic"))
+    EXPECT_TRUE(clean.out.contains(Text(Say::NotCleaned, 1).toUtf8() + "decoy.heic"))
         << clean.out.toStdString() << clean.err.toStdString();
+    EXPECT_TRUE(clean.out.contains(Text(Say::NotAllArrived, 1).toUtf8())) << clean.out.toStdString();
+    EXPECT_NE(clean.exitCode, 0);
     const QString sent = server.root() + QStringLiteral("/clean/trip.heic");
     const QByteArray cleaned = ReadAll(sent);
     EXPECT_EQ(cleaned.size(), photo.size());
@@ -1304,7 +1318,7 @@ TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
     EXPECT_EQ(test::DecodeHeifPrimary(cleaned), picture);
     const QJsonObject tags = Exiftool(sent);
     EXPECT_TRUE(PrivateTags(tags).isEmpty()) << PrivateTags(tags).join(' ').toStdString();
-    EXPECT_EQ(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Apple"));
+    EXPECT_FALSE(tags.contains(QStringLiteral("IFD0:Make")));
     EXPECT_FALSE(PrivateTags(Exiftool(folder + QStringLiteral("/trip.heic"))).isEmpty());
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/trip.heic")), photo); // the file at home is untouched
     EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("/clean/decoy.heic")));
@@ -1313,6 +1327,89 @@ TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
     ASSERT_EQ(publish(QStringLiteral("asis"), {}).exitCode, 0);
     EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/trip.heic")), photo);
     EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/decoy.heic")), decoy);
+}
+
+// Pictures of every kind a page links go with only what is safe to show, checked as they arrived; one
+// that cannot be cleaned stays at home, is named, and the run does not end as a success.
+TEST_F(PublishFtp, EveryKindOfPictureGoesCleanedAndAnUncleanableOneIsHeldBack) {
+    const QString folder = dir.path() + QStringLiteral("/kinds");
+    QDir().mkpath(folder);
+    const QByteArray exif =
+        test::ExifBlock({{EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, test::ShortValue(6)},
+                         Ascii(EXIF_IFD_0, EXIF_TAG_MAKE, "Canon"),
+                         Ascii(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), "N"),
+                         {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
+                          test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})},
+                         Ascii(EXIF_IFD_EXIF, EXIF_TAG_BODY_SERIAL_NUMBER, "BODY0123456789")});
+    const QByteArray drone = test::XmpPacket(
+        " xmlns:drone-dji=\"http://www.dji.com/drone-dji/1.0/\" drone-dji:GpsLatitude=\"41.408123\"",
+        "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour at dawn</rdf:li></rdf:Alt>"
+        "</dc:description>\n");
+    const QImage picture = test::Filled(24, 16, Qt::darkCyan);
+    const std::vector<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("harbour.png"),
+         test::PngWithChunks(picture, {{"eXIf", exif.mid(6)}, {"iTXt", test::PngXmpText(drone)}})},
+        {QStringLiteral("pier.webp"), test::WebPWithMetadata(picture, exif, drone)},
+        {QStringLiteral("gulls.gif"), test::GifWithMetadata(test::WriteGif({picture}), "41.408N", drone)},
+        {QStringLiteral("drone.jpg"), test::WithXmp(test::WriteJpeg(picture), drone)},
+    };
+    // A chunk a decoder must understand and nothing here knows: what it holds cannot be vetted.
+    const QByteArray uncleanable = test::PngWithChunks(picture, {{"eXIf", exif.mid(6)}, {"ZZZZ", "secret"}});
+    QByteArray html = "<html><body>";
+    for (const auto& [name, bytes] : files) {
+        WriteAll(folder + QLatin1Char('/') + name, bytes);
+        html += "<img src=\"" + name.toUtf8() + "\">";
+    }
+    WriteAll(folder + QStringLiteral("/odd.png"), uncleanable);
+    WriteAll(folder + QStringLiteral("/index.htm"), html + "<img src=\"odd.png\"></body></html>");
+    const auto publish = [&](const QString& remote, const QStringList& extra) {
+        return PublishFolder(server, folder, remote, extra);
+    };
+
+    const CliRun dry = publish(QStringLiteral("dry"), {QStringLiteral("--dry-run")});
+    for (const char* line :
+         {"  ! harbour.png (GPS position, serial number)\n", "  ! pier.webp (GPS position, serial number)\n",
+          "  ! gulls.gif (GPS position)\n", "  ! drone.jpg (GPS position)\n",
+          "  ! odd.png (GPS position, serial number)\n"})
+        EXPECT_TRUE(dry.out.contains(line)) << line << dry.out.toStdString();
+
+    const CliRun clean = publish(QStringLiteral("clean"), {QStringLiteral("--strip-location")});
+    EXPECT_NE(clean.exitCode, 0);
+    EXPECT_TRUE(clean.out.contains(Text(Say::NotCleaned, 1).toUtf8() + "odd.png")) << clean.out.toStdString();
+    EXPECT_TRUE(clean.out.contains(Text(Say::NotAllArrived, 1).toUtf8())) << clean.out.toStdString();
+    EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("/clean/odd.png")));
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString sent = server.root() + QStringLiteral("/clean/") + name;
+        ASSERT_TRUE(QFile::exists(sent));
+        EXPECT_FALSE(PrivateTags(Exiftool(folder + QLatin1Char('/') + name)).isEmpty()); // it was there
+        const QJsonObject tags = Exiftool(sent);
+        EXPECT_TRUE(PrivateTags(tags).isEmpty()) << PrivateTags(tags).join(' ').toStdString();
+        EXPECT_FALSE(tags.contains(QStringLiteral("IFD0:Make")));
+        EXPECT_EQ(tags.value(QStringLiteral("XMP-dc:Description")).toString(),
+                  QStringLiteral("Harbour at dawn"));
+        const QImage arrived = QImage::fromData(ReadAll(sent));
+        if (!name.endsWith(QLatin1String(".webp"))) { // Qt reads WebP only with a plug-in
+            EXPECT_EQ(arrived, QImage::fromData(bytes));
+        }
+        EXPECT_EQ(ReadAll(folder + QLatin1Char('/') + name), bytes); // the file at home is untouched
+    }
+    EXPECT_EQ(Exiftool(server.root() + QStringLiteral("/clean/harbour.png"))
+                  .value(QStringLiteral("IFD0:Orientation"))
+                  .toString(),
+              QStringLiteral("Rotate 90 CW"));
+
+    // Asked without the option, every file goes as it is and the run is whole.
+    const CliRun asIs = publish(QStringLiteral("asis"), {});
+    EXPECT_EQ(asIs.exitCode, 0) << asIs.out.toStdString();
+    EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/odd.png")), uncleanable);
+    // Asked again with the option, what the server holds of it from before does not count as up to date
+    // (only the page does).
+    const CliRun again = publish(QStringLiteral("asis"), {QStringLiteral("--strip-location")});
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_TRUE(again.out.contains(Text(Say::NotCleaned, 1).toUtf8() + "odd.png")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(Text(Say::SummaryUnchanged, 1).toUtf8() + "1\n"))
+        << again.out.toStdString();
 }
 
 // --- WebDAV (Apache's mod_dav) and S3 (s3rver) ---------------------------------------------------

@@ -26,8 +26,7 @@ constexpr qsizetype ManifestEvery = 50;
 constexpr int SpareFolders = 8;
 constexpr qint64 ProgressStep = 256 * 1024;
 
-// A photo without its location, serial numbers and maker notes; nothing when it cannot be read or
-// cleaned safely.
+// A picture with only the metadata known to be safe; nothing when it cannot be read or cleaned safely.
 std::optional<QByteArray> StrippedFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -158,7 +157,7 @@ const UploadPlan& Publisher::prepare() {
             }
             marks_[i] = plain.marks;
             if (plain.marks > 0) privacy_.push_back({f.name, (plain.marks & 1) != 0, (plain.marks & 2) != 0});
-            // Every photo, not only those found out: maker notes keep serial numbers no reader finds.
+            // Every picture, not only those found out: what is kept is what is known to be safe.
             if (options_.stripLocation) {
                 LocalHashes::Known clean = hashes_.find(f.name, SentForm::WithoutPrivacy, here);
                 if (clean.sha256.isEmpty() || clean.size < 0) {
@@ -174,8 +173,8 @@ const UploadPlan& Publisher::prepare() {
                     stamps_[i] = {clean.size, clean.sha256};
                     continue;
                 }
-                // Cannot be cleaned: one that gives nothing away goes as it is, the others not at all.
-                if (plain.marks > 0) notCleaned_ << f.name;
+                // Cannot be cleaned: what it holds is not known to be safe, so it stays at home.
+                notCleaned_ << f.name;
             }
         }
         stamps_[i].size = f.size;
@@ -201,6 +200,9 @@ const UploadPlan& Publisher::prepare() {
             plan_.bytesToSend -= album_.files[i].size;
             return true;
         });
+        // What the server holds of it from an earlier run is not what was asked for now.
+        std::erase_if(plan_.unchanged,
+                      [&](std::size_t i) { return notCleaned_.contains(album_.files[i].name); });
     }
     return plan_;
 }
@@ -368,6 +370,7 @@ std::vector<std::thread> Publisher::sendFiles(Run& run) {
 PublishSummary Publisher::send(PublishObserver& observer) {
     PublishSummary s;
     s.missing = album_.missing;
+    s.notCleaned = notCleaned_;
     QElapsedTimer clock;
     clock.start();
     for (std::size_t i : plan_.unchanged)
@@ -504,6 +507,8 @@ QStringList PublishSummary::report(int lang) const {
     for (const QString& f : failed)
         l << Text(Say::SummaryFailed, lang) + f;
     if (!notSent.isEmpty()) l << Text(Say::SummaryNotSent, lang) + QString::number(notSent.size());
+    for (const QString& name : notCleaned)
+        l << Text(Say::NotCleaned, lang) + name;
     for (const QString& m : missing)
         l << Text(Say::SummaryMissing, lang) + m;
     if (seconds > 0 && bytesSent > 0)

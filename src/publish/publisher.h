@@ -22,8 +22,9 @@ struct PublishOptions {
     int retryPauseMs = 500; // grows with each try
     int jobs = 1;           // connections that send at the same time (1 to MaxJobs)
     bool useLocalHashes = true; // remember the files' hashes by size and time between runs
-    // JPEGs go without their GPS position, camera serial numbers and maker notes (the files on disk
-    // are not touched); one that cannot be cleaned safely and carries either is not sent at all.
+    // Pictures go with only what is known to be safe of their metadata (orientation, colour profile,
+    // title, description, author, rights, alt text; the files on disk are not touched); one that
+    // cannot be cleaned safely is not sent at all, and the run does not count as complete.
     bool stripLocation = false;
     int lang = 1;           // 0 Russian, 1 English
     static constexpr int MaxJobs = 8;
@@ -45,10 +46,11 @@ public:
 };
 
 struct PublishSummary {
-    QStringList sent;      // arrived whole under their names
-    QStringList unchanged; // already there
-    QStringList failed;    // "name: reason"
-    QStringList notSent;   // not tried (cancelled, or the upload stopped)
+    QStringList sent;       // arrived whole under their names
+    QStringList unchanged;  // already there
+    QStringList failed;     // "name: reason"
+    QStringList notSent;    // not tried (cancelled, or the upload stopped)
+    QStringList notCleaned; // held back: could not be sent without their metadata as asked
     QStringList deleted;
     QStringList missing; // referred to by the pages but not in the folder
     qint64 bytesSent = 0;
@@ -56,7 +58,8 @@ struct PublishSummary {
     bool cancelled = false;
     QString stopReason; // why the upload stopped before its end
     bool complete() const {
-        return failed.isEmpty() && notSent.isEmpty() && !cancelled && stopReason.isEmpty();
+        return failed.isEmpty() && notSent.isEmpty() && notCleaned.isEmpty() && !cancelled &&
+               stopReason.isEmpty();
     }
     // The summary as lines of text.
     QStringList report(int lang) const;
@@ -75,7 +78,7 @@ public:
     // lead out of the album, first pages that are no pages, the folder sent when it lies elsewhere.
     const QStringList& warnings() const { return warnings_; }
 
-    // The photos that carry a GPS position or a camera serial number, in album order.
+    // The pictures, of every kind, that carry a GPS position or a camera serial number, in album order.
     struct PrivacyNote {
         QString name;
         bool location = false;
@@ -103,7 +106,7 @@ private:
     std::vector<FileStamp> stamps_;
     std::vector<std::optional<LocalStamp>> local_;
     std::vector<SentForm> forms_;
-    std::vector<int> marks_;           // privacy marks per file, -1 for none read
+    std::vector<int> marks_; // privacy marks per file, -1 for none read
     std::vector<PrivacyNote> privacy_;
     QStringList notCleaned_;
     LocalHashes hashes_;
