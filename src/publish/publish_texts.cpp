@@ -87,6 +87,12 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "--strip-location sends every picture with only what is safe to show."},
     {"Не хватило памяти", "Not enough memory"},
     {"Непредвиденный сбой программы", "Unexpected failure of the program"},
+    {"Сервер отвечает слишком медленно, запрос прерван: ",
+     "The server answers too slowly; the request was given up: "},
+    {"Ответ сервера со списком файлов папки вложен слишком глубоко и не прочитан: ",
+     "The server's listing of a folder is nested too deeply and was not read: "},
+    {"Список файлов папки на сервере не кончается (страницы повторяются или их слишком много): ",
+     "The server's listing of a folder never ends (its pages repeat or are too many): "},
 }};
 
 } // namespace

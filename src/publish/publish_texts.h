@@ -58,6 +58,9 @@ enum class Say {
     PrivacyHowToStrip,      // how pictora-cli sends them without
     OutOfMemory,            // (+ ": " and the file that could not go for want of it)
     Unexpected,             // (+ ": " and what was met: a fault of the program, not of the file)
+    ServerTooSlow,          // + what was asked for, then the bound it broke
+    ReplyTooDeep,           // + the folder whose listing is nested deeper than any real one
+    ListingEndless,         // + the folder whose listing's pages never end
     Count_
 };
 

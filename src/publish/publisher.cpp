@@ -3,6 +3,7 @@
 #include "imaging/privacy.h"
 #include "model/error.h"
 #include "publish/publish_texts.h"
+#include "publish/retry_policy.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -102,6 +103,12 @@ QString Publisher::explain(const TransferError& e) const {
         return Text(Say::ServerRefused, lang) + e.name() + server;
     case Failure::TooLarge:
         return Text(Say::ListingTooLarge, lang) + e.name() + server;
+    case Failure::Slow:
+        return Text(Say::ServerTooSlow, lang) + e.name() + server;
+    case Failure::TooDeep:
+        return Text(Say::ReplyTooDeep, lang) + e.name() + server;
+    case Failure::Endless:
+        return Text(Say::ListingEndless, lang) + e.name() + server;
     case Failure::Local:
     case Failure::NotFound:
         break;
@@ -112,6 +119,9 @@ QString Publisher::explain(const TransferError& e) const {
 Publisher::Publisher(AlbumContents album, PublishOptions options)
     : album_(std::move(album)), options_(std::move(options)) {
     options_.jobs = std::clamp(options_.jobs, 1, PublishOptions::MaxJobs);
+    // One policy for every connection of the upload: when one backs off, all do.
+    if (!options_.connection.retry)
+        options_.connection.retry = std::make_shared<RetryPolicy>(options_.attempts, options_.retryPauseMs);
     const int lang = options_.lang;
     for (const QString& name : album_.linkedOut)
         warnings_ << Text(Say::LinkLeadsOut, lang) + name;
@@ -387,16 +397,15 @@ std::optional<Manifest> Publisher::sendOneFile(Run& run, std::size_t job, std::u
                 run.post({Run::Kind::NotSent, job, 0, {}, f});
                 return std::nullopt;
             }
-            // Only a passing trouble is worth another try.
-            if (!IsTransient(f) || attempt >= options_.attempts) {
+            const TransferError shown(f, e.code(), e.detail(), e.name(), e.retryAfter());
+            // Only a passing trouble is worth another try; the next request waits the pause out.
+            if (!options_.connection.retry->retries(attempt, shown)) {
                 // The server is gone or will not have us: no connection starts another file.
                 if (StopsUpload(f) || IsTransient(f)) run.stopAll();
-                const TransferError shown(f, e.code(), e.detail(), e.name());
                 run.post({Run::Kind::Failed, job, 0, explain(shown), f});
                 return std::nullopt;
             }
             run.post({Run::Kind::Retrying, job, attempt, explain(e), f});
-            QThread::msleep(static_cast<unsigned long>(options_.retryPauseMs * attempt));
             if (run.cancel) {
                 run.post({Run::Kind::NotSent, job, 0, {}, Failure::Cancelled});
                 return std::nullopt;
