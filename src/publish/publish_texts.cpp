@@ -73,8 +73,8 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "название, описание, автор, права (файлы на диске не меняются).",
      "Every picture is sent with only what is safe to show: orientation, colour profile, title, "
      "description, author, rights (the files on disk stay as they are)."},
-    {"Они отправляются как есть; --strip-location отправит их без координат и серийных номеров.",
-     "They are sent as they are; --strip-location sends them without position and serial numbers."},
+    {"Они отправляются как есть, с координатами и серийными номерами.",
+     "They are sent as they are, with their position and serial numbers."},
     {"координаты", "GPS position"},
     {"серийный номер", "serial number"},
     {"Не отправлено: не удалось надёжно убрать сведения из изображения: ",
@@ -83,6 +83,16 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "The credentials file holds no access key and secret key for the profile: "},
     {"Нет ключей хранилища: задайте AWS_ACCESS_KEY_ID и AWS_SECRET_ACCESS_KEY или --credentials-file.",
      "No keys for the store: set AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY, or give --credentials-file."},
+    {"--strip-location отправит все изображения только с безопасными сведениями.",
+     "--strip-location sends every picture with only what is safe to show."},
+    {"Не хватило памяти", "Not enough memory"},
+    {"Непредвиденный сбой программы", "Unexpected failure of the program"},
+    {"Сервер отвечает слишком медленно, запрос прерван: ",
+     "The server answers too slowly; the request was given up: "},
+    {"Ответ сервера со списком файлов папки вложен слишком глубоко и не прочитан: ",
+     "The server's listing of a folder is nested too deeply and was not read: "},
+    {"Список файлов папки на сервере не кончается (страницы повторяются или их слишком много): ",
+     "The server's listing of a folder never ends (its pages repeat or are too many): "},
 }};
 
 } // namespace
