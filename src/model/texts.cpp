@@ -385,6 +385,16 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
                            u"--newer-formats)."),
         /* 152 */ QString::fromUtf16(u"оригинал (%1)"),
         QString::fromUtf16(u"original (%1)"),
+        /* 153 */ QString::fromUtf16(u"не хватает памяти"),
+        QString::fromUtf16(u"out of memory"),
+        /* 154 */ QString::fromUtf16(u"картинка больше, чем может прочитать программа"),
+        QString::fromUtf16(u"the picture is larger than the program reads"),
+        /* 155 */ QString::fromUtf16(u"эта возможность формата не поддерживается"),
+        QString::fromUtf16(u"a feature of the format that is not supported"),
+        /* 156 */ QString::fromUtf16(u"файл обрывается раньше своих данных"),
+        QString::fromUtf16(u"the file ends before its data does"),
+        /* 157 */ QString::fromUtf16(u"непредвиденная ошибка"),
+        QString::fromUtf16(u"unexpected error"),
     };
     return t;
 }
