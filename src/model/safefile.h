@@ -49,9 +49,6 @@ enum class Durability {
 // whatever stood at path untouched. A regular file that is replaced keeps its permissions.
 int WriteFileReplacing(const QString& path, const QByteArray& bytes, Durability durability = Durability::Synced);
 
-// The same, as a yes or no.
-bool WriteFileSafely(const QString& path, const QByteArray& bytes);
-
 // Reads a whole regular file of at most maxBytes. Never blocks on a pipe and never reads a device:
 // anything but a regular file is refused (FileNotRegular, EISDIR); a larger file gives EFBIG.
 std::optional<QByteArray> ReadRegularFile(const QString& path, std::int64_t maxBytes, int& error);
