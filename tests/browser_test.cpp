@@ -287,8 +287,9 @@ protected:
         a.Options.HiDpi = true;
         generate();
     }
-    // The pictures in album order as a visitor meets them, worked out here from the pages' cells.
-    QString writeViewerManifest() const {
+    // The pictures in album order as a visitor meets them, worked out here from the pages' cells;
+    // scrolling, when given, picks the checks of pages larger than the window instead of the walk.
+    QString writeViewerManifest(qsizetype count = 30, const QJsonObject& scrolling = {}) const {
         QJsonArray pages, list;
         bool separate = false;
         for (int p = 1; p <= a.PageCount; ++p) {
@@ -307,14 +308,15 @@ protected:
                                             {"shown", HasWebCopy(a, name) ? WebCopyReference(name) : name}});
                 }
         }
-        EXPECT_EQ(list.size(), 30);
+        EXPECT_EQ(list.size(), count);
         const QString path = dir.filePath("viewer.json");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QJsonDocument(QJsonObject{{"root", albumDir()},
                                           {"pages", pages},
                                           {"pictures", list},
-                                          {"separateWindow", separate}})
+                                          {"separateWindow", separate},
+                                          {"scrolling", scrolling.isEmpty() ? QJsonValue() : scrolling}})
                     .toJson());
         return path;
     }
@@ -341,6 +343,30 @@ INSTANTIATE_TEST_SUITE_P(Albums, ViewerPages,
                                            ViewerCase{"ScriptBuiltNewWindow", true, true, false},
                                            ViewerCase{"MixedSameWindow", false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A page larger than the window keeps its own scrolling keys and panning, a zoomed page pans sideways,
+// and an album's own script that sets document.onkeydown and window.onhashchange keeps its handlers
+// beside the viewer's. Two pictures larger than the window, then four that fit; the second index page
+// builds its pictures.
+TEST_F(Viewer, ScrollingPagesZoomAndTheAlbumsOwnHandlers) {
+    QDir().mkpath(albumDir());
+    for (int i = 1; i <= 6; ++i)
+        SavePicture(QDir(albumDir()).filePath(QStringLiteral("p%1.jpg").arg(i)), i <= 2 ? 1600 : 300,
+                    i <= 2 ? 1200 : 200, QColor::fromHsv(i * 50, 160, 200));
+    TPg written = MakePage(4, 1, 600, "Written");
+    TPg built = MakePage(2, 1, 600, "Built");
+    built.ScriptPages = true;
+    StartAlbum(a, albumDir(), 1, {written, built});
+    a.AutoFill = true;
+    a.Options.Viewer = true;
+    a.InsertTopBefore = true;
+    a.TopInsertText = {"<script>own = {keys: 0};", "document.onkeydown = function () { own.keys += 1; };",
+                       "window.onhashchange = function () {",
+                       "  sessionStorage.hashes = +(sessionStorage.hashes || 0) + 1;", "};</script>"};
+    generate();
+    runChecks("check_viewer.js",
+              writeViewerManifest(6, QJsonObject{{"wide", 0}, {"small", 2}, {"built", 4}}));
+}
 
 // One index page of 2000 pictures on a 1280 x 800 screen: fewer than 100 thumbnails are fetched before
 // it is scrolled, and it does not move as they arrive; the same page without the viewer fetches them all.

@@ -222,13 +222,15 @@ TEST(Orientation, RotatedPictureScalesByItsUprightSides) {
 
 TEST(Orientation, UnreadableExifMeansUpright) {
     const QByteArray exif = ExifOrientationSegment(6);
-    EXPECT_EQ(ExifOrientation(reinterpret_cast<const unsigned char*>(exif.constData()),
-                              static_cast<std::size_t>(exif.size())),
+    EXPECT_EQ(ReadExifFacts(reinterpret_cast<const unsigned char*>(exif.constData()),
+                            static_cast<std::size_t>(exif.size()))
+                  .orientation,
               6);
     for (const QByteArray& bad :
          {exif.left(12), QByteArray("Exif\0\0garbage-garbage", 21), QByteArray("XMP")})
-        EXPECT_EQ(ExifOrientation(reinterpret_cast<const unsigned char*>(bad.constData()),
-                                  static_cast<std::size_t>(bad.size())),
+        EXPECT_EQ(ReadExifFacts(reinterpret_cast<const unsigned char*>(bad.constData()),
+                                static_cast<std::size_t>(bad.size()))
+                      .orientation,
                   1);
 }
 

@@ -315,7 +315,6 @@ TEST(SafeFile, WhatIsNotAFileIsRefusedAndLeftAlone) {
     EXPECT_EQ(WriteFileReplacing(fifo, "album"), FileNotRegular);
     EXPECT_EQ(WriteFileReplacing(folder, "album"), EISDIR);
     EXPECT_EQ(WriteFileReplacing(dir.filePath("no/such/folder.alb"), "album"), ENOENT);
-    EXPECT_FALSE(WriteFileSafely(fifo, "album"));
 
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);

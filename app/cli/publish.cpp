@@ -25,7 +25,7 @@ using namespace pictora::publish;
 // Progress on a terminal: one line rewritten in place; elsewhere one line per file.
 class TerminalProgress : public PublishObserver {
 public:
-    TerminalProgress(int lang) : lang_(lang), tty_(isatty(fileno(stderr))) {}
+    TerminalProgress() : tty_(isatty(fileno(stderr))) {}
     void fileStarted(const AlbumFile& file, int index, int count) override {
         name_ = file.name;
         index_ = index;
@@ -57,7 +57,6 @@ public:
     }
 
 private:
-    int lang_;
     bool tty_;
     QString name_;
     int index_ = 0;
@@ -270,7 +269,7 @@ int RunPublish(const QStringList& args) {
             Out(Text(Say::DryRun, lang) + QLatin1Char('\n'));
             return 0;
         }
-        TerminalProgress progress(lang);
+        TerminalProgress progress;
         const PublishSummary summary = publisher.send(progress);
         progress.finish();
         Out(summary.report(lang).join(QLatin1Char('\n')) + QLatin1Char('\n'));

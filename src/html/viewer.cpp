@@ -19,6 +19,10 @@
 #include <utility>
 
 namespace pictora {
+
+// The README promises a viewer script under 8 KB; a larger one does not build.
+static_assert(sizeof(ViewerScriptSource) - 1 < 8 * 1024);
+
 namespace {
 
 QString Q(const char* s) {

@@ -88,17 +88,17 @@
     tighten();
     // An index page that builds its pictures: a fragment naming one opens it, now and on every change.
     // Not before the page is parsed, while writing would still go into this page; its pictures
-    // (pictora-album.js) come at its end.
+    // (pictora-album.js) come at its end. And after the album's own handlers, which writing removes.
     var open = function () {
-      album = window.pictoraAlbum;
-      list = album ? album.pictures : [];
-      var j = named();
-      if (j >= 0) show(j);
+      setTimeout(function () {
+        album = window.pictoraAlbum;
+        list = album ? album.pictures : [];
+        var j = named();
+        if (j >= 0) show(j);
+      }, 0);
     };
-    window.onhashchange = open;
-    document.addEventListener('DOMContentLoaded', function () {
-      setTimeout(open, 0);
-    });
+    window.addEventListener('hashchange', open);
+    document.addEventListener('DOMContentLoaded', open);
     return;
   }
   if (cur < 0) return;
@@ -116,34 +116,51 @@
   if (!here[3]) {
     // A picture this page built: a fragment of another picture builds that one, any other (the back
     // button, Esc) brings the index page back.
-    window.onhashchange = function () {
+    window.addEventListener('hashchange', function () {
       var j = named();
       if (j < 0) location.reload();
       else if (j !== cur) show(j);
-    };
+    });
   }
 
-  document.onkeydown = function (ev) {
+  // Whether what shows can still scroll left, right, up, down (a phone may show all of a wide page);
+  // zoomed in, always: the browser pans it.
+  function room() {
+    var s = document.scrollingElement || document.documentElement;
+    var v = window.visualViewport;
+    if (!v) return [];
+    var x = v.pageLeft;
+    var y = v.pageTop;
+    if (v.width < 0.98 * s.clientWidth) return [1, 1, 1, 1];
+    return [x > 1, x + v.width < s.scrollWidth - 1, y > 1, y + v.height < s.scrollHeight - 1];
+  }
+
+  // Added, not assigned, so an album's own script keeps its handlers. A page larger than the window
+  // keeps its scrolling keys: an arrow steps (the up arrow closes) only when the page cannot scroll
+  // that way, Home and End only when it does not scroll up and down; page keys and space are its own.
+  document.addEventListener('keydown', function (ev) {
     if (ev.altKey || ev.ctrlKey || ev.metaKey || ev.shiftKey || ev.defaultPrevented) return;
     var k = ev.key;
-    var to = k === 'ArrowRight' ? cur + 1 : k === 'ArrowLeft' ? cur - 1 : k === 'Home' ? 0 :
-      k === 'End' ? list.length - 1 : -2;
-    if (k === 'Escape' || k === 'ArrowUp') close();
+    var r = room();
+    var to = k === 'ArrowRight' && !r[1] ? cur + 1 : k === 'ArrowLeft' && !r[0] ? cur - 1 : r[2] || r[3] ? -2 :
+      k === 'Home' ? 0 : k === 'End' ? list.length - 1 : -2;
+    if (k === 'Escape' || (k === 'ArrowUp' && !r[2])) close();
     else if (to !== -2) go(to);
     else return;
     ev.preventDefault();
-  };
+  });
 
-  // A swipe: one finger, mostly sideways, at least 50 px; not while the page is zoomed in, when the
-  // finger is looking around the picture.
-  // Sideways swipes are ours, not the browser's own going back and forward.
+  // A swipe: one finger, mostly sideways, at least 50 px, begun where the page could not scroll that
+  // way (touch-action is left alone: a zoomed or wider page pans). Sideways swipes are ours, not the
+  // browser's own going back and forward.
   document.documentElement.style.overscrollBehaviorX = 'none';
-  document.documentElement.style.touchAction = 'pan-y pinch-zoom';
   var sx = null;
   var sy = 0;
+  var r0;
   document.addEventListener('touchstart', function (ev) {
     sx = ev.touches.length === 1 ? ev.touches[0].clientX : null;
     sy = ev.touches.length === 1 ? ev.touches[0].clientY : 0;
+    r0 = room();
   }, { passive: true });
   document.addEventListener('touchend', function (ev) {
     if (sx === null || ev.touches.length > 0) return;
@@ -151,8 +168,7 @@
     var dx = t.clientX - sx;
     var dy = t.clientY - sy;
     sx = null;
-    if (window.visualViewport && window.visualViewport.scale > 1.01) return;
-    if (Math.abs(dx) >= 50 && Math.abs(dx) > 2 * Math.abs(dy)) go(dx < 0 ? cur + 1 : cur - 1);
+    if (Math.abs(dx) >= 50 && Math.abs(dx) > 2 * Math.abs(dy) && !r0[dx < 0 ? 1 : 0]) go(dx < 0 ? cur + 1 : cur - 1);
   }, { passive: true });
 
   // The neighbours' pictures (and pages) are fetched now, so a step shows its picture at once.

@@ -17,11 +17,6 @@ struct ExifFacts {
 };
 ExifFacts ReadExifFacts(const unsigned char* app1, std::size_t size);
 
-// The orientation alone.
-inline int ExifOrientation(const unsigned char* app1, std::size_t size) {
-    return ReadExifFacts(app1, size).orientation;
-}
-
 // True for the orientations that turn the picture a quarter, so its width and height swap.
 inline bool SwapsSides(int orientation) {
     return orientation >= 5 && orientation <= 8;

@@ -123,10 +123,6 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes, Durability 
     return error;
 }
 
-bool WriteFileSafely(const QString& path, const QByteArray& bytes) {
-    return WriteFileReplacing(path, bytes) == 0;
-}
-
 namespace {
 
 // Reads a regular file: the whole of it, refused when larger than maxBytes, or only its first

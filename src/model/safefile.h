@@ -54,9 +54,6 @@ enum class Durability {
 int WriteFileReplacing(const QString& path, const QByteArray& bytes,
                        Durability durability = Durability::Synced);
 
-// The same, as a yes or no.
-bool WriteFileSafely(const QString& path, const QByteArray& bytes);
-
 // Reads a whole regular file of at most maxBytes. Never blocks on a pipe and never reads a device:
 // anything but a regular file is refused (FileNotRegular, EISDIR); a larger file gives EFBIG.
 std::optional<QByteArray> ReadRegularFile(const QString& path, std::int64_t maxBytes, int& error);

@@ -20,7 +20,6 @@ public:
     ~UiDialogs() override;
 
     void setParentWindow(QWidget* parent) { parent_ = parent; }
-    QWidget* parentWindow() const { return parent_; }
 
     // The generation run's windows (wait window, layout editor). Until one is set, each layout
     // editor is confirmed at once.

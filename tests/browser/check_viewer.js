@@ -4,6 +4,9 @@
 // Usage: node check_viewer.js MANIFEST.json
 // The manifest names the album folder, its index pages in order and its pictures in album order (index
 // page, cell, picture file, picture page or "" when the index page builds it, the file shown).
+// With "scrolling" ({wide, small, built}: a picture larger than the window followed by another, one
+// smaller, one an index page builds) it checks instead a page larger than the window, a zoomed page
+// and the album's own key and hash handlers.
 'use strict';
 
 const fs = require('fs');
@@ -77,9 +80,8 @@ async function key(page, name) {
   await page.keyboard.press(name);
 }
 
-async function swipe(page, cdp, dx) {
+async function swipe(page, cdp, dx, x0 = dx < 0 ? 900 : 300) {
   const y = 300;
-  const x0 = dx < 0 ? 900 : 300;
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x0, y }] });
   for (let s = 1; s <= 4; s += 1)
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x0 + (dx * s) / 4, y }] });
@@ -235,6 +237,100 @@ async function layoutShifts(context, base, label) {
   }
 }
 
+// --- A page larger than the window, a zoomed page, and the album's own handlers ---
+
+// The page's scroll position and, when zoomed, where the visible part stands on it.
+function scrolled(page) {
+  return page.evaluate(() => {
+    const s = document.scrollingElement;
+    const v = window.visualViewport;
+    return { x: s.scrollLeft, y: s.scrollTop, maxX: s.scrollWidth - s.clientWidth, vx: v.pageLeft, scale: v.scale,
+             keys: window.own ? window.own.keys : null, hashes: +(sessionStorage.hashes || 0) };
+  }).catch(() => null);
+}
+
+// Waits (a bound, not a measure) until the page's scroll state satisfies ok and has come to rest (a
+// key scrolls smoothly, over several frames).
+async function until(page, ok) {
+  let s = null;
+  for (const end = Date.now() + 5000; Date.now() < end; await page.waitForTimeout(50)) {
+    const was = s;
+    s = await scrolled(page);
+    if (s && was && ok(s) && s.x === was.x && s.y === was.y && s.vx === was.vx) break;
+  }
+  return s;
+}
+
+// The browser's own keys scroll a page wider and taller than the window, and stay on the picture;
+// the arrows step only at the page's edge. The album's own document.onkeydown still runs.
+async function scrollingKeys(context, base, label, wide) {
+  const page = await context.newPage();
+  await page.goto(base + encodeURIComponent(pictures[wide].page));
+  await expectAt(page, wide, `${label} a page larger than the window`);
+  const steps = [['ArrowRight', (a, b) => a.x > b.x, 'scrolls right'], ['End', (a, b) => a.y > b.y, 'scrolls down'],
+                 ['ArrowUp', (a, b) => a.y < b.y, 'scrolls up'], ['Home', (a) => a.y === 0, 'scrolls to the top'],
+                 ['ArrowLeft', (a) => a.x === 0, 'scrolls left']];
+  for (const [name, ok, what] of steps) {
+    const before = await scrolled(page);
+    await key(page, name);
+    const after = await until(page, (a) => ok(a, before));
+    check(after && ok(after, before) && (await position(page)) === wide && after.keys === before.keys + 1,
+          `${label} ${name} ${what}, the picture stays and the album's own key handler runs`);
+  }
+  await page.evaluate(() => scrollTo(document.scrollingElement.scrollWidth, 0));
+  await until(page, (s) => s.x >= s.maxX - 1);
+  await key(page, 'ArrowRight');
+  await expectAt(page, wide + 1, `${label} right arrow at the page's right edge steps`);
+  await key(page, 'ArrowLeft');
+  await expectAt(page, wide, `${label} left arrow at the page's left edge steps back`);
+  await page.close();
+}
+
+// An index page that builds its pictures opens the one its fragment names, beside the album's own
+// onhashchange.
+async function ownHashHandler(context, base, label, built) {
+  const page = await context.newPage();
+  const want = pictures[built];
+  await page.goto(base + encodeURIComponent(pages[want.index]));
+  await page.waitForLoadState('load');
+  await page.evaluate((name) => { location.hash = encodeURIComponent(name); }, want.name);
+  await expectAt(page, built, `${label} a fragment opens its picture beside the album's onhashchange`);
+  const s = await scrolled(page);
+  check(s && s.hashes === 1, `${label} the album's own onhashchange ran once (${s && s.hashes})`);
+  await page.close();
+}
+
+// A sideways finger pans a zoomed page (and a page wider than the screen) instead of stepping; an
+// unzoomed page that fits steps.
+async function touchPanning(browser, base, label, wide, small) {
+  const context = await browser.newContext({ hasTouch: true, viewport: { width: 640, height: 400 } });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  const pan = (dx) => swipe(page, cdp, dx, 500);
+  await page.goto(base + encodeURIComponent(pictures[wide].page));
+  await expectAt(page, wide, `${label} touch on a page wider than the window`);
+  await pan(-300);
+  let s = await until(page, (t) => t.x > 0);
+  check(s && s.x > 0 && (await position(page)) === wide, `${label} a finger pans the wider page, the picture stays`);
+  await page.evaluate(() => scrollTo(document.scrollingElement.scrollWidth, 0));
+  await until(page, (t) => t.x >= t.maxX - 1);
+  await pan(-300);
+  await expectAt(page, wide + 1, `${label} a swipe at the page's right edge steps`);
+
+  await page.goto(base + encodeURIComponent(pictures[small].page));
+  await expectAt(page, small, `${label} touch on a page that fits`);
+  // Zoomed in as a pinch does it (the browser's own synthetic pinch does nothing without a screen).
+  await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 3 });
+  s = await until(page, (t) => t.scale > 2);
+  const zoomed = s && s.scale > 2 ? s.vx : null;
+  check(zoomed !== null, `${label} the page zooms in (scale ${s && s.scale})`);
+  await pan(-200);
+  s = await until(page, (t) => t.vx > zoomed + 50);
+  check(s && s.vx > zoomed + 50 && (await position(page)) === small,
+        `${label} a sideways finger pans the zoomed page, the picture stays`);
+  await context.close();
+}
+
 (async () => {
   const browser = await launch();
   const server = await serve(root);
@@ -244,6 +340,18 @@ async function layoutShifts(context, base, label) {
       ['file', fileBase(root)],
       ['http', `http://127.0.0.1:${server.address().port}/`],
     ];
+    const scrolling = manifest.scrolling;
+    if (scrolling) {
+      // Only the checks of a page larger than the window, a zoomed page and the album's own handlers.
+      const [label, base] = bases[1];
+      const context = await browser.newContext({ viewport: { width: 640, height: 400 } });
+      context.setDefaultTimeout(10000);
+      await scrollingKeys(context, base, label, scrolling.wide);
+      await ownHashHandler(context, base, label, scrolling.built);
+      await context.close();
+      await touchPanning(browser, base, label, scrolling.wide, scrolling.small);
+      bases.length = 0;
+    }
     for (const [label, base] of bases) {
       const requests = [];
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
