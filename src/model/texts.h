@@ -50,6 +50,8 @@ enum OwnText : int {
     FormatsLeftOut,     // 150: "%1": how many files in newer formats the album leaves out
     NewerFormatsHow,    // 151: how to take them in: "%1" the check box, "%2" its dialog
     OriginalDownload,   // 152: "%1": the link to a picture's original in a format browsers lack (HEIC)
+    ForeignPage,        // 153: "%1": a file with a page's name that we did not write; replace it?
+    ForeignPageKept,    // 154: "%1": that file was left as it is and the run ended
     OwnTextEnd          // one past the last own text
 };
 
