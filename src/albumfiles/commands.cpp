@@ -18,17 +18,19 @@ constexpr std::int64_t MaxAlbumFileBytes = std::int64_t{256} << 20;
 QByteArray ReadWholeFile(const QString& path, int lang) {
     int error = 0;
     std::optional<QByteArray> bytes = ReadRegularFile(path, MaxAlbumFileBytes, error);
-    if (!bytes) throw Error(FileErrorText(106, path, error, lang));
+    if (!bytes) throw Error(FileErrorText(Message::FileError, path, error, lang));
     return *std::move(bytes);
 }
 
 [[noreturn]] void Report(const RefusedFile& refused, const QString& path, int lang) {
-    if (refused.message() == 106) throw Error(FileErrorText(106, path, FileNotOurs, lang));
+    if (refused.message() == Message::FileError)
+        throw Error(FileErrorText(Message::FileError, path, FileNotOurs, lang));
     throw Error(Msg(refused.message(), lang) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
 }
 
 void WriteAlbumFile(const QString& path, const QByteArray& bytes, int lang) {
-    if (const int error = WriteFileReplacing(path, bytes)) throw Error(FileErrorText(106, path, error, lang));
+    if (const int error = WriteFileReplacing(path, bytes))
+        throw Error(FileErrorText(Message::FileError, path, error, lang));
 }
 
 } // namespace
@@ -52,7 +54,8 @@ TemplateFile LoadTemplateFile(const QString& path, int lang) {
 }
 
 void N8Click(Album& a, Dialogs& d, const StartSequence& start) {
-    if (a.Modified && d.askYesNo(23, Msg(23, a.Lang)) && start) start();
+    if (a.Modified && d.askYesNo(Message::GenerateQuestion, Msg(Message::GenerateQuestion, a.Lang)) && start)
+        start();
     if (!a.HasFileName) {
         if (const auto path = d.chooseSaveFile(FileKind::Configuration)) {
             a.ConfigFileName = *path;
@@ -124,7 +127,8 @@ void Template2Click(Album& a, Dialogs& d, const StartSequence& start) {
 }
 
 void N16Click(Album& a, Dialogs& d, const StartSequence& start) {
-    if ((a.Modified || a.Generated) && d.askYesNo(24, Msg(24, a.Lang))) {
+    if ((a.Modified || a.Generated) &&
+        d.askYesNo(Message::SaveQuestion, Msg(Message::SaveQuestion, a.Lang))) {
         // Whatever the save does, the album is emptied afterwards.
         try {
             N8Click(a, d, start);

@@ -3,6 +3,7 @@
 #include "albumfiles/binaryio.h"
 #include "albumfiles/optionsblock.h"
 #include "model/names.h"
+#include "model/texts.h"
 
 namespace pictora {
 namespace {
@@ -86,7 +87,7 @@ QStringList ReadLines(FieldReader& r) {
 }
 
 void Refuse(bool bad) {
-    if (bad) throw RefusedFile(106);
+    if (bad) throw RefusedFile(Message::FileError);
 }
 
 } // namespace
@@ -131,7 +132,7 @@ ConfigFile ReadConfiguration(const QByteArray& bytes) {
     ConfigFile f;
     try {
         f.version = r.Int();
-        if (f.version < 1 || f.version > CurrentFileVersion) throw RefusedFile(105);
+        if (f.version < 1 || f.version > CurrentFileVersion) throw RefusedFile(Message::UnknownFileVersion);
         f.imageDir = ReadText(r);
         f.smallFolder = r.Flag();
         f.thumbDir = ReadText(r);
@@ -177,7 +178,7 @@ ConfigFile ReadConfiguration(const QByteArray& bytes) {
         f.topInsertText = ReadLines(r);
         f.bottomInsertText = ReadLines(r);
     } catch (const TruncatedFile&) {
-        throw RefusedFile(106);
+        throw RefusedFile(Message::FileError);
     }
     // The documented fields end here; whatever follows never refuses the file.
     f.options = ReadOptionsBlock(r);
@@ -243,7 +244,7 @@ TemplateFile ReadTemplate(const QByteArray& bytes) {
     TemplateFile t;
     try {
         t.version = r.Int();
-        if (t.version != TemplateVersion) throw RefusedFile(105);
+        if (t.version != TemplateVersion) throw RefusedFile(Message::UnknownFileVersion);
         ReadDesign(r, t.page, t.pageFile, false);
         Refuse(t.page.Rows < 0 || t.page.Rows > MaxTableCells || t.page.Cols < 0 ||
                t.page.Cols > MaxTableCells);
@@ -253,7 +254,7 @@ TemplateFile ReadTemplate(const QByteArray& bytes) {
         t.autoFill = r.Flag();
         t.namesAsComments = r.Flag();
     } catch (const TruncatedFile&) {
-        throw RefusedFile(106);
+        throw RefusedFile(Message::FileError);
     }
     t.options = ReadOptionsBlock(r);
     return t;

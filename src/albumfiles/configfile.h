@@ -62,7 +62,7 @@ struct TemplateFile {
 class RefusedFile : public std::runtime_error {
 public:
     explicit RefusedFile(int message) : std::runtime_error("refused album file"), message_(message) {}
-    int message() const { return message_; } // 105 for the version, 106 for anything else
+    int message() const { return message_; } // Message::UnknownFileVersion or Message::FileError
 
 private:
     int message_;

@@ -47,17 +47,19 @@ void ChooseBackgroundPicture(Album& a, Dialogs& d, QString& edit, bool& set, QSt
     // The index page names its background by the bare file name, so the picture must lie in the
     // album's folder; one already there is not copied onto itself.
     if (*chosen == target || QFileInfo(*chosen) == QFileInfo(target)) return;
-    if (QFileInfo::exists(target) && !d.askYesNo(88, Msg(88, a.Lang))) return;
+    if (QFileInfo::exists(target) &&
+        !d.askYesNo(Message::OverwriteQuestion, Msg(Message::OverwriteQuestion, a.Lang)))
+        return;
     // Copied through a temporary file, so a failed copy never leaves a half picture behind; a copy
     // that fails says which file and why.
     int error = 0;
     const std::optional<QByteArray> bytes = ReadRegularFile(*chosen, MaxBackgroundBytes, error);
     if (!bytes) {
-        d.showError(FileErrorText(106, *chosen, error, a.Lang));
+        d.showError(FileErrorText(Message::FileError, *chosen, error, a.Lang));
         return;
     }
     if (const int failed = WriteFileReplacing(target, *bytes))
-        d.showError(FileErrorText(106, target, failed, a.Lang));
+        d.showError(FileErrorText(Message::FileError, target, failed, a.Lang));
 }
 
 void ChooseStoredFont(Dialogs& d, int32_t& size, QString& face, int32_t& color) {

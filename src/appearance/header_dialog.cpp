@@ -40,16 +40,16 @@ HeaderDialog::HeaderDialog(Album& album, Dialogs& dialogs, int screenDpi) : a_(a
 }
 
 QString HeaderDialog::caption() const {
-    return Msg(60, a_.Lang) + QString::number(a_.CurPage);
+    return Msg(Message::HeaderPrompt, a_.Lang) + QString::number(a_.CurPage);
 }
 QString HeaderDialog::fontButtonCaption() const {
-    return Msg(59, a_.Lang);
+    return Msg(Message::FontButton, a_.Lang);
 }
 QString HeaderDialog::forAllCaption() const {
-    return Msg(82, a_.Lang);
+    return Msg(Message::UseForNextPages, a_.Lang);
 }
 QString HeaderDialog::selectorCaption() const {
-    return Msg(61, a_.Lang);
+    return Msg(Message::PageSelectForm, a_.Lang);
 }
 
 void HeaderDialog::typeKey(QChar key) {

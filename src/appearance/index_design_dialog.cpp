@@ -42,7 +42,7 @@ IndexDesignDialog::IndexDesignDialog(Album& album, Dialogs& dialogs) : a_(album)
 }
 
 QString IndexDesignDialog::caption() const {
-    return Msg(80, a_.Lang) + QString::number(a_.CurPage);
+    return Msg(Message::IndexDesignTitle, a_.Lang) + QString::number(a_.CurPage);
 }
 
 void IndexDesignDialog::chooseBackgroundPicture() {
@@ -74,13 +74,13 @@ BorderDialog::BorderDialog(Album& album, Dialogs& dialogs) : a_(album), d_(dialo
 }
 
 QString BorderDialog::caption() const {
-    return Msg(87, a_.Lang);
+    return Msg(Message::TableBorder, a_.Lang);
 }
 QString BorderDialog::sizeLabel() const {
-    return Msg(111, a_.Lang);
+    return Msg(Message::BorderWidth, a_.Lang);
 }
 QString BorderDialog::colorButtonCaption() const {
-    return Msg(110, a_.Lang);
+    return Msg(Message::BorderColour, a_.Lang);
 }
 
 void BorderDialog::chooseColor() {

@@ -13,7 +13,7 @@ QString CopyrightLine(int year, const QString& linkKind, const QString& link, co
 InsertTextDialog::InsertTextDialog(Album& album) : a_(album) {}
 
 QString InsertTextDialog::caption() const {
-    return Msg(21, a_.Lang);
+    return Msg(Message::InsertTextsCommand, a_.Lang);
 }
 
 QStringList InsertTextDialog::linkKinds() {

@@ -40,7 +40,7 @@ PictureDesignDialog::PictureDesignDialog(Album& album, Dialogs& dialogs) : a_(al
 }
 
 QString PictureDesignDialog::caption() const {
-    return Msg(96, a_.Lang) + QString::number(a_.CurPage);
+    return Msg(Message::PictureDesignTitle, a_.Lang) + QString::number(a_.CurPage);
 }
 
 void PictureDesignDialog::chooseBackgroundPicture() {

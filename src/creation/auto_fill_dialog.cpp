@@ -18,19 +18,19 @@ AutoFillDialog::AutoFillDialog(Album& album) : a_(album) {
 }
 
 QString AutoFillDialog::caption() const {
-    return Msg(101, a_.Lang);
+    return Msg(Message::AutoFillTitle, a_.Lang);
 }
 QString AutoFillDialog::autoFillCaption() const {
-    return Msg(102, a_.Lang);
+    return Msg(Message::AutoFillPages, a_.Lang);
 }
 QString AutoFillDialog::namesCaption() const {
-    return Msg(103, a_.Lang);
+    return Msg(Message::FileNamesAsComments, a_.Lang);
 }
 QString AutoFillDialog::cameraCaption() const {
     return Msg(CaptionsFromPhoto, a_.Lang);
 }
 QString AutoFillDialog::cancelCaption() const {
-    return Msg(104, a_.Lang);
+    return Msg(Message::CancelButton, a_.Lang);
 }
 
 void AutoFillDialog::Ok() {

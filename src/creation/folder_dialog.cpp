@@ -11,19 +11,19 @@ FolderDialog::FolderDialog(Album& album, Dialogs& dialogs)
     : edit1(QDir::currentPath()), a_(album), d_(dialogs) {}
 
 QString FolderDialog::caption() const {
-    return Msg(33, a_.Lang);
+    return Msg(Message::FolderDialogTitle, a_.Lang);
 }
 QString FolderDialog::label() const {
-    return Msg(34, a_.Lang);
+    return Msg(Message::FolderPrompt, a_.Lang);
 }
 QString FolderDialog::thumbnailsLabel() const {
-    return Msg(35, a_.Lang);
+    return Msg(Message::ThumbnailFolderLabel, a_.Lang);
 }
 QString FolderDialog::subFolderCaption() const {
-    return Msg(36, a_.Lang);
+    return Msg(Message::ThumbnailSubfolder, a_.Lang);
 }
 QString FolderDialog::sameFolderCaption() const {
-    return Msg(37, a_.Lang);
+    return Msg(Message::ThumbnailsBesidePictures, a_.Lang);
 }
 QString FolderDialog::chooserCaption() const {
     return Msg(ChooseFolder, a_.Lang);

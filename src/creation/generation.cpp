@@ -49,7 +49,7 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
             // The folder went away during the run: it ends here, before a scan could find it empty and
             // the album lose its pictures, comments and cells.
             windows.closeWait();
-            throw Error(Msg(39, a.Lang) + a.ImageDir);
+            throw Error(Msg(Message::FolderNotFound, a.Lang) + a.ImageDir);
         }
         a.NoImages = false;
         try {
@@ -59,7 +59,7 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
             throw;
         }
         windows.closeWait();
-        if (a.NoImages) dialogs.showError(Msg(25, a.Lang));
+        if (a.NoImages) dialogs.showError(Msg(Message::NoImages, a.Lang));
         // The index pages' alt texts: what each photo says for screen readers.
         if (a.Options.Viewer) ReadPhotoAltTexts(a);
         a.ReplaceMode = false;

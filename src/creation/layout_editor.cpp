@@ -108,16 +108,16 @@ QString LayoutEditor::cellText(int row, int col) const {
 }
 
 QString LayoutEditor::caption() const {
-    return Msg(62, album_.Lang) + QString::number(page_) + QLatin1Char('.') +
-           Msg(album_.ReplaceMode ? 70 : 66, album_.Lang);
+    return Msg(Message::LayoutEditorTitle, album_.Lang) + QString::number(page_) + QLatin1Char('.') +
+           Msg(album_.ReplaceMode ? Message::ReplaceModeHeading : Message::InsertModeHeading, album_.Lang);
 }
 
 QString LayoutEditor::hint() const {
-    return Msg(album_.ReplaceMode ? 72 : 69, album_.Lang);
+    return Msg(album_.ReplaceMode ? Message::ReplaceModeHint : Message::PlacePictureHint, album_.Lang);
 }
 
 QString LayoutEditor::modeButtonText() const {
-    return Msg(album_.ReplaceMode ? 64 : 63, album_.Lang);
+    return Msg(album_.ReplaceMode ? Message::InsertMode : Message::ReplaceMode, album_.Lang);
 }
 
 QChar LayoutEditor::Edit1KeyPress(QChar key) {
@@ -125,8 +125,11 @@ QChar LayoutEditor::Edit1KeyPress(QChar key) {
 }
 
 QStringList LayoutEditor::HelpLines(int lang) {
-    return {Msg(65, lang), QStringLiteral(" "), Msg(66, lang), QString(),    Msg(67, lang),
-            QString(),     Msg(70, lang),       QString(),     Msg(71, lang)};
+    return {Msg(Message::ModesHelp, lang),          QStringLiteral(" "),
+            Msg(Message::InsertModeHeading, lang),  QString(),
+            Msg(Message::InsertModeHelp, lang),     QString(),
+            Msg(Message::ReplaceModeHeading, lang), QString(),
+            Msg(Message::ReplaceModeHelp, lang)};
 }
 
 void LayoutEditor::showPicture(int n) {

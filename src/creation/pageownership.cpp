@@ -29,7 +29,8 @@ void ClaimPageFiles(const Album& a, Dialogs& dialogs, const QStringList& names) 
     }
     record.setOption(QLatin1String(StripLocationOption), a.Options.StripLocation);
     if (const int error = record.write(a.ImageDir))
-        throw Error(FileErrorText(58, JoinPath(a.ImageDir, QLatin1String(FolderRecordName)), error, a.Lang));
+        throw Error(FileErrorText(Message::WriteFailed, JoinPath(a.ImageDir, QLatin1String(FolderRecordName)),
+                                  error, a.Lang));
 }
 
 } // namespace pictora

@@ -46,7 +46,7 @@ FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& 
     // separators go; the root folder itself keeps its only character.
     const QString path = folderText.isEmpty() ? QString() : QDir::cleanPath(QDir(folderText).absolutePath());
     if (!CanEnterFolder(path)) {
-        dialogs.showError(Msg(39, lang) + (path.isEmpty() ? folderText : path));
+        dialogs.showError(Msg(Message::FolderNotFound, lang) + (path.isEmpty() ? folderText : path));
         return FolderDialogStep::StayOpen;
     }
     album.ImageDir = path;
@@ -57,7 +57,8 @@ FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& 
         album.Cancelled = true;
         const QString leftOut = NewerFormatsLeftOutText(
             NewerFormatFilesLeftOut(album.ImageDir, album.Options.NewerFormats), lang);
-        dialogs.showError(Msg(41, lang) + (leftOut.isEmpty() ? QString() : QLatin1Char('\n') + leftOut));
+        dialogs.showError(Msg(Message::NoPicturesHere, lang) +
+                          (leftOut.isEmpty() ? QString() : QLatin1Char('\n') + leftOut));
         return FolderDialogStep::Close;
     }
 
@@ -65,7 +66,7 @@ FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& 
         album.ThumbDir = ThumbFolder(album.ImageDir, true);
         album.SmallFolder = true;
         if (!QFileInfo(album.ThumbDir).isDir() && !QDir().mkdir(album.ThumbDir)) {
-            dialogs.showError(Msg(38, lang) + album.ThumbDir);
+            dialogs.showError(Msg(Message::CannotCreateFolder, lang) + album.ThumbDir);
             return FolderDialogStep::StayOpen;
         }
     }
@@ -75,7 +76,7 @@ FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& 
     album.SavedImageCount = count;
     if (count > MaxImages) {
         album.Cancelled = true;
-        dialogs.showError(Msg(42, lang) + album.ImageDir);
+        dialogs.showError(Msg(Message::TooManyFiles, lang) + album.ImageDir);
     }
     return FolderDialogStep::Close;
 }
@@ -98,7 +99,7 @@ QStringList DriveList() {
 
 std::optional<QString> CheckDrive(const QString& root, int lang) {
     if (QFileInfo(root).isDir()) return std::nullopt;
-    return Msg(40, lang) + root + QStringLiteral("!!!");
+    return Msg(Message::InsertDisk, lang) + root + QStringLiteral("!!!");
 }
 
 } // namespace pictora

@@ -29,7 +29,7 @@ void Generate(Album& a, AlbumDialogs& d, ThumbnailPassOptions options) {
 } // namespace
 
 void GenerateAlbum(Album& a, AlbumDialogs& d, const ThumbnailPassOptions& options) {
-    if (!CanEnterFolder(a.ImageDir)) throw Error(Msg(39, a.Lang) + a.ImageDir);
+    if (!CanEnterFolder(a.ImageDir)) throw Error(Msg(Message::FolderNotFound, a.Lang) + a.ImageDir);
     const FolderLock lock(a.ImageDir, a.Lang);
     Generate(a, d, options);
 }
@@ -42,7 +42,7 @@ void Button1Click(Album& a, AlbumDialogs& d, const ThumbnailPassOptions& options
     if (!newAlbum) {
         // A picture folder that was moved or removed stops the run before anything changes: the scan
         // would find nothing, and a save afterwards would lose every comment and placed picture.
-        if (!CanEnterFolder(a.ImageDir)) throw Error(Msg(39, a.Lang) + a.ImageDir);
+        if (!CanEnterFolder(a.ImageDir)) throw Error(Msg(Message::FolderNotFound, a.Lang) + a.ImageDir);
         lock.emplace(a.ImageDir, a.Lang);
     }
     a.Cancelled = false;
@@ -59,7 +59,7 @@ void Button1Click(Album& a, AlbumDialogs& d, const ThumbnailPassOptions& options
     } else {
         a.ScanTotal = a.SavedImageCount;
         if (!QFileInfo(a.ThumbDir).isDir() && !QDir().mkdir(a.ThumbDir))
-            throw Error(Msg(38, a.Lang) + a.ThumbDir);
+            throw Error(Msg(Message::CannotCreateFolder, a.Lang) + a.ThumbDir);
     }
     if (stopped()) return;
     if (a.HasFileName) std::fill(a.Comments.begin(), a.Comments.end(), QString());

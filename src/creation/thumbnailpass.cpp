@@ -198,7 +198,7 @@ std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& byt
     if (AlreadyHolds(path, bytes)) return std::nullopt;
     const int error = WriteFileReplacing(path, bytes, Durability::Renamed);
     if (error == 0) return std::nullopt;
-    return FileErrorText(106, QDir::toNativeSeparators(path), error, lang);
+    return FileErrorText(Message::FileError, QDir::toNativeSeparators(path), error, lang);
 }
 
 // The boxes of the album's pages: the thumbnails worth keeping for a later run.
@@ -307,7 +307,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
                 a.ImageCount = --n;
                 listFull = true;
                 workers.stop();
-                dialogs.showError(Msg(42, lang) + a.ImageDir);
+                dialogs.showError(Msg(Message::TooManyFiles, lang) + a.ImageDir);
                 continue;
             }
             a.ImageNames[static_cast<std::size_t>(n - 1)] = item.name;
@@ -337,14 +337,14 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (t.status == ThumbnailStatus::TooSmall ||
                 (t.status == ThumbnailStatus::Made && box != shownBox &&
                  ThumbnailSize(t.width, t.height, shownBox).isEmpty())) {
-                dialogs.showError(Msg(57, lang) + item.name);
+                dialogs.showError(Msg(Message::PictureTooSmall, lang) + item.name);
                 a.ImageCount = --n; // the next picture takes this number
                 continue;
             }
             // Only a picture that keeps its number takes over comments and cells.
             if (carry) CarryOver(a, n);
             if (t.status == ThumbnailStatus::DecodeFailed) {
-                dialogs.showError(item.name + QStringLiteral(": ") + Msg(106, lang));
+                dialogs.showError(item.name + QStringLiteral(": ") + Msg(Message::FileError, lang));
                 continue;
             }
             a.ThumbWidth = t.width;

@@ -87,7 +87,8 @@ void AddDocopenScript(const Album& a, QStringList& l) {
     if (!a.CurSeparateWindow) {
         // A link to the index page itself: document.open adds no history entry to go back to.
         l << Writeln(Q("<center>"));
-        l << Writeln(Q("<a href='") + a.PageFiles[n] + Q("'><b>") + Msg(99, a.Lang) + Q("</b></a>"));
+        l << Writeln(Q("<a href='") + a.PageFiles[n] + Q("'><b>") + Msg(Message::BackLink, a.Lang) +
+                     Q("</b></a>"));
         l << Writeln(Q("</center>"));
     }
     if (a.Options.Viewer)
@@ -110,11 +111,11 @@ void AddPageSelectScript(const Album& a, QStringList& l) {
 }
 
 QString PreviousLink(const Album& a) {
-    return Q("<a href=\"") + a.PageFiles[a.CurPage - 1] + Msg(74, a.Lang);
+    return Q("<a href=\"") + a.PageFiles[a.CurPage - 1] + Msg(Message::PreviousPageLink, a.Lang);
 }
 
 QString NextLink(const Album& a) {
-    return Q("<a href=\"") + a.PageFiles[a.CurPage + 1] + Msg(75, a.Lang);
+    return Q("<a href=\"") + a.PageFiles[a.CurPage + 1] + Msg(Message::NextPageLink, a.Lang);
 }
 
 void AddNeighbourLinks(const Album& a, QStringList& l) {
@@ -254,7 +255,7 @@ QStringList IndexPageLines(const Album& a) {
         l << Q("<Form name=\"MyForm\">");
         l << Q("<SELECT NAME=pagename onChange=\"goselect(document.MyForm.pagename.value)\">");
         l << Q("<OPTION VALUE=0 selected>");
-        l << Msg(107, a.Lang);
+        l << Msg(Message::SelectPage, a.Lang);
         for (int p = 1; p <= a.PageCount; ++p)
             l << Q("<OPTION VALUE=") + Dec(p) + Q(">") + Dec(p) + Q(".  ") +
                      a.Pages[static_cast<std::size_t>(p)].HeadText;

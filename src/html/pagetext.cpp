@@ -115,7 +115,7 @@ QStringList PhoneFitLines(QChar quote) {
 }
 
 QString FooterLine(int lang) {
-    return QStringLiteral("Page created by <a href=\"") + MakerSiteAddress() + Msg(76, lang) +
+    return QStringLiteral("Page created by <a href=\"") + MakerSiteAddress() + Msg(Message::MakerPage, lang) +
            QStringLiteral("\"><b>Pictora</b></a>");
 }
 
@@ -152,7 +152,7 @@ void WritePageFile(const QString& path, const QStringList& lines, int lang) {
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     if (const int error = WriteFileReplacing(path, EncodeText(text)))
-        throw Error(FileErrorText(58, path, error, lang));
+        throw Error(FileErrorText(Message::WriteFailed, path, error, lang));
 }
 
 } // namespace pictora

@@ -72,7 +72,7 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     if (!a.CurSeparateWindow) {
         l << Q("<center>");
         l << Q("<a href=\"") + a.PageFiles[static_cast<std::size_t>(a.CurPage)] + Q("\"><b>") +
-                 Msg(99, a.Lang) + Q("</b></a>");
+                 Msg(Message::BackLink, a.Lang) + Q("</b></a>");
         l << Q("</center>");
     }
     AddFooterAndCopyright(l, a.Lang, a.CopyrightHtml);

@@ -135,7 +135,7 @@ void WriteViewerFiles(const Album& a) {
                                                     {data, ViewerAlbumText(a).toLatin1()}};
     for (const auto& [path, bytes] : files)
         if (const int error = WriteFileReplacing(path, bytes))
-            throw Error(FileErrorText(58, path, error, a.Lang));
+            throw Error(FileErrorText(Message::WriteFailed, path, error, a.Lang));
 }
 
 QString PlainTextInAttribute(const QString& html) {

@@ -7,6 +7,129 @@ namespace pictora {
 
 inline constexpr int MessageCount = 113;
 
+// The 113 messages by name, so code says which text it shows; the number stays beside each name.
+// The enum lives in a namespace of its own so its short names (FileError, HelpButton) stay qualified,
+// and it converts to int like OwnText, so Msg and the message parameters read either kind.
+namespace Message {
+enum Id : int {
+    LanguageMenu = 0,              // 0: the Language menu
+    EnglishCommand = 1,            // 1: menu command: English
+    RussianCommand = 2,            // 2: menu command: Russian
+    StartHint = 3,                 // 3: the main window's hint: press Begin to make an album
+    FileMenu = 4,                  // 4: the File menu
+    BeginCommand = 5,              // 5: Begin: start a new album
+    ExitCommand = 6,               // 6: Exit
+    OpenCommand = 7,               // 7: Open
+    SaveCommand = 8,               // 8: Save
+    OptionsMenu = 9,               // 9: the Options menu
+    TableSizeCommand = 10,         // 10: Table size
+    MovePagesCommand = 11,         // 11: move index pages (also the move pages dialog's caption)
+    AddPageCommand = 12,           // 12: Add index page
+    DeleteLastPageCommand = 13,    // 13: Delete the last index page
+    SaveAsCommand = 14,            // 14: Save as
+    NewConfigurationCommand = 15,  // 15: New configuration
+    HeadersCommand = 16,           // 16: Index page headers
+    IndexDesignCommand = 17,       // 17: Index page options
+    PictureDesignCommand = 18,     // 18: Picture page options
+    SaveTemplateCommand = 19,      // 19: Save template
+    OpenTemplateCommand = 20,      // 20: Open template
+    InsertTextsCommand = 21,       // 21: inserted texts and copyright (also that dialog's caption)
+    GenerateCommand = 22,          // 22: Create album HTML pages
+    GenerateQuestion = 23,         // 23: the album changed: create the HTML pages?
+    SaveQuestion = 24,             // 24: save the album options?
+    NoImages = 25,                 // 25: No images!
+    OtherLanguageButton = 26,      // 26: the button that switches to the other language
+    AuthorCredit = 27,             // 27: the author credit, from the build settings
+    AuthorMenu = 28,               // 28: Author
+    AboutMenu = 29,                // 29: About program
+    AboutText = 30,                // 30: what the program does
+    LicenceMenu = 31,              // 31: License Agreement
+    LicenceText = 32,              // 32: the licence text
+    FolderDialogTitle = 33,        // 33: the picture folder dialog's caption
+    FolderPrompt = 34,             // 34: choose the folder with the pictures
+    ThumbnailFolderLabel = 35,     // 35: For small images:
+    ThumbnailSubfolder = 36,       // 36: thumbnails in a new subfolder
+    ThumbnailsBesidePictures = 37, // 37: thumbnails in the picture folder itself
+    CannotCreateFolder = 38,       // 38: Can't create directory: (+ the folder)
+    FolderNotFound = 39,           // 39: Can't open directory: (+ the folder)
+    InsertDisk = 40,               // 40: Insert disk into (+ the drive)
+    NoPicturesHere = 41,           // 41: Can't open images...
+    TooManyFiles = 42,             // 42: Too many files in the work directory
+    PageCountPrompt = 43,          // 43: how many index pages
+    PageCountExit = 44,            // 44: the page count dialog's Exit button
+    HelpButton = 45,               // 45: Help
+    PageCountHelp = 46,            // 46: what the page count means
+    TooManyPages = 47,             // 47: Too many pages!
+    PageCaption = 48,              // 48: Page (+ its number)
+    TableWidthPrompt = 49,         // 49: the table's size in pixels
+    TableCountPrompt = 50,         // 50: the number of pictures in the table
+    WrongNumberQuit = 51,          // 51: a wrong number: quit?
+    TableTooHigh = 52,             // 52: Table height is out of range.
+    InRow = 53,                    // 53: In row
+    InColumn = 54,                 // 54: In column
+    TableSizeHelp = 55,            // 55: how the thumbnail size follows from the table
+    MakingThumbnails = 56,         // 56: Please wait (thumbnails are being made)
+    PictureTooSmall = 57,          // 57: Too small picture: (+ its name)
+    WriteFailed = 58,              // 58: Writing file error
+    FontButton = 59,               // 59: Font
+    HeaderPrompt = 60,             // 60: Enter a header of page (+ its number)
+    PageSelectForm = 61,           // 61: Use form for select index page
+    LayoutEditorTitle = 62,        // 62: Place small images into the table (+ the page)
+    ReplaceMode = 63,              // 63: Replace (the layout editor's mode)
+    InsertMode = 64,               // 64: Insert (the layout editor's mode)
+    ModesHelp = 65,                // 65: how to switch between the two modes
+    InsertModeHeading = 66,        // 66: Insert images.
+    InsertModeHelp = 67,           // 67: how to place pictures
+    ChangePictureHint = 68,        // 68: To change this image click it.
+    PlacePictureHint = 69,         // 69: To place the image into the table click on table cell.
+    ReplaceModeHeading = 70,       // 70: Replace images.
+    ReplaceModeHelp = 71,          // 71: how to swap two pictures
+    ReplaceModeHint = 72,          // 72: Click a table cell. Then click next cell.
+    CommentPrompt = 73,            // 73: the picture's comment (no quotes)
+    PreviousPageLink = 74,         // 74: the end of the link to the previous page
+    NextPageLink = 75,             // 75: the end of the link to the next page
+    MakerPage = 76,                // 76: the maker's page in this language (empty in Russian)
+    SelectFile = 77,               // 77: Select file
+    IndexBackground = 78,          // 78: Index page background
+    PictureBackground = 79,        // 79: Image pages background
+    IndexDesignTitle = 80,         // 80: Index page (+ its number)
+    BackgroundColour = 81,         // 81: Background color
+    UseForNextPages = 82,          // 82: Use this for next pages
+    TableWithBorder = 83,          // 83: Table with border
+    FirstPageFileName = 84,        // 84: 1st page file name
+    IndexFont = 85,                // 85: Select index page font
+    PictureFont = 86,              // 86: Select image pages font
+    TableBorder = 87,              // 87: Table border
+    OverwriteQuestion = 88,        // 88: Rewrite file?
+    InsertAtBottom = 89,           // 89: Page bottom
+    InsertBeforeHeader = 90,       // 90: Page top before header
+    InsertAfterHeader = 91,        // 91: Page top after header
+    InsertInAllPages = 92,         // 92: Insert in all pages
+    InsertCopyright = 93,          // 93: Insert Copyright
+    CopyrightName = 94,            // 94: Name (Company):
+    CopyrightLink = 95,            // 95: Link:
+    PictureDesignTitle = 96,       // 96: Image pages options for index page (+ its number)
+    OpenInNewWindow = 97,          // 97: Open in separate window
+    UseJavaScript = 98,            // 98: Use JavaScript for create pages
+    BackLink = 99,                 // 99: Back
+    MovePagesPrompt = 100,         // 100: Select page numbers to replace:
+    AutoFillTitle = 101,           // 101: Auto functions
+    AutoFillPages = 102,           // 102: Auto creating album pages
+    FileNamesAsComments = 103,     // 103: Use file names as comments
+    CancelButton = 104,            // 104: Cancel
+    UnknownFileVersion = 105,      // 105: Invalid configuration file version
+    FileError = 106,               // 106: File error!
+    SelectPage = 107,              // 107: Select album page
+    ViewCommand = 108,             // 108: View
+    CloseBrowser = 109,            // 109: Close browser
+    BorderColour = 110,            // 110: Border color
+    BorderWidth = 111,             // 111: Border size:
+    UploadLibraryMissing = 112,    // 112: the upload library is missing (+ where to get it)
+};
+} // namespace Message
+
+static_assert(Message::UploadLibraryMissing + 1 == MessageCount);
+
 // The program's own texts beyond the 113 messages, in both languages like them. They are numbered on
 // from the messages, so Msg reads either kind.
 enum OwnText : int {

@@ -9,16 +9,16 @@ namespace pictora {
 PageCountDialog::PageCountDialog(Album& album, Dialogs& dialogs) : a_(album), d_(dialogs) {}
 
 QString PageCountDialog::caption() const {
-    return Msg(43, a_.Lang);
+    return Msg(Message::PageCountPrompt, a_.Lang);
 }
 QString PageCountDialog::exitCaption() const {
-    return Msg(44, a_.Lang);
+    return Msg(Message::PageCountExit, a_.Lang);
 }
 QString PageCountDialog::helpCaption() const {
-    return Msg(45, a_.Lang);
+    return Msg(Message::HelpButton, a_.Lang);
 }
 QString PageCountDialog::helpText() const {
-    return Msg(46, a_.Lang);
+    return Msg(Message::PageCountHelp, a_.Lang);
 }
 
 bool PageCountDialog::Ok() {
@@ -29,7 +29,7 @@ bool PageCountDialog::Ok() {
         return false;
     }
     if (a_.PageCount > MaxPages) {
-        d_.showError(Msg(47, a_.Lang));
+        d_.showError(Msg(Message::TooManyPages, a_.Lang));
         return false;
     }
     closed_ = true;

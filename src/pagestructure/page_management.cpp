@@ -29,13 +29,13 @@ MovePagesDialog::MovePagesDialog(Album& album, Dialogs& dialogs) : a_(album), d_
 }
 
 QString MovePagesDialog::caption() const {
-    return Msg(11, a_.Lang);
+    return Msg(Message::MovePagesCommand, a_.Lang);
 }
 QString MovePagesDialog::label() const {
-    return Msg(100, a_.Lang);
+    return Msg(Message::MovePagesPrompt, a_.Lang);
 }
 QString MovePagesDialog::cancelCaption() const {
-    return Msg(104, a_.Lang);
+    return Msg(Message::CancelButton, a_.Lang);
 }
 QString MovePagesDialog::previewCaption() const {
     return Msg(PageHeaderShown, a_.Lang);

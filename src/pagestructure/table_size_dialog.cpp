@@ -12,19 +12,19 @@ TableSizeDialog::TableSizeDialog(Album& album, Dialogs& dialogs)
 }
 
 QString TableSizeDialog::caption() const {
-    return Msg(48, a_.Lang) + QString::number(a_.CurPage);
+    return Msg(Message::PageCaption, a_.Lang) + QString::number(a_.CurPage);
 }
 QString TableSizeDialog::stageTitle() const {
-    return Msg(WidthStage ? 49 : 50, a_.Lang);
+    return Msg(WidthStage ? Message::TableWidthPrompt : Message::TableCountPrompt, a_.Lang);
 }
 QString TableSizeDialog::rowLabel() const {
-    return Msg(53, a_.Lang);
+    return Msg(Message::InRow, a_.Lang);
 }
 QString TableSizeDialog::columnLabel() const {
-    return Msg(54, a_.Lang);
+    return Msg(Message::InColumn, a_.Lang);
 }
 QString TableSizeDialog::helpText() const {
-    return Msg(55, a_.Lang);
+    return Msg(Message::TableSizeHelp, a_.Lang);
 }
 
 void PresetTableSize(Album& a) {
@@ -53,7 +53,7 @@ bool TableSizeDialog::Ok() {
 }
 
 bool TableSizeDialog::AskQuit() {
-    if (d_.askYesNo(51, Msg(51, a_.Lang))) {
+    if (d_.askYesNo(Message::WrongNumberQuit, Msg(Message::WrongNumberQuit, a_.Lang))) {
         a_.Cancelled = true;
         closed_ = true;
         return true;
@@ -81,7 +81,7 @@ bool TableSizeDialog::CountsOk() {
     page_.CellWidth = page_.TableWidth / page_.Cols;
     page_.CellHeight = page_.CellWidth;
     if (static_cast<int64_t>(page_.CellHeight) * page_.Rows > MaxTableHeight) {
-        d_.showError(Msg(52, a_.Lang));
+        d_.showError(Msg(Message::TableTooHigh, a_.Lang));
         return false;
     }
     closed_ = true;

@@ -28,7 +28,7 @@ QString AlbumOptionsDialog::webCopiesCaption() const {
 }
 // The program's own dialog speaks the interface's language on its buttons too.
 QString AlbumOptionsDialog::cancelCaption() const {
-    return Msg(104, a_.Lang);
+    return Msg(Message::CancelButton, a_.Lang);
 }
 QString AlbumOptionsDialog::webSizeCaption() const {
     return Msg(WebSizePixels, a_.Lang);

@@ -22,7 +22,8 @@ void FormCreate(Album& a, AlbumDialogs& d, const QStringList& languages) {
 
 void Button2Click(Album& a, AlbumDialogs& d) {
     if (a.Modified) {
-        if (d.askYesNo(23, Msg(23, a.Lang))) GenerateAlbum(a, d);
+        if (d.askYesNo(Message::GenerateQuestion, Msg(Message::GenerateQuestion, a.Lang)))
+            GenerateAlbum(a, d);
         a.Generated = true;
     }
     d.closeMainWindow();
@@ -30,7 +31,7 @@ void Button2Click(Album& a, AlbumDialogs& d) {
 
 bool FormClose(Album& a, AlbumDialogs& d) {
     if (!a.Modified && !a.Generated) return true;
-    switch (d.askYesNoCancel(24, Msg(24, a.Lang))) {
+    switch (d.askYesNoCancel(Message::SaveQuestion, Msg(Message::SaveQuestion, a.Lang))) {
     case Answer::Yes: {
         const bool wasModified = a.Modified;
         a.Modified = false;

@@ -27,10 +27,10 @@ void N12Click(Album& a, AlbumDialogs& d) {
 }
 
 void N13Click(Album& a, AlbumDialogs& d) {
-    if (!d.askYesNo(12, Msg(12, a.Lang) + QLatin1Char('?'))) return;
+    if (!d.askYesNo(Message::AddPageCommand, Msg(Message::AddPageCommand, a.Lang) + QLatin1Char('?'))) return;
     ++a.PageCount;
     if (a.PageCount > MaxPages) {
-        d.showError(Msg(47, a.Lang));
+        d.showError(Msg(Message::TooManyPages, a.Lang));
         a.PageCount = MaxPages;
         return;
     }
@@ -55,7 +55,9 @@ void N13Click(Album& a, AlbumDialogs& d) {
 }
 
 void N14Click(Album& a, AlbumDialogs& d) {
-    if (!d.askYesNo(13, Msg(13, a.Lang) + QLatin1Char('?'))) return;
+    if (!d.askYesNo(Message::DeleteLastPageCommand,
+                    Msg(Message::DeleteLastPageCommand, a.Lang) + QLatin1Char('?')))
+        return;
     --a.PageCount;
     if (a.PageCount < 1) {
         a.PageCount = 1; // the only page is never deleted

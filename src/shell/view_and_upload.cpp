@@ -22,7 +22,7 @@ void N25Click(const Album& a) {
 UploadOutcome Skylifter1Click(Album& a, Dialogs& d, const QString& library) {
     QLibrary lib(library);
     if (!lib.load()) {
-        d.showMessage(Msg(112, a.Lang));
+        d.showMessage(Msg(Message::UploadLibraryMissing, a.Lang));
         return UploadOutcome::NoLibrary;
     }
     using U1 = void (*)(unsigned char*, char*);

@@ -22,24 +22,24 @@ TForm10::TForm10(IndexDesignDialog& logic, Album& album, Dialogs& dialogs, QWidg
     setWindowTitle(logic_.caption());
     auto* label1 = HeadingLabel(logic_.caption(), this, 1.5);
     label1->setObjectName(QStringLiteral("Label1"));
-    auto* label2 = new QLabel(Msg(78, lang), this); // Index page background
+    auto* label2 = new QLabel(Msg(Message::IndexBackground, lang), this);
     label2->setObjectName(QStringLiteral("Label2"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
     Edit1->setMinimumWidth(320);
     label2->setBuddy(Edit1);
-    auto* button2 = new QPushButton(Msg(77, lang), this); // Select file
+    auto* button2 = new QPushButton(Msg(Message::SelectFile, lang), this);
     button2->setObjectName(QStringLiteral("Button2"));
-    auto* bitBtn1 = new QPushButton(Msg(81, lang), this); // Background color
+    auto* bitBtn1 = new QPushButton(Msg(Message::BackgroundColour, lang), this);
     bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    CheckBox2 = new QCheckBox(Msg(83, lang), this); // Table with border
+    CheckBox2 = new QCheckBox(Msg(Message::TableWithBorder, lang), this);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    BitBtn3 = new QPushButton(Msg(87, lang), this); // Table border
+    BitBtn3 = new QPushButton(Msg(Message::TableBorder, lang), this);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    auto* button1 = new QPushButton(Msg(85, lang), this); // Select index page font
+    auto* button1 = new QPushButton(Msg(Message::IndexFont, lang), this);
     button1->setObjectName(QStringLiteral("Button1"));
-    Panel1 = new QGroupBox(Msg(84, lang), this); // 1st page file name
+    Panel1 = new QGroupBox(Msg(Message::FirstPageFileName, lang), this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* names = new QHBoxLayout(Panel1);
     const QStringList fileNames = IndexDesignDialog::firstPageNames();
@@ -48,7 +48,7 @@ TForm10::TForm10(IndexDesignDialog& logic, Album& album, Dialogs& dialogs, QWidg
         RadioButton[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
         names->addWidget(RadioButton[i]);
     }
-    CheckBox1 = new QCheckBox(Msg(82, lang), this); // Use this for next pages
+    CheckBox1 = new QCheckBox(Msg(Message::UseForNextPages, lang), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

@@ -20,7 +20,7 @@ namespace pictora::ui {
 TForm11::TForm11(InsertTextDialog& logic, int lang, int year, QWidget* parent)
     : DialogView(parent, false), logic_(logic), year_(year) {
     setWindowTitle(logic_.caption());
-    auto* label1 = HeadingLabel(Msg(92, lang), this, 1.2); // Insert in all pages
+    auto* label1 = HeadingLabel(Msg(Message::InsertInAllPages, lang), this, 1.2);
     label1->setObjectName(QStringLiteral("Label1"));
     auto memo = [this](const char* name) {
         auto* m = new QPlainTextEdit(this);
@@ -36,20 +36,20 @@ TForm11::TForm11(InsertTextDialog& logic, int lang, int year, QWidget* parent)
         return b;
     };
     Memo1 = memo("Memo1");
-    CheckBox2 = box(90, lang, "CheckBox2"); // Page top before header
-    CheckBox3 = box(91, lang, "CheckBox3"); // Page top after header
+    CheckBox2 = box(Message::InsertBeforeHeader, lang, "CheckBox2");
+    CheckBox3 = box(Message::InsertAfterHeader, lang, "CheckBox3");
     Memo2 = memo("Memo2");
     // The heading names the upper text; the lower one is what the bottom of each page gets.
     label1->setBuddy(Memo1);
-    SetAccessibleName(Memo2, Msg(89, lang));        // Page bottom
-    CheckBox1 = box(89, lang, "CheckBox1");         // Page bottom
-    CheckBox4 = box(93, lang, "CheckBox4");         // Insert copyright
-    auto* label2 = new QLabel(Msg(94, lang), this); // Name (Company):
+    SetAccessibleName(Memo2, Msg(Message::InsertAtBottom, lang));
+    CheckBox1 = box(Message::InsertAtBottom, lang, "CheckBox1");
+    CheckBox4 = box(Message::InsertCopyright, lang, "CheckBox4");
+    auto* label2 = new QLabel(Msg(Message::CopyrightName, lang), this);
     label2->setObjectName(QStringLiteral("Label2"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     label2->setBuddy(Edit1);
-    auto* label3 = new QLabel(Msg(95, lang), this); // Link:
+    auto* label3 = new QLabel(Msg(Message::CopyrightLink, lang), this);
     label3->setObjectName(QStringLiteral("Label3"));
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));

@@ -213,7 +213,7 @@ TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
     image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image1_->setAutoFillBackground(true);
     image1_->setBackgroundRole(QPalette::Base); // the picture on a cell's colour
-    image1_->setToolTip(Msg(68, lang));
+    image1_->setToolTip(Msg(Message::ChangePictureHint, lang));
     image1_->setClickHandler([this] {
         editor_.Image1Click();
         refresh();
@@ -221,7 +221,7 @@ TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
     // The picture box keeps one cell's size, so the layout does not move with each picture.
     image1_->setFixedSize(std::max(table.cellWidth, 16), std::max(table.cellHeight, 16));
 
-    label1_ = new QLabel(Msg(73, lang), this);
+    label1_ = new QLabel(Msg(Message::CommentPrompt, lang), this);
     label1_->setWordWrap(true);
     label1_->setFixedWidth(EditWidth);
 
@@ -235,7 +235,7 @@ TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
     bitBtn2_->setDefault(true);
     bitBtn2_->setAutoDefault(true);
     connect(bitBtn2_, &QPushButton::clicked, this, [this] { Button1Click(); });
-    bitBtn3_ = new QPushButton(Msg(45, lang), this);
+    bitBtn3_ = new QPushButton(Msg(Message::HelpButton, lang), this);
     bitBtn3_->setAutoDefault(false);
     connect(bitBtn3_, &QPushButton::clicked, this, [this] { Button2Click(); });
     bitBtn1_ = new QPushButton(this);
@@ -249,7 +249,7 @@ TForm5::TForm5(LayoutEditor& editor, Dialogs& errors, QWidget* parent)
         // Wide enough for either mode's text, so the mode button does not change size.
         int width = std::max(b->sizeHint().width(), 90);
         if (b == bitBtn1_)
-            for (int m : {63, 64})
+            for (int m : {Message::ReplaceMode, Message::InsertMode})
                 width = std::max(width, b->fontMetrics().horizontalAdvance(Msg(m, lang)) + 24);
         b->setMinimumWidth(width);
     }

@@ -393,13 +393,13 @@ void TForm1::Skylifter1Click() {
     run([this] { pictora::Skylifter1Click(album_, dialogs_, uploadLibrary_); });
 }
 void TForm1::N7Click() {
-    ShowInformationBox(this, Msg(27, album_.Lang));
+    ShowInformationBox(this, Msg(Message::AuthorCredit, album_.Lang));
 }
 void TForm1::N5Click() {
-    ShowInformationBox(this, Msg(30, album_.Lang));
+    ShowInformationBox(this, Msg(Message::AboutText, album_.Lang));
 }
 void TForm1::N6Click() {
-    ShowInformationBox(this, Msg(32, album_.Lang));
+    ShowInformationBox(this, Msg(Message::LicenceText, album_.Lang));
 }
 
 } // namespace pictora::ui

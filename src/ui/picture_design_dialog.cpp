@@ -18,24 +18,24 @@ TForm13::TForm13(PictureDesignDialog& logic, int lang, QWidget* parent)
     setWindowTitle(logic_.caption());
     auto* label1 = HeadingLabel(logic_.caption(), this, 1.5);
     label1->setObjectName(QStringLiteral("Label1"));
-    auto* label3 = new QLabel(Msg(79, lang), this); // Image pages background
+    auto* label3 = new QLabel(Msg(Message::PictureBackground, lang), this);
     label3->setObjectName(QStringLiteral("Label3"));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
     Edit2->setMinimumWidth(320);
     label3->setBuddy(Edit2);
-    auto* button5 = new QPushButton(Msg(77, lang), this); // Select file
+    auto* button5 = new QPushButton(Msg(Message::SelectFile, lang), this);
     button5->setObjectName(QStringLiteral("Button5"));
-    auto* bitBtn2 = new QPushButton(Msg(81, lang), this); // Background color
+    auto* bitBtn2 = new QPushButton(Msg(Message::BackgroundColour, lang), this);
     bitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto* button4 = new QPushButton(Msg(86, lang), this); // Select image pages font
+    auto* button4 = new QPushButton(Msg(Message::PictureFont, lang), this);
     button4->setObjectName(QStringLiteral("Button4"));
-    CheckBox2 = new QCheckBox(Msg(97, lang), this); // Open in separate window
+    CheckBox2 = new QCheckBox(Msg(Message::OpenInNewWindow, lang), this);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox3 = new QCheckBox(Msg(98, lang), this); // Use JavaScript for create pages
+    CheckBox3 = new QCheckBox(Msg(Message::UseJavaScript, lang), this);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    CheckBox1 = new QCheckBox(Msg(82, lang), this); // Use this for next pages
+    CheckBox1 = new QCheckBox(Msg(Message::UseForNextPages, lang), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);

@@ -33,7 +33,7 @@ TForm2::TForm2(TableSizeDialog& logic, int lang, QWidget* parent) : DialogView(p
     auto* buttons = new QDialogButtonBox(this);
     BitBtn3 = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    auto* help = buttons->addButton(Msg(45, lang) /* Help */, QDialogButtonBox::HelpRole);
+    auto* help = buttons->addButton(Msg(Message::HelpButton, lang), QDialogButtonBox::HelpRole);
     help->setObjectName(QStringLiteral("BitBtn2"));
 
     auto* grid = new QGridLayout;

@@ -19,7 +19,7 @@ TForm8::TForm8(int scanTotal, int lang, QWidget* parent)
     // Nothing else may be used while the pass owns the album.
     setWindowModality(Qt::ApplicationModal);
 
-    label1_ = new QLabel(Msg(56, lang), this);
+    label1_ = new QLabel(Msg(Message::MakingThumbnails, lang), this);
     label1_->setAlignment(Qt::AlignCenter);
     label1_->setWordWrap(true);
     QFont bold = label1_->font();
@@ -31,7 +31,7 @@ TForm8::TForm8(int scanTotal, int lang, QWidget* parent)
     progressBar1_->setValue(0);
     progressBar1_->setMinimumWidth(320);
 
-    cancel_ = new QPushButton(Msg(104, lang), this);
+    cancel_ = new QPushButton(Msg(Message::CancelButton, lang), this);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(cancel_, QDialogButtonBox::RejectRole);
     connect(cancel_, &QPushButton::clicked, this, [this] { requestCancel(); });
