@@ -420,6 +420,10 @@ TEST(Names, ClashingPictureNamesAreNumberedFromTheSecondOn) {
         for (std::size_t i = 0; i < c.shown.size(); ++i)
             EXPECT_EQ(ShownPictureName(a, static_cast<int>(i + 1)), QString::fromUtf8(c.shown[i]))
                 << c.pictures[i].first;
+        // Asked in any order (a page asks cell by cell), the answers stay the same.
+        for (std::size_t i = c.shown.size(); i-- > 0;)
+            EXPECT_EQ(ShownPictureName(a, static_cast<int>(i + 1)), QString::fromUtf8(c.shown[i]))
+                << c.pictures[i].first;
     }
     // Pages and thumbnails follow, and a later change of an earlier name is seen.
     Album a;

@@ -35,7 +35,8 @@ QString ShownPictureName(const Album& a, int k) {
     while (valid < count && valid < cache.names.size() && SameName(cache.names[valid], a.ImageNames[valid]) &&
            cache.kinds[valid] == a.ImageKinds[valid + 1])
         ++valid;
-    if (valid < cache.names.size()) {
+    if (valid == count) return cache.shown[count - 1];
+    if (valid < cache.names.size()) { // an earlier name changed: what follows it is worked out again
         cache.names.resize(valid);
         cache.kinds.resize(valid);
         cache.shown.resize(valid);
