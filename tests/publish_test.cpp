@@ -6,15 +6,21 @@
 #include "publish/publish_texts.h"
 #include "publish/publisher.h"
 #include "publish/remote.h"
+#include "publish/retry_policy.h"
 #include "publish/store_keys.h"
 #include "support/album_builder.h"
+#include "support/container_fixtures.h"
 #include "support/exif_fixtures.h"
 #include "support/heic_metadata_fixtures.h"
+#include "support/hostile_servers.h"
+#include "support/picturefixtures.h"
+#include "support/slow_prepare.h"
 #include "support/test_servers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -28,9 +34,16 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <iostream>
+
 #include <curl/curl.h>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <new>
+#include <stdexcept>
 
 using namespace pictora;
 using namespace pictora::publish;
@@ -322,6 +335,10 @@ TEST(PublishTarget, Addresses) {
         {"ftp://host//srv/www", true, Protocol::Ftp, "srv|www", "ftp://host//srv/www"},
         {"http://host/x", false, Protocol::Ftp, "", ""},
         {"ftp://host:99999/", false, Protocol::Ftp, "", ""},
+        {"ftp://host:65536/", false, Protocol::Ftp, "", ""},
+        {"ftp://host:0/", false, Protocol::Ftp, "", ""},
+        {"sftp://host:00022/x", true, Protocol::Sftp, "x", "sftp://host:22/x"},
+        {"dav://host:65535/", true, Protocol::Dav, "", "dav://host:65535/"},
         {"ftp://host/a/../b", false, Protocol::Ftp, "", ""},
         {"ftp://me:p@ss@word@host/x", true, Protocol::Ftp, "x", "ftp://host/x"},
         {"sftp://host/a/~/b", false, Protocol::Sftp, "", ""},
@@ -367,6 +384,40 @@ TEST(PublishListing, FtpAndSftpLines) {
     EXPECT_EQ(l.size(), 2);
     EXPECT_EQ(l.value(QStringLiteral("sub/Mom's  flower #2.gif"), -1), 10286);
     EXPECT_EQ(l.value(QString::fromUtf8("sub/1_1_за.htm"), -1), 705);
+}
+
+// The other forms servers list folders in: DOS style (as IIS writes it) and MLSD's facts.
+TEST(PublishListing, DosAndMlsdLines) {
+    struct Case {
+        const char* line;
+        const char* name; // nullptr: nothing listed
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"12-18-26  02:15PM                12345 sea.jpg", "sea.jpg", 12345},
+        {"12-18-2026  14:15                  705 1_1_\xd0\xb7\xd0\xb0 #1.htm", "1_1_за #1.htm", 705},
+        {"01-02-26  09:01AM       <DIR>          small", nullptr, 0},
+        {"12-18-26  02:15PM                    5 ..", nullptr, 0},
+        {"12-18-26  02:15PM                    5 a\\b.jpg", nullptr, 0},
+        {"type=file;size=2048;modify=20261218141500;UNIX.mode=0644; hill  2.jpg", "hill  2.jpg", 2048},
+        {"Type=File;Size=7;Perm=r; odd;name.jpg", "odd;name.jpg", 7},
+        {"type=dir;modify=20261218141500; small", nullptr, 0},
+        {"type=cdir; .", nullptr, 0},
+        {"type=file;size=5; ../../etc/passwd", nullptr, 0},
+        {"type=file;size=-5; neg.jpg", nullptr, 0},
+        {"type=file; nosize.jpg", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const Listing l = ParseListing(QByteArray(c.line) + "\r\n", QStringLiteral("sub"));
+        if (!c.name) {
+            EXPECT_TRUE(l.isEmpty()) << c.line;
+            continue;
+        }
+        EXPECT_EQ(l.size(), 1) << c.line;
+        EXPECT_EQ(l.value(QStringLiteral("sub/") + QString::fromUtf8(c.name), -1), c.size) << c.line;
+    }
+    EXPECT_TRUE(OffersMlsd("211-Features:\n MDTM\n MLST type*;size*;modify*;\n UTF8\n211 End\n"));
+    EXPECT_FALSE(OffersMlsd("211-Features:\n EPRT\n EPSV\n MDTM\n PASV\n SIZE\n UTF8\n211 End\n"));
 }
 
 TEST(PublishPlan, SendsWhatTheServerCannotBeShownToHold) {
@@ -532,6 +583,123 @@ TEST_F(PublishFtp, CancelPartWayThenTheRestFollows) {
     EXPECT_TRUE(rest.complete());
     EXPECT_EQ(rest.sent.size(), all - s.sent.size());
     ExpectAllOnServer(album, server.root() + QStringLiteral("/c"));
+}
+
+// Whatever a file meets on its way becomes that file's failure with its reason, on every connection:
+// the other files go, the run says not everything arrived, and the process lives on.
+TEST_F(PublishFtp, AnythingAFileMeetsIsReportedAsItsFailure) {
+    const QString folder = MakeAlbum(dir, kPictures);
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+    const QMap<QString, QString> reasons{
+        {QStringLiteral("sea.jpg"), Text(Say::Unexpected, 1)},
+        {QStringLiteral("hill.jpg"), Text(Say::OutOfMemory, 1)},
+        {QStringLiteral("lake.jpg"), Text(Say::Unexpected, 1) + QStringLiteral(": disk on fire")},
+        {QStringLiteral("dot.bmp"), QStringLiteral("why it cannot go")},
+    };
+    PublishOptions o = ftpOptions(QStringLiteral("steps"));
+    o.jobs = 3;
+    o.steps.push_back([](Outgoing& out) {
+        const QString& name = out.file.name;
+        if (name == QLatin1String("sea.jpg")) throw 42; // not even a std::exception
+        if (name == QLatin1String("hill.jpg")) throw std::bad_alloc();
+        if (name == QLatin1String("lake.jpg")) throw std::runtime_error("disk on fire");
+        if (name == QLatin1String("dot.bmp")) throw Error(QStringLiteral("why it cannot go"));
+    });
+    const PublishSummary s = Publish(folder, o);
+    EXPECT_FALSE(s.complete());
+    QStringList expected;
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+        expected << it.key() + QStringLiteral(": ") + it.value();
+    EXPECT_EQ(Sorted(s.failed), Sorted(expected));
+    EXPECT_EQ(s.sent.size(), static_cast<qsizetype>(album.files.size()) - reasons.size());
+    EXPECT_TRUE(s.report(1).contains(Text(Say::NotAllArrived, 1)));
+    const QString remote = server.root() + QStringLiteral("/steps");
+    for (const QString& name : reasons.keys())
+        EXPECT_FALSE(QFile::exists(remote + QLatin1Char('/') + name)) << name.toStdString();
+
+    // They were not recorded as there: the next run sends exactly them.
+    const PublishSummary again = Publish(folder, ftpOptions(QStringLiteral("steps")));
+    EXPECT_TRUE(again.complete()) << again.report(1).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Sorted(again.sent), Sorted(reasons.keys()));
+    ExpectAllOnServer(album, remote);
+}
+
+// A file that changes for the worse between the plan and its sending fails with the reason.
+TEST_F(PublishFtp, AFileThatCannotGoSaysWhy) {
+    const QString folder = MakeAlbum(dir, kPictures);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> spoil;
+        QString reason;
+    };
+    const QString path = folder + QStringLiteral("/sea.jpg");
+    const std::vector<Case> cases{
+        {"gone", [](const QString& p) { QFile::remove(p); },
+         Text(Say::FileFailed, 1) + QDir::toNativeSeparators(path) +
+             QStringLiteral(": No such file or directory")},
+        {"no longer a photo that can be cleaned",
+         [](const QString& p) { WriteAll(p, "not a picture at all"); },
+         Text(Say::NotCleaned, 1) + QStringLiteral("sea.jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SavePicture(path, 120, 90, Qt::red);
+        PublishOptions o =
+            ftpOptions(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        o.stripLocation = true;
+        Publisher p(CollectAlbumFiles(folder, false, 1), o);
+        p.prepare();
+        c.spoil(path);
+        Recorder r;
+        const PublishSummary s = p.send(r);
+        EXPECT_EQ(s.failed, QStringList{QStringLiteral("sea.jpg: ") + c.reason});
+    }
+}
+
+// Ctrl+C stops pictora-cli publish while it prepares (here hashing a file a quarter terabyte long)
+// and while it sends: at once, with a non-zero status, and nothing on the server under a name of the
+// album that did not arrive whole.
+TEST_F(PublishFtp, CommandLineStopsOnCtrlC) {
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString home = server.root() + QStringLiteral("/slow");
+    test::MakeSlowToPrepare(folder, home, QStringLiteral("sea.jpg"));
+    const QByteArray manifest = ReadAll(home + QLatin1Char('/') + ManifestName);
+    struct Case {
+        const char* when;
+        QString remote;
+    };
+    for (const Case& c :
+         {Case{"preparing", QStringLiteral("slow")}, Case{"sending", QStringLiteral("fresh")}}) {
+        SCOPED_TRACE(c.when);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PICTORA_PASSWORD"), QLatin1String(test::FtpServer::Password));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PICTORA_CLI),
+                {QStringLiteral("publish"), folder, server.url(c.remote), QStringLiteral("--user"),
+                 QLatin1String(test::FtpServer::User)});
+        ASSERT_TRUE(p.waitForStarted());
+        // Well into the big file, and far from its end.
+        ASSERT_TRUE(test::WaitUntilRead(p.processId(), qint64{64} << 20, 60000))
+            << p.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 130);
+        const QByteArray said = p.readAllStandardOutput() + p.readAllStandardError();
+        // What was done: the summary of the run.
+        EXPECT_TRUE(said.contains(Text(Say::SummarySent, 1).toUtf8())) << said.toStdString();
+        EXPECT_TRUE(said.contains(Text(Say::Cancelled, 1).toUtf8())) << said.toStdString();
+        EXPECT_TRUE(said.contains(Text(Say::NotAllArrived, 1).toUtf8())) << said.toStdString();
+        const QString there = server.root() + QLatin1Char('/') + c.remote;
+        if (c.remote == QLatin1String("slow")) {
+            EXPECT_EQ(FilesUnder(there), Sorted({QStringLiteral("sea.jpg"), QLatin1String(ManifestName)}));
+            EXPECT_EQ(ReadAll(there + QLatin1Char('/') + ManifestName), manifest);
+        } else {
+            // The big file is not there under its name.
+            EXPECT_FALSE(QFile::exists(there + QStringLiteral("/sea.jpg")));
+        }
+    }
 }
 
 TEST_F(PublishFtp, OddNamesArriveExactly) {
@@ -899,6 +1067,38 @@ TEST_F(PublishSftp, HostileCasesTouchNothingOutsideTheAlbum) {
 
 // A folder the server's account may not write to stops the run at the first file, with the server's
 // reason and the folder's name, and nothing is tried again.
+// OPTS UTF8 ON belongs to a connection: one that libcurl opened anew without a word to us (the old
+// one died between two requests) hears it before any name beyond ASCII, as the first one did.
+TEST_F(PublishFtp, EveryConnectionHearsUtf8BeforeANameBeyondAscii) {
+    const PublishOptions o = ftpOptions(QStringLiteral("utf8"));
+    const std::unique_ptr<RemoteFolder> remote = OpenRemote(o.target, o.connection);
+    remote->uploadBytes("first", QString::fromUtf8("первый.txt"));
+    server.stop();
+    ASSERT_TRUE(server.restart());
+    remote->uploadBytes("second", QString::fromUtf8("второй.txt"));
+    EXPECT_EQ(ReadAll(server.root() + QString::fromUtf8("/utf8/второй.txt")), "second");
+
+    // Each session's commands, in order.
+    QMap<QString, QList<QByteArray>> sessions;
+    static const QRegularExpression command(
+        QStringLiteral("\\[pid (\\d+)\\].*FTP command: Client \"[^\"]*\", \"(.*)\"$"));
+    for (const QByteArray& line : ReadAll(server.commandLog()).split('\n'))
+        if (const auto m = command.match(QString::fromUtf8(line)); m.hasMatch())
+            sessions[m.captured(1)] << m.captured(2).toUtf8();
+    int beyondAscii = 0;
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        const QList<QByteArray>& commands = it.value();
+        // vsftpd writes every byte beyond ASCII of a command as "?".
+        const auto named = std::find_if(commands.begin(), commands.end(),
+                                        [](const QByteArray& c) { return c.contains('?'); });
+        if (named == commands.end()) continue;
+        ++beyondAscii;
+        EXPECT_TRUE(std::find(commands.begin(), named, QByteArray("OPTS UTF8 ON")) != named)
+            << "session " << it.key().toStdString() << " got " << named->toStdString() << " first";
+    }
+    EXPECT_EQ(beyondAscii, 2); // one connection before the server went, one after
+}
+
 TEST_F(PublishFtp, ReadOnlyFolderStopsAtOnce) {
     const QString folder = MakeAlbum(dir, kPictures);
     QDir().mkpath(server.root() + QStringLiteral("/ro/small"));
@@ -1024,9 +1224,71 @@ TEST(PublishFailures, ClassifiedByWhatToDoNext) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ClassifyFailure(c.curl, c.reply), c.expected) << c.curl << " " << c.reply;
+        if (c.expected == Failure::Local) continue;
         EXPECT_EQ(StopsUpload(c.expected), !IsTransient(c.expected) && c.expected != Failure::Local)
             << c.curl << " " << c.reply;
     }
+}
+
+// Only "not found" means there is no manifest (or folder): a refusal to read it is a refusal.
+TEST(PublishFailures, MissingOnlyWhenNotFound) {
+    struct Case {
+        Protocol protocol;
+        int curl;
+        const char* reply;
+        bool missing;
+    };
+    const Case cases[] = {
+        {Protocol::Ftp, CURLE_REMOTE_FILE_NOT_FOUND, "550 Failed to open file.", true},
+        {Protocol::Ftp, CURLE_REMOTE_ACCESS_DENIED, "550 Failed to change directory.", true},
+        {Protocol::Ftp, CURLE_REMOTE_FILE_NOT_FOUND, "550 The system cannot find the file specified.", true},
+        {Protocol::Ftps, CURLE_REMOTE_FILE_NOT_FOUND, "550 Permission denied.", false},
+        {Protocol::Ftp, CURLE_REMOTE_ACCESS_DENIED, "550 Access is denied.", false},
+        {Protocol::Ftp, CURLE_REMOTE_FILE_NOT_FOUND, "550 Operation not permitted", false},
+        {Protocol::Ftp, CURLE_LOGIN_DENIED, "530 Login incorrect.", false},
+        {Protocol::Ftp, CURLE_OPERATION_TIMEDOUT, "", false},
+        {Protocol::Sftp, CURLE_REMOTE_FILE_NOT_FOUND, "", true},
+        {Protocol::Sftp, CURLE_REMOTE_ACCESS_DENIED, "", false},
+        {Protocol::Sftp, CURLE_SSH, "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MeansMissing(c.protocol, c.curl, c.reply), c.missing) << c.curl << " " << c.reply;
+    // What is worth another try, and what ends the upload.
+    EXPECT_TRUE(IsTransient(Failure::Slow));
+    EXPECT_FALSE(StopsUpload(Failure::Slow));
+    for (Failure f : {Failure::TooDeep, Failure::Endless}) {
+        EXPECT_FALSE(IsTransient(f));
+        EXPECT_TRUE(StopsUpload(f));
+    }
+}
+
+// One policy for every connection: a try the server said "later" to pauses them all, at least as
+// long as its Retry-After asked (within a bound); a lasting refusal is never tried again.
+TEST(PublishRetry, SharedBackOffAndRetryAfter) {
+    RetryPolicy policy(3, 10);
+    const TransferError lost(Failure::Lost, 0, {});
+    EXPECT_EQ(policy.pauseAfter(1, lost), std::chrono::milliseconds(10));
+    EXPECT_EQ(policy.pauseAfter(2, lost), std::chrono::milliseconds(20));
+    EXPECT_EQ(policy.pauseAfter(40, lost), std::chrono::milliseconds(RetryPolicy::MaxWait));
+    // A Retry-After is followed, but one of a day is not followed for a day.
+    EXPECT_EQ(policy.pauseAfter(1, TransferError(Failure::Lost, 0, {}, {}, 2)), std::chrono::seconds(2));
+    EXPECT_EQ(policy.pauseAfter(1, TransferError(Failure::Lost, 0, {}, {}, 86400)),
+              std::chrono::milliseconds(RetryPolicy::MaxWait));
+    EXPECT_FALSE(policy.retries(1, TransferError(Failure::Denied, 0, {})));
+    EXPECT_FALSE(policy.retries(1, TransferError(Failure::Login, 0, {})));
+    EXPECT_FALSE(policy.retries(3, lost)); // the last try
+    EXPECT_TRUE(policy.waitTurn({}));      // nothing to wait for
+
+    // "503, Retry-After: 1" on one connection: another waits it out too, or stops at once when asked.
+    ASSERT_TRUE(policy.retries(1, TransferError(Failure::Lost, 0, QStringLiteral("HTTP 503"), {}, 1)));
+    EXPECT_FALSE(policy.waitTurn([] { return true; }));
+    const auto before = std::chrono::steady_clock::now();
+    bool waited = false;
+    std::thread other([&] { waited = policy.waitTurn({}); });
+    other.join();
+    EXPECT_TRUE(waited);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+    EXPECT_TRUE(policy.retries(2, TransferError(Failure::Slow, 0, {})));
 }
 
 // --- What the photos give away -------------------------------------------------------------------
@@ -1038,7 +1300,8 @@ QJsonObject Exiftool(const QString& path) {
     const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
     EXPECT_FALSE(exiftool.isEmpty()) << "exiftool is missing: install libimage-exiftool-perl";
     QProcess p;
-    p.start(exiftool, {QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"), path});
+    p.start(exiftool,
+            {QStringLiteral("-j"), QStringLiteral("-ee"), QStringLiteral("-a"), QStringLiteral("-G1"), path});
     EXPECT_TRUE(p.waitForFinished(60000));
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array().at(0).toObject();
 }
@@ -1046,8 +1309,20 @@ QJsonObject Exiftool(const QString& path) {
 QStringList PrivateTags(const QJsonObject& tags) {
     QStringList out;
     for (const QString& key : tags.keys())
-        if (key.contains(QLatin1String("GPS")) || key.contains(QLatin1String("SerialNumber"))) out << key;
+        if (key.contains(QLatin1String("GPS")) || key.contains(QLatin1String("SerialNumber")) ||
+            key.contains(QLatin1String("Latitude")) || key.contains(QLatin1String("Longtitude")) ||
+            key.contains(QLatin1String("MakerNote")))
+            out << key;
     return out;
+}
+
+// pictora-cli publish of the folder to a folder of the FTP server, as its user.
+CliRun PublishFolder(const test::FtpServer& server, const QString& folder, const QString& remote,
+                     const QStringList& extra) {
+    return Cli(QStringList{QStringLiteral("publish"), folder, server.url(remote), QStringLiteral("--user"),
+                           QLatin1String(test::FtpServer::User)} +
+                   extra,
+               test::FtpServer::Password);
 }
 
 test::ExifField Ascii(ExifIfd ifd, ExifTag tag, const char* text) {
@@ -1100,7 +1375,7 @@ TEST_F(PublishFtp, PhotosGoWithoutTheirPositionWhenAsked) {
     const QString sent = server.root() + QStringLiteral("/clean/gps.jpg");
     const QJsonObject tags = Exiftool(sent);
     EXPECT_TRUE(PrivateTags(tags).isEmpty()) << PrivateTags(tags).join(' ').toStdString();
-    EXPECT_EQ(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
+    EXPECT_FALSE(tags.contains(QStringLiteral("IFD0:Make"))); // only what is known to be safe goes
     EXPECT_FALSE(PrivateTags(Exiftool(folder + QStringLiteral("/gps.jpg"))).isEmpty());
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/gps.jpg")), photo); // the file at home is untouched
     const std::optional<Manifest> m =
@@ -1156,10 +1431,7 @@ TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
     WriteAll(folder + QStringLiteral("/index.htm"),
              "<html><body><a href=\"trip.heic\">trip</a> <a href=\"decoy.heic\">decoy</a></body></html>");
     const auto publish = [&](const QString& remote, const QStringList& extra) {
-        return Cli(QStringList{QStringLiteral("publish"), folder, server.url(remote),
-                               QStringLiteral("--user"), QLatin1String(test::FtpServer::User)} +
-                       extra,
-                   test::FtpServer::Password);
+        return PublishFolder(server, folder, remote, extra);
     };
 
     const CliRun dry = publish(QStringLiteral("dry"), {QStringLiteral("--dry-run")});
@@ -1168,8 +1440,10 @@ TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
 
     const CliRun clean = publish(QStringLiteral("clean"), {QStringLiteral("--strip-location")});
     EXPECT_TRUE(clean.out.contains(Text(Say::PrivacyStripped, 1).toUtf8())) << clean.out.toStdString();
-    EXPECT_TRUE((clean.out + clean.err).contains(Text(Say::NotCleaned, 1).toUtf8() + "decoy.heic"))
+    EXPECT_TRUE(clean.out.contains(Text(Say::NotCleaned, 1).toUtf8() + "decoy.heic"))
         << clean.out.toStdString() << clean.err.toStdString();
+    EXPECT_TRUE(clean.out.contains(Text(Say::NotAllArrived, 1).toUtf8())) << clean.out.toStdString();
+    EXPECT_NE(clean.exitCode, 0);
     const QString sent = server.root() + QStringLiteral("/clean/trip.heic");
     const QByteArray cleaned = ReadAll(sent);
     EXPECT_EQ(cleaned.size(), photo.size());
@@ -1179,7 +1453,7 @@ TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
     EXPECT_EQ(test::DecodeHeifPrimary(cleaned), picture);
     const QJsonObject tags = Exiftool(sent);
     EXPECT_TRUE(PrivateTags(tags).isEmpty()) << PrivateTags(tags).join(' ').toStdString();
-    EXPECT_EQ(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Apple"));
+    EXPECT_FALSE(tags.contains(QStringLiteral("IFD0:Make")));
     EXPECT_FALSE(PrivateTags(Exiftool(folder + QStringLiteral("/trip.heic"))).isEmpty());
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/trip.heic")), photo); // the file at home is untouched
     EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("/clean/decoy.heic")));
@@ -1188,6 +1462,89 @@ TEST_F(PublishFtp, HeicPhotosGoWithoutTheirPositionWhenAsked) {
     ASSERT_EQ(publish(QStringLiteral("asis"), {}).exitCode, 0);
     EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/trip.heic")), photo);
     EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/decoy.heic")), decoy);
+}
+
+// Pictures of every kind a page links go with only what is safe to show, checked as they arrived; one
+// that cannot be cleaned stays at home, is named, and the run does not end as a success.
+TEST_F(PublishFtp, EveryKindOfPictureGoesCleanedAndAnUncleanableOneIsHeldBack) {
+    const QString folder = dir.path() + QStringLiteral("/kinds");
+    QDir().mkpath(folder);
+    const QByteArray exif =
+        test::ExifBlock({{EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, test::ShortValue(6)},
+                         Ascii(EXIF_IFD_0, EXIF_TAG_MAKE, "Canon"),
+                         Ascii(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF), "N"),
+                         {EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL,
+                          test::RationalValue({{41, 1}, {2450, 100}, {0, 1}})},
+                         Ascii(EXIF_IFD_EXIF, EXIF_TAG_BODY_SERIAL_NUMBER, "BODY0123456789")});
+    const QByteArray drone = test::XmpPacket(
+        " xmlns:drone-dji=\"http://www.dji.com/drone-dji/1.0/\" drone-dji:GpsLatitude=\"41.408123\"",
+        "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour at dawn</rdf:li></rdf:Alt>"
+        "</dc:description>\n");
+    const QImage picture = test::Filled(24, 16, Qt::darkCyan);
+    const std::vector<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("harbour.png"),
+         test::PngWithChunks(picture, {{"eXIf", exif.mid(6)}, {"iTXt", test::PngXmpText(drone)}})},
+        {QStringLiteral("pier.webp"), test::WebPWithMetadata(picture, exif, drone)},
+        {QStringLiteral("gulls.gif"), test::GifWithMetadata(test::WriteGif({picture}), "41.408N", drone)},
+        {QStringLiteral("drone.jpg"), test::WithXmp(test::WriteJpeg(picture), drone)},
+    };
+    // A chunk a decoder must understand and nothing here knows: what it holds cannot be vetted.
+    const QByteArray uncleanable = test::PngWithChunks(picture, {{"eXIf", exif.mid(6)}, {"ZZZZ", "secret"}});
+    QByteArray html = "<html><body>";
+    for (const auto& [name, bytes] : files) {
+        WriteAll(folder + QLatin1Char('/') + name, bytes);
+        html += "<img src=\"" + name.toUtf8() + "\">";
+    }
+    WriteAll(folder + QStringLiteral("/odd.png"), uncleanable);
+    WriteAll(folder + QStringLiteral("/index.htm"), html + "<img src=\"odd.png\"></body></html>");
+    const auto publish = [&](const QString& remote, const QStringList& extra) {
+        return PublishFolder(server, folder, remote, extra);
+    };
+
+    const CliRun dry = publish(QStringLiteral("dry"), {QStringLiteral("--dry-run")});
+    for (const char* line :
+         {"  ! harbour.png (GPS position, serial number)\n", "  ! pier.webp (GPS position, serial number)\n",
+          "  ! gulls.gif (GPS position)\n", "  ! drone.jpg (GPS position)\n",
+          "  ! odd.png (GPS position, serial number)\n"})
+        EXPECT_TRUE(dry.out.contains(line)) << line << dry.out.toStdString();
+
+    const CliRun clean = publish(QStringLiteral("clean"), {QStringLiteral("--strip-location")});
+    EXPECT_NE(clean.exitCode, 0);
+    EXPECT_TRUE(clean.out.contains(Text(Say::NotCleaned, 1).toUtf8() + "odd.png")) << clean.out.toStdString();
+    EXPECT_TRUE(clean.out.contains(Text(Say::NotAllArrived, 1).toUtf8())) << clean.out.toStdString();
+    EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("/clean/odd.png")));
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString sent = server.root() + QStringLiteral("/clean/") + name;
+        ASSERT_TRUE(QFile::exists(sent));
+        EXPECT_FALSE(PrivateTags(Exiftool(folder + QLatin1Char('/') + name)).isEmpty()); // it was there
+        const QJsonObject tags = Exiftool(sent);
+        EXPECT_TRUE(PrivateTags(tags).isEmpty()) << PrivateTags(tags).join(' ').toStdString();
+        EXPECT_FALSE(tags.contains(QStringLiteral("IFD0:Make")));
+        EXPECT_EQ(tags.value(QStringLiteral("XMP-dc:Description")).toString(),
+                  QStringLiteral("Harbour at dawn"));
+        const QImage arrived = QImage::fromData(ReadAll(sent));
+        if (!name.endsWith(QLatin1String(".webp"))) { // Qt reads WebP only with a plug-in
+            EXPECT_EQ(arrived, QImage::fromData(bytes));
+        }
+        EXPECT_EQ(ReadAll(folder + QLatin1Char('/') + name), bytes); // the file at home is untouched
+    }
+    EXPECT_EQ(Exiftool(server.root() + QStringLiteral("/clean/harbour.png"))
+                  .value(QStringLiteral("IFD0:Orientation"))
+                  .toString(),
+              QStringLiteral("Rotate 90 CW"));
+
+    // Asked without the option, every file goes as it is and the run is whole.
+    const CliRun asIs = publish(QStringLiteral("asis"), {});
+    EXPECT_EQ(asIs.exitCode, 0) << asIs.out.toStdString();
+    EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/asis/odd.png")), uncleanable);
+    // Asked again with the option, what the server holds of it from before does not count as up to date
+    // (only the page does).
+    const CliRun again = publish(QStringLiteral("asis"), {QStringLiteral("--strip-location")});
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_TRUE(again.out.contains(Text(Say::NotCleaned, 1).toUtf8() + "odd.png")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(Text(Say::SummaryUnchanged, 1).toUtf8() + "1\n"))
+        << again.out.toStdString();
 }
 
 // --- WebDAV (Apache's mod_dav) and S3 (s3rver) ---------------------------------------------------
@@ -1501,6 +1858,24 @@ TEST(PublishListing, DavReplies) {
 </D:multistatus>)";
     const Listing l = ParseDavListing(xml, QStringLiteral("/site/"), QStringLiteral("sub"));
     EXPECT_EQ(l.size(), 2) << QStringList(l.keys()).join(' ').toStdString();
+    // Nested deeper than any real reply: given up, however well formed; as deep as a real one: read.
+    const auto nested = [](int depth) {
+        return "<D:multistatus xmlns:D=\"DAV:\">" + QByteArray("<D:x>").repeated(depth) +
+               QByteArray("</D:x>").repeated(depth) + "</D:multistatus>";
+    };
+    EXPECT_NO_THROW(ParseDavListing(nested(20), QStringLiteral("/site/"), {}));
+    try {
+        ParseDavListing(nested(100), QStringLiteral("/site/"), {});
+        ADD_FAILURE() << "no error";
+    } catch (const TransferError& e) {
+        EXPECT_EQ(e.failure(), Failure::TooDeep);
+    }
+    try {
+        ParseDavListing("<D:multistatus xmlns:D=\"DAV:\"><D:response>", QStringLiteral("/site/"), {});
+        ADD_FAILURE() << "no error";
+    } catch (const TransferError& e) {
+        EXPECT_EQ(e.failure(), Failure::Refused);
+    }
     EXPECT_EQ(l.value(QString::fromUtf8("sub/за #1.htm"), -1), 705);
     EXPECT_EQ(l.value(QStringLiteral("sub/a+b.jpg"), -1), 5);
 }
@@ -1735,4 +2110,150 @@ TEST_F(PublishDav, CommandLine) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), server.root() + QStringLiteral("/cli"));
     EXPECT_FALSE((r.out + r.err).contains(test::DavServer::Password));
+}
+
+// --- Hostile servers -----------------------------------------------------------------------------
+
+namespace {
+
+using Hostile = test::HostileServer::Kind;
+const char* const kHostileNames[] = {"trickle",         "steady",   "endless tokens",
+                                     "repeated tokens", "deep XML", "trickled uploads"};
+
+PublishOptions HostileOptions(const test::HostileServer& server) {
+    PublishOptions o = Options(QStringLiteral("s3://pictora-test/site"));
+    o.target.user = QStringLiteral("KEY");
+    o.target.password = QStringLiteral("SECRET");
+    o.connection.endpoint = server.endpoint();
+    o.connection.pathStyle = true;
+    return o;
+}
+
+struct BoundCase {
+    Hostile kind;
+    Say say;
+};
+
+// Reads the server's state as prepare() does; the error it ends with. Should the bounds not hold,
+// the server is stopped after a minute, so the test fails rather than hangs.
+QString PrepareAgainst(test::HostileServer& server, const PublishOptions& options, const QString& folder) {
+    auto run = std::async(std::launch::async, [&]() -> QString {
+        try {
+            Publisher p(CollectAlbumFiles(folder, false, 1), options);
+            p.prepare();
+        } catch (const Error& e) {
+            return e.text();
+        }
+        return QStringLiteral("<no error>");
+    });
+    if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting on the server after a minute";
+        server.stop();
+    }
+    return run.get();
+}
+
+} // namespace
+
+// A server that trickles, one that sends steadily for ever, listings whose pages never end (new
+// tokens or the same one again) and a listing nested without end: each ends the run within its
+// bounds, with its own reason, after no more requests than the bounds allow.
+TEST(PublishHostile, EachServerEndsTheRunWithItsReason) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    const BoundCase cases[] = {
+        {Hostile::Trickle, Say::ServerTooSlow},        {Hostile::Steady, Say::ServerTooSlow},
+        {Hostile::EndlessTokens, Say::ListingEndless}, {Hostile::RepeatedTokens, Say::ListingEndless},
+        {Hostile::DeepXml, Say::ReplyTooDeep},
+    };
+    for (const BoundCase& c : cases) {
+        test::HostileServer server(c.kind);
+        ASSERT_TRUE(server.unavailable().isEmpty()) << server.unavailable().toStdString();
+        PublishOptions o = HostileOptions(server);
+        o.connection.stallTimeout = 2;
+        o.connection.readTimeout = 4;
+        const QString error = PrepareAgainst(server, o, folder);
+        EXPECT_TRUE(error.startsWith(Text(c.say, 1)))
+            << static_cast<int>(c.kind) << ": " << error.toStdString();
+        // The manifest, then the pages of one listing.
+        if (c.kind == Hostile::RepeatedTokens) {
+            EXPECT_EQ(server.requests(), 3);
+        } else if (c.kind == Hostile::EndlessTokens) {
+            EXPECT_EQ(server.requests(), 1 + RemoteFolder::MaxListingPages);
+        }
+    }
+}
+
+// A server that takes each file but answers two bytes a second: every try of it ends within its
+// bounds, and the upload stops there with the reason, the file reported as not sent.
+TEST(PublishHostile, TrickledUploadsEndWithTheReason) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    test::HostileServer server(Hostile::TrickleUploads);
+    ASSERT_TRUE(server.unavailable().isEmpty()) << server.unavailable().toStdString();
+    PublishOptions o = HostileOptions(server);
+    o.connection.stallTimeout = 2;
+    Recorder recorder;
+    auto run = std::async(std::launch::async, [&] { return Publish(folder, o, recorder); });
+    if (run.wait_for(std::chrono::seconds(90)) != std::future_status::ready) {
+        ADD_FAILURE() << "still sending after 90 s";
+        server.stop();
+    }
+    const PublishSummary s = run.get();
+    EXPECT_FALSE(s.complete());
+    EXPECT_TRUE(s.sent.isEmpty());
+    ASSERT_FALSE(s.failed.isEmpty());
+    EXPECT_TRUE(s.failed.first().contains(Text(Say::ServerTooSlow, 1))) << s.failed.first().toStdString();
+    EXPECT_TRUE(s.stopReason.startsWith(Text(Say::ServerTooSlow, 1))) << s.stopReason.toStdString();
+    EXPECT_EQ(recorder.retried.size(), o.attempts - 1) << s.report(1).join(QLatin1Char('\n')).toStdString();
+}
+
+// The same through pictora-cli with its own bounds: a clear message, a failed run, soon. The peak
+// memory is printed where /usr/bin/time can tell it.
+TEST(PublishHostile, CommandLineStopsWithAMessage) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    const BoundCase cases[] = {
+        {Hostile::Trickle, Say::ServerTooSlow},
+        {Hostile::EndlessTokens, Say::ListingEndless},
+        {Hostile::DeepXml, Say::ReplyTooDeep},
+    };
+    const bool timed = QFile::exists(QStringLiteral("/usr/bin/time"));
+    for (const BoundCase& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        test::HostileServer server(c.kind);
+        ASSERT_TRUE(server.unavailable().isEmpty()) << server.unavailable().toStdString();
+        QStringList args{QStringLiteral("publish"),
+                         folder,
+                         QStringLiteral("s3://pictora-test/site"),
+                         QStringLiteral("--endpoint"),
+                         server.endpoint(),
+                         QStringLiteral("--path-style")};
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AWS_ACCESS_KEY_ID"), QStringLiteral("KEY"));
+        env.insert(QStringLiteral("AWS_SECRET_ACCESS_KEY"), QStringLiteral("SECRET"));
+        p.setProcessEnvironment(env);
+        if (timed)
+            p.start(QStringLiteral("/usr/bin/time"),
+                    QStringList{QStringLiteral("-v"), QStringLiteral(PICTORA_CLI)} + args);
+        else
+            p.start(QStringLiteral(PICTORA_CLI), args);
+        if (!p.waitForFinished(150000)) {
+            ADD_FAILURE() << "pictora-cli still runs after 150 s against " << static_cast<int>(c.kind);
+            p.kill();
+            p.waitForFinished();
+            continue;
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_TRUE(err.contains(Text(c.say, 0)) || err.contains(Text(c.say, 1))) << err.toStdString();
+        static const QRegularExpression peak(
+            QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
+        if (const auto m = peak.match(err); m.hasMatch())
+            std::cout << "hostile server: " << kHostileNames[static_cast<int>(c.kind)] << ": "
+                      << clock.elapsed() / 1000.0 << " s, peak " << m.captured(1).toLongLong() / 1024
+                      << " MiB\n";
+    }
 }

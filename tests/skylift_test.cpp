@@ -4,6 +4,7 @@
 #include "skylift_texts.h"
 #include "support/album_builder.h"
 #include "support/exif_fixtures.h"
+#include "support/slow_prepare.h"
 #include "support/test_servers.h"
 
 #include <QApplication>
@@ -172,8 +173,21 @@ TEST_F(SkyliftTest, ChecksSendsAndReportsWithoutStoringThePassword) {
     for (const publish::AlbumFile& f : contents.files)
         bytes += f.size;
     EXPECT_EQ(d.planLabel->text(),
-              Tr(T::WillSend, 1).arg(contents.files.size()).arg(publish::Bytes(bytes, 1)).arg(0));
+              publish::Text(publish::Say::WillSend, 1) +
+                  QStringLiteral("%1 (%2)\n").arg(contents.files.size()).arg(publish::Bytes(bytes, 1)) +
+                  publish::Text(publish::Say::SummaryUnchanged, 1) + QStringLiteral("0"));
     EXPECT_TRUE(FilesUnder(server.root()).isEmpty()); // a check sends nothing
+    // pictora-cli tells the same plan in the same words.
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PICTORA_PASSWORD"), QLatin1String(test::FtpServer::Password));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(PICTORA_CLI),
+              {QStringLiteral("publish"), album, d.targetAddress(), QStringLiteral("--user"),
+               QLatin1String(test::FtpServer::User), QStringLiteral("--cacert"), server.certificate(),
+               QStringLiteral("--dry-run")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_TRUE(cli.readAllStandardOutput().startsWith(d.planLabel->text().toUtf8() + '\n'));
 
     d.sendButton->click();
     EXPECT_TRUE(d.busy());
@@ -188,7 +202,9 @@ TEST_F(SkyliftTest, ChecksSendsAndReportsWithoutStoringThePassword) {
     // The second time nothing goes.
     d.checkButton->click();
     ASSERT_TRUE(WaitForStep(d));
-    EXPECT_EQ(d.planLabel->text(), Tr(T::Nothing, 1));
+    EXPECT_TRUE(
+        d.planLabel->text().startsWith(publish::Text(publish::Say::WillSend, 1) + QStringLiteral("0 ")))
+        << d.planLabel->text().toStdString();
 
     // Remembered settings, but the password in no file (without a desktop store it is not kept at all).
     QApplication::processEvents();
@@ -318,4 +334,108 @@ TEST_F(SkyliftTest, AlbumThatAsksForStrippingStartsWithTheBoxTicked) {
             EXPECT_EQ(d.albumStripsLabel->text(), Tr(T::AlbumStrips, 1));
         }
     }
+}
+
+// Cancel while the plan is made (here: hashing a file a quarter terabyte long) ends the check at once;
+// nothing is sent and the dialog is ready again.
+TEST_F(SkyliftTest, CancelWhilePreparingStopsAtOnce) {
+    test::FtpServer server;
+    if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    const QString album = MakeAlbum(dir);
+    test::MakeSlowToPrepare(album, server.root() + QStringLiteral("/slow"), QStringLiteral("sea.jpg"));
+    const QStringList before = FilesUnder(server.root());
+    SkyliftDialog d(album, 1);
+    d.serverEdit->setText(QStringLiteral("ftp://127.0.0.1:%1/slow").arg(server.port()));
+    d.userEdit->setText(QLatin1String(test::FtpServer::User));
+    d.passwordEdit->setText(QLatin1String(test::FtpServer::Password));
+    d.show();
+    for (QPushButton* start : {d.checkButton, d.sendButton}) {
+        SCOPED_TRACE(start->text().toStdString());
+        bool finished = false;
+        const QMetaObject::Connection seen =
+            QObject::connect(&d, &SkyliftDialog::stepFinished, [&] { finished = true; });
+        start->click();
+        ASSERT_TRUE(d.busy());
+        ASSERT_TRUE(test::WaitUntilRead(QCoreApplication::applicationPid(), qint64{64} << 20, 60000));
+        ASSERT_FALSE(finished);
+        d.cancelButton->click();
+        EXPECT_TRUE(d.isVisible());
+        // Hashing the whole file would take minutes.
+        EXPECT_TRUE(finished || WaitForStep(d));
+        QObject::disconnect(seen);
+        EXPECT_FALSE(d.busy());
+        const QString report = d.reportView->toPlainText();
+        if (start == d.checkButton) {
+            EXPECT_EQ(report, publish::Text(publish::Say::Cancelled, 1));
+        } else { // the upload's own report
+            EXPECT_TRUE(report.contains(publish::Text(publish::Say::Cancelled, 1))) << report.toStdString();
+            EXPECT_TRUE(report.contains(publish::Text(publish::Say::NotAllArrived, 1)))
+                << report.toStdString();
+        }
+        EXPECT_TRUE(d.planLabel->text().isEmpty());
+        EXPECT_TRUE(d.checkButton->isEnabled());
+        EXPECT_EQ(FilesUnder(server.root()), before);
+    }
+}
+
+// The address is remembered without its login: a password typed into it never reaches the settings,
+// and settings an earlier version wrote with one are cleaned when the dialog next opens.
+TEST_F(SkyliftTest, TheRememberedAddressHoldsNoPassword) {
+    const QByteArray secret = "pa55-in-the-address";
+    auto settingsFiles = [&] {
+        QByteArray all;
+        for (const QString& f : FilesUnder(settings.path())) {
+            QFile file(f);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            all += file.readAll();
+        }
+        return all;
+    };
+    struct Case {
+        const char* what;
+        QString written;  // the server field as an earlier version kept it
+        QString user;     // the user field it kept
+        QString server;   // the field when the dialog opens again
+        QString expected; // the user field then
+    };
+    const QString withPassword = QStringLiteral("bob:") + QLatin1String(secret);
+    for (const Case& c : {
+             Case{"whole address",
+                  QStringLiteral("sftp://%1@example.org:2222/www").arg(withPassword),
+                  {},
+                  QStringLiteral("sftp://example.org:2222/www"),
+                  QStringLiteral("bob")},
+             Case{"host only",
+                  QStringLiteral("%1@example.org").arg(withPassword),
+                  {},
+                  QStringLiteral("example.org"),
+                  QStringLiteral("bob")},
+             Case{"own user field kept", QStringLiteral("ftp://%1@example.org").arg(withPassword),
+                  QStringLiteral("alice"), QStringLiteral("ftp://example.org"), QStringLiteral("alice")},
+         }) {
+        SCOPED_TRACE(c.what);
+        {
+            QSettings s(QStringLiteral("Pictora"), QStringLiteral("Skylift"));
+            s.clear();
+            s.setValue(QStringLiteral("server"), c.written);
+            s.setValue(QStringLiteral("user"), c.user);
+        }
+        ASSERT_TRUE(settingsFiles().contains(secret));
+        SkyliftDialog d(dir.path(), 1);
+        EXPECT_EQ(d.serverEdit->text(), c.server);
+        EXPECT_EQ(d.userEdit->text(), c.expected);
+        EXPECT_FALSE(settingsFiles().contains(secret));
+    }
+
+    // Typed into the dialog, the password goes with this upload only.
+    const QString album = MakeAlbum(dir);
+    SkyliftDialog d(album, 1);
+    d.serverEdit->setText(QStringLiteral("ftp://%1@127.0.0.1:1/x").arg(withPassword));
+    d.userEdit->clear();
+    d.checkButton->click();
+    ASSERT_TRUE(WaitForStep(d)); // nobody listens there
+    EXPECT_FALSE(settingsFiles().contains(secret));
+    SkyliftDialog again(album, 1);
+    EXPECT_EQ(again.serverEdit->text(), QStringLiteral("ftp://127.0.0.1:1/x"));
+    EXPECT_EQ(again.userEdit->text(), QStringLiteral("bob"));
 }

@@ -65,7 +65,7 @@ int StartAndSave(Album& a, CliDialogs& d, const QString& savePath, bool save,
     Button1Click(a, d, pass);
     if (Interrupted()) {
         Err(QStringLiteral("pictora-cli: interrupted\n"));
-        return 130;
+        return InterruptedStatus;
     }
     if (d.closeRequested()) {
         Err(QStringLiteral("pictora-cli: the album was not made\n"));

@@ -79,6 +79,8 @@ private:
 // progress, with every file written whole. A second Ctrl+C ends the process at once.
 void StopOnInterrupt();
 bool Interrupted();
+// The exit status of a run that Ctrl+C stopped, as shells report a process SIGINT ended.
+inline constexpr int InterruptedStatus = 130;
 
 // The number of pictures the folder's scan will find (for the default page count).
 int CountPictures(const QString& folder, bool newerFormats);

@@ -1,8 +1,10 @@
 // pictora-cli publish: sends an album to an FTP, FTPS, SFTP or WebDAV server or an S3-compatible store,
 // only what changed since the last time.
 #include "cli.h"
+#include "cli_dialogs.h"
 
 #include "model/error.h"
+#include "publish/plan_report.h"
 #include "publish/publish_texts.h"
 #include "publish/publisher.h"
 #include "publish/store_keys.h"
@@ -49,6 +51,7 @@ public:
         Err((tty_ ? QStringLiteral("\r\033[K") : QString()) +
             QStringLiteral("%1 (%2): %3\n").arg(file.name).arg(attempt).arg(reason));
     }
+    bool cancelRequested() override { return Interrupted(); }
     void finish() {
         if (tty_) Err(QStringLiteral("\r\033[K"));
     }
@@ -236,32 +239,27 @@ int RunPublish(const QStringList& args) {
         // The album file's own choice, or this run's.
         options.stripLocation = parser.isSet(stripLocation) || contents.stripLocation;
         Publisher publisher(std::move(contents), options);
-        const UploadPlan& plan = publisher.prepare();
+        // Ctrl+C stops the preparing and the sending alike; what was sent by then is reported.
+        StopOnInterrupt();
+        try {
+            publisher.prepare(Interrupted);
+        } catch (const Error&) {
+            if (!Interrupted()) throw;
+            Out(publisher.cancelledSummary().report(lang).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            return InterruptedStatus;
+        }
+        const UploadPlan& plan = publisher.plan();
         for (const QString& w : publisher.warnings())
             Err(w + QLatin1Char('\n'));
         if (!publisher.hadManifest()) Err(Text(Say::NoManifest, lang) + QLatin1Char('\n'));
-        // A folder other than the album file's own is named in the plan itself, before anything goes.
-        if (publisher.album().folderElsewhere)
-            Out(Text(Say::FolderToSend, lang) + QDir::toNativeSeparators(publisher.album().folder) +
-                QLatin1Char('\n'));
-        Out(Text(Say::WillSend, lang) + QString::number(plan.send.size()) + QStringLiteral(" (") +
-            Bytes(plan.bytesToSend, lang) + QStringLiteral(")\n"));
-        if (options.deleteOld && !plan.remove.isEmpty())
-            Out(Text(Say::WillDelete, lang) + QString::number(plan.remove.size()) + QLatin1Char('\n'));
-        // What the photos give away is said before anything goes.
-        const auto& privacy = publisher.privacy();
-        if (!privacy.empty()) {
-            Out(Text(Say::PrivacyFound, lang) + QString::number(privacy.size()) + QLatin1Char('\n'));
-            for (const Publisher::PrivacyNote& p : privacy) {
-                QStringList what;
-                if (p.location) what << Text(Say::PrivacyLocation, lang);
-                if (p.serial) what << Text(Say::PrivacySerial, lang);
-                Out(QStringLiteral("  ! ") + p.name + QStringLiteral(" (") + what.join(QStringLiteral(", ")) +
-                    QStringLiteral(")\n"));
-            }
-            Out(Text(options.stripLocation ? Say::PrivacyStripped : Say::PrivacyKept, lang) +
-                QLatin1Char('\n'));
-        }
+        // What will go and what the photos give away is said before anything goes.
+        const PlanReport report = ReportPlan(publisher);
+        for (const QString& line : report.summary)
+            Out(line + QLatin1Char('\n'));
+        for (const QString& picture : report.pictures)
+            Out(QStringLiteral("  ! ") + picture + QLatin1Char('\n'));
+        if (!report.pictures.isEmpty() && !options.stripLocation)
+            Err(Text(Say::PrivacyHowToStrip, lang) + QLatin1Char('\n'));
         if (parser.isSet(dryRun)) {
             for (std::size_t i : plan.send)
                 Out(QStringLiteral("  + ") + publisher.album().files[i].name + QLatin1Char('\n'));
@@ -276,7 +274,7 @@ int RunPublish(const QStringList& args) {
         const PublishSummary summary = publisher.send(progress);
         progress.finish();
         Out(summary.report(lang).join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        return summary.complete() ? 0 : 1;
+        return Interrupted() ? InterruptedStatus : summary.complete() ? 0 : 1;
     } catch (const Error& e) {
         Err(e.text() + QLatin1Char('\n'));
         return 1;

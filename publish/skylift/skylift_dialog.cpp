@@ -2,6 +2,7 @@
 
 #include "model/error.h"
 #include "model/folderrecord.h"
+#include "publish/plan_report.h"
 #include "publish/publish_texts.h"
 #include "skylift_texts.h"
 #include "ui/accessibility.h"
@@ -35,6 +36,33 @@ const char* kKeychainService = "Pictora Skylift";
 QSettings Settings() {
     // Only the server, folder and user name: never the password.
     return QSettings(QStringLiteral("Pictora"), QStringLiteral("Skylift"));
+}
+
+// A server address as it may be kept: without its login, so no password typed into it ever reaches
+// a file.
+QString KeptAddress(const QString& typed) {
+    return typed.trimmed().isEmpty() ? QString() : AddressWithoutLogin(typed);
+}
+
+// The user name an address typed with user[:password]@ carries; empty for any other.
+QString UserOf(const QString& typed) {
+    const QString address = KeptAddress(typed) == typed.trimmed() ? QString() : typed.trimmed();
+    if (address.isEmpty()) return {};
+    const std::optional<Target> t =
+        ParseTarget(address.contains(QLatin1String("://")) ? address : QStringLiteral("ftp://") + address);
+    return t ? t->user : QString();
+}
+
+// Settings an earlier version wrote with the address as typed, password and all: rewritten without it
+// (its user name goes to the user field when that is empty).
+void CleanRememberedAddress(QSettings& s) {
+    const QString server = s.value(QStringLiteral("server")).toString();
+    const QString kept = KeptAddress(server);
+    if (kept == server) return;
+    if (s.value(QStringLiteral("user")).toString().isEmpty())
+        s.setValue(QStringLiteral("user"), UserOf(server));
+    s.setValue(QStringLiteral("server"), kept);
+    s.sync();
 }
 
 // Reports the engine's progress to the dialog through its event queue, a few times a second at most.
@@ -166,6 +194,7 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     resize(560, 480);
 
     QSettings s = Settings();
+    CleanRememberedAddress(s);
     serverEdit->setText(s.value(QStringLiteral("server")).toString());
     const QString server = serverEdit->text();
     const qsizetype scheme = server.indexOf(QLatin1String("://"));
@@ -305,7 +334,7 @@ void SkyliftDialog::runInWorker(bool sendToo) {
     worker_ = QThread::create([this, publisher, needPlan, sendToo] {
         try {
             if (needPlan) {
-                publisher->prepare();
+                publisher->prepare([this] { return cancel_.load(); });
                 QMetaObject::invokeMethod(
                     this, [this] { showPlan(); }, Qt::QueuedConnection);
             }
@@ -315,7 +344,20 @@ void SkyliftDialog::runInWorker(bool sendToo) {
                 sent_ = true;
             }
         } catch (const pictora::Error& e) {
-            failure_ = e.text();
+            if (sendToo && cancel_) {
+                // Cancelled before anything went: the report of the upload says so.
+                summary_ = publisher->cancelledSummary();
+                sent_ = true;
+            } else {
+                failure_ = e.text();
+            }
+        } catch (const std::bad_alloc&) {
+            failure_ = Text(Say::OutOfMemory, lang_);
+        } catch (const std::exception& e) {
+            // Nothing may leave this thread: the desktop program would end with it.
+            failure_ = Text(Say::Unexpected, lang_) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failure_ = Text(Say::Unexpected, lang_);
         }
     });
     connect(worker_, &QThread::finished, this, &SkyliftDialog::finishStep);
@@ -324,32 +366,12 @@ void SkyliftDialog::runInWorker(bool sendToo) {
 
 void SkyliftDialog::showPlan() {
     planned_ = true;
-    const UploadPlan& plan = publisher_->plan();
-    QString text = plan.send.empty() ? Tr(T::Nothing, lang_)
-                                     : Tr(T::WillSend, lang_)
-                                           .arg(plan.send.size())
-                                           .arg(Bytes(plan.bytesToSend, lang_))
-                                           .arg(plan.unchanged.size());
-    if (deleteBox->isChecked() && !plan.remove.isEmpty())
-        text += QLatin1Char('\n') + Text(Say::WillDelete, lang_) + QString::number(plan.remove.size());
-    // A folder other than the album file's own is named before Send.
-    if (publisher_->album().folderElsewhere)
-        text += QLatin1Char('\n') + Text(Say::FolderToSend, lang_) +
-                QDir::toNativeSeparators(publisher_->album().folder);
-    // What the photos give away is said before Send.
-    const auto& privacy = publisher_->privacy();
-    if (!privacy.empty())
-        text += QLatin1Char('\n') + Text(Say::PrivacyFound, lang_) + QString::number(privacy.size());
-    planLabel->setText(text);
+    const PlanReport report = ReportPlan(*publisher_);
+    planLabel->setText(report.summary.join(QLatin1Char('\n')));
+    for (const QString& picture : report.pictures)
+        reportView->appendPlainText(picture);
     for (const QString& w : publisher_->warnings())
         reportView->appendPlainText(w);
-    for (const Publisher::PrivacyNote& p : privacy) {
-        QStringList what;
-        if (p.location) what << Text(Say::PrivacyLocation, lang_);
-        if (p.serial) what << Text(Say::PrivacySerial, lang_);
-        reportView->appendPlainText(p.name + QStringLiteral(" (") + what.join(QStringLiteral(", ")) +
-                                    QLatin1Char(')'));
-    }
     for (const QString& m : publisher_->album().missing)
         reportView->appendPlainText(Text(Say::MissingFile, lang_) + m);
 }
@@ -364,6 +386,7 @@ void SkyliftDialog::finishStep() {
         planLabel->clear();
         reportView->setPlainText(failure_);
     } else if (sent_) {
+        if (!planned_) planLabel->clear(); // stopped before the plan was made
         // A second upload must look at the server again.
         planned_ = false;
         reportView->appendPlainText(summary_.report(lang_).join(QLatin1Char('\n')));
@@ -394,18 +417,19 @@ void SkyliftDialog::reject() {
 }
 
 QString SkyliftDialog::keychainKey() const {
-    return userEdit->text() + QLatin1Char('@') + serverEdit->text().trimmed();
+    return userEdit->text() + QLatin1Char('@') + KeptAddress(serverEdit->text());
 }
 
 void SkyliftDialog::rememberSettings() {
     QSettings s = Settings();
-    s.setValue(QStringLiteral("server"), serverEdit->text().trimmed());
+    s.setValue(QStringLiteral("server"), KeptAddress(serverEdit->text()));
     s.setValue(QStringLiteral("kind"), kindBox->currentData());
     s.setValue(QStringLiteral("endpoint"), endpointEdit->text().trimmed());
     s.setValue(QStringLiteral("region"), regionEdit->text().trimmed());
     s.setValue(QStringLiteral("pathStyle"), pathStyleBox->isChecked());
     s.setValue(QStringLiteral("folder"), folderEdit->text());
-    s.setValue(QStringLiteral("user"), userEdit->text());
+    s.setValue(QStringLiteral("user"),
+               userEdit->text().isEmpty() ? UserOf(serverEdit->text()) : userEdit->text());
     s.setValue(QStringLiteral("remember"), rememberBox->isChecked());
     s.setValue(QStringLiteral("stripLocation"), stripBox->isChecked());
     if (rememberBox->isChecked() && !passwordEdit->text().isEmpty()) {

@@ -22,8 +22,6 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Отмена", "Cancel"},
     {"Закрыть", "Close"},
     {"Соединение с сервером...", "Connecting to the server..."},
-    {"Будет отправлено файлов: %1 (%2); без изменений: %3.", "Files to send: %1 (%2); unchanged: %3."},
-    {"Все файлы уже на сервере.", "Every file is already on the server."},
     {"Удалить на сервере старые файлы альбома", "Delete the album's old files on the server"},
     {"Файл:", "File:"},
     {"Всего:", "Total:"},

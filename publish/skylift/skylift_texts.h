@@ -19,8 +19,6 @@ enum class T {
     Cancel,
     Close,
     Checking,
-    WillSend,
-    Nothing,
     DeleteOld,
     FileProgress,
     TotalProgress,

@@ -172,12 +172,20 @@ void RowOnWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width, bool pre
     }
 }
 
-ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyLong) {
-    box = std::max(box, 1);
-    if (source.size > MaxHeifFileBytes) return {};
+} // namespace
+
+void InitHeif() {
     // libheif sets itself up on first use, which the pass's threads would otherwise race to do.
     static std::once_flag initialised;
     std::call_once(initialised, [] { heif_init(nullptr); });
+}
+
+namespace {
+
+ThumbnailPicture Decode(Source& source, int box, MemoryBudget* budget, int copyLong) {
+    box = std::max(box, 1);
+    if (source.size > MaxHeifFileBytes) return {};
+    InitHeif();
     const HeifPtr<heif_context> context(heif_context_alloc());
     if (!context) return {};
     heif_context_set_maximum_image_size_limit(context.get(), MaxHeifSide);

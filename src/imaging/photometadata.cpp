@@ -1,6 +1,7 @@
 #include "imaging/photometadata.h"
 
 #include "imaging/filebytes.h"
+#include "imaging/heifreader.h"
 #include "imaging/jpegsegments.h"
 
 #include <QStringDecoder>
@@ -207,6 +208,7 @@ bool IsHeifData(QByteArrayView start) {
 
 std::optional<std::vector<HeifMetadataItem>> HeifMetadataItems(QByteArrayView file, bool everyImage) {
     if (!IsHeifData(file)) return std::nullopt;
+    InitHeif();
     std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
     if (!context) return std::nullopt;
     if (heif_context_read_from_memory_without_copy(context.get(), file.data(),

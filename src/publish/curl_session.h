@@ -10,6 +10,11 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace pictora::publish {
 
 // Bytes read and sent at a time: fewer, larger blocks cost less on a fast line.
@@ -56,27 +61,45 @@ public:
 
     // Resets the handle for a new request to url (keeping the connection) with the settings every
     // request has: no signals, no trace (it would show the login), timeouts, replies discarded.
-    void prepare(const QString& url, const Connection& connection);
-    // Runs the prepared request. The loop is ours rather than curl_easy_perform's: between an FTP
-    // reply and the data connection it opens, libcurl can be left with nothing to wait on but its
-    // one-second poll, which cost a second on every other file; a short poll keeps it moving.
-    CURLcode run();
+    // deadline: the most the whole request may take (zero: as long as it keeps moving).
+    void prepare(const QString& url, const Connection& connection,
+                 std::chrono::milliseconds deadline = std::chrono::milliseconds::zero());
+    // Runs the prepared request, first waiting out a pause the connection's retry policy asks for
+    // (cancelled by the request's progress saying so). The loop is ours rather than
+    // curl_easy_perform's: between an FTP reply and the data connection it opens, libcurl can be
+    // left with nothing to wait on but its one-second poll, which cost a second on every other file;
+    // a short poll keeps it moving. It also keeps the request within its bounds: one that moves
+    // fewer than the connection's minRate bytes a second over its stallTimeout, or outlasts its
+    // deadline, ends with CURLE_OPERATION_TIMEDOUT and timedOut().
+    CURLcode run(const Progress* progress = nullptr);
+    // Whether the last request was ended by its bounds rather than by libcurl.
+    bool timedOut() const { return timedOut_; }
+    // The failure a request's result means (Failure::Slow when its bounds ended it).
+    Failure failureOf(CURLcode rc, long reply) const;
     // libcurl's own words on the last failure.
     QString errorText(CURLcode rc) const;
 
     CURL* curl = nullptr;
 
 private:
+    // Whether the request, started at start, is still within its bounds; keeps what it needs.
+    bool withinBounds(std::chrono::steady_clock::time_point start);
+
     CURLM* multi_ = nullptr;
     char errors_[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<RetryPolicy> retry_;
+    std::chrono::milliseconds deadline_{};
+    std::chrono::seconds window_{30};
+    qint64 minRate_ = 0;
+    // Bytes moved so far, sampled a few times a second, as far back as the window reaches.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, qint64>> samples_;
+    bool timedOut_ = false;
 };
+
+// The deadline of sending size bytes: connecting, then the whole at the slowest rate allowed.
+std::chrono::milliseconds UploadDeadline(const Connection& connection, qint64 size);
 
 // Sends bytes under name through a folder's upload().
 void UploadBytesThrough(RemoteFolder& folder, const QByteArray& bytes, const QString& name);
 
-} // namespace pictora::publish
-
-namespace pictora::publish {
-// The FTP, FTPS and SFTP folder.
-std::unique_ptr<RemoteFolder> OpenFileTransfer(const Target& target, const Connection& connection);
 } // namespace pictora::publish

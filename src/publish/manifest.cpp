@@ -77,12 +77,13 @@ QByteArray Sha256::hex() {
     return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex();
 }
 
-QByteArray HashFile(const QString& path) {
+QByteArray HashFile(const QString& path, const std::function<bool()>& cancelled) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
     Sha256 h;
     QByteArray buffer(1 << 18, Qt::Uninitialized);
     for (;;) {
+        if (cancelled && cancelled()) return {};
         const qint64 n = f.read(buffer.data(), buffer.size());
         if (n < 0) return {};
         if (n == 0) break;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,8 +54,9 @@ private:
     void* ctx_;
 };
 
-// The SHA-256 of a file's contents (hexadecimal); empty when it cannot be read.
-QByteArray HashFile(const QString& path);
+// The SHA-256 of a file's contents (hexadecimal); empty when it cannot be read, or when cancelled
+// (asked between blocks) says yes.
+QByteArray HashFile(const QString& path, const std::function<bool()>& cancelled = {});
 
 // The remote folders' files that an upload found, by name relative to the album folder.
 using Listing = QHash<QString, qint64>; // name -> size

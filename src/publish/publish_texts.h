@@ -48,13 +48,19 @@ enum class Say {
     FolderToSend,           // + the folder whose files go, when it is not beside the album file
     PasswordInAddress,      // warning: a password written in the address
     PrivacyFound,           // + how many pictures carry a GPS position or a camera serial number
-    PrivacyStripped,        // they go without
-    PrivacyKept,            // they go as they are (how to send them without)
+    PrivacyStripped,        // every picture goes with only what is safe
+    PrivacyKept,            // they go as they are
     PrivacyLocation,        // "GPS position"
     PrivacySerial,          // "serial number"
-    NotCleaned,             // + a picture whose location could not be removed: not sent
+    NotCleaned,             // + a picture whose metadata could not be removed safely: not sent
     CredentialsUnreadable,  // + the credentials file (and profile) that gave no keys
     NoStoreKeys,            // an s3:// target without keys: where they may come from
+    PrivacyHowToStrip,      // how pictora-cli sends them without
+    OutOfMemory,            // (+ ": " and the file that could not go for want of it)
+    Unexpected,             // (+ ": " and what was met: a fault of the program, not of the file)
+    ServerTooSlow,          // + what was asked for, then the bound it broke
+    ReplyTooDeep,           // + the folder whose listing is nested deeper than any real one
+    ListingEndless,         // + the folder whose listing's pages never end
     Count_
 };
 

@@ -3,6 +3,7 @@
 #include "imaging/privacy.h"
 #include "model/error.h"
 #include "publish/publish_texts.h"
+#include "publish/retry_policy.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace pictora::publish {
@@ -25,12 +27,36 @@ constexpr qsizetype ManifestEvery = 50;
 constexpr int SpareFolders = 8;
 constexpr qint64 ProgressStep = 256 * 1024;
 
-// A photo without its location, serial numbers and maker notes; nothing when it cannot be read or
+// The whole of a file that is open for reading; Error naming it, with the system's reason, when it
+// cannot be read.
+QByteArray ReadWhole(QIODevice& in, const QString& path, int lang) {
+    QByteArray bytes = in.readAll();
+    if (auto* file = qobject_cast<QFile*>(&in); file && file->error() != QFile::NoError)
+        throw Error(Text(Say::FileFailed, lang) + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+                    file->errorString());
+    return bytes;
+}
+
+// The file, opened for reading; Error naming it, with the system's reason, when it cannot be.
+std::unique_ptr<QFile> OpenLocal(const QString& path, int lang) {
+    auto f = std::make_unique<QFile>(path);
+    // libcurl asks for large blocks, which need no buffer of Qt's in between.
+    if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw Error(Text(Say::FileFailed, lang) + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+                    f->errorString());
+    return f;
+}
+
+// A picture with only the metadata known to be safe; Error saying why when it cannot be read or
 // cleaned safely.
-std::optional<QByteArray> StrippedFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return StripPrivacy(f.readAll());
+QByteArray Stripped(QIODevice& in, const AlbumFile& file, int lang) {
+    std::optional<QByteArray> clean = StripPrivacy(ReadWhole(in, file.path, lang));
+    if (!clean) throw Error(Text(Say::NotCleaned, lang) + file.name);
+    return std::move(*clean);
+}
+
+void StopIfCancelled(const CancelCheck& cancelled, int lang) {
+    if (cancelled && cancelled()) throw Error(Text(Say::Cancelled, lang));
 }
 
 QByteArray Sha256Of(const QByteArray& bytes) {
@@ -77,6 +103,12 @@ QString Publisher::explain(const TransferError& e) const {
         return Text(Say::ServerRefused, lang) + e.name() + server;
     case Failure::TooLarge:
         return Text(Say::ListingTooLarge, lang) + e.name() + server;
+    case Failure::Slow:
+        return Text(Say::ServerTooSlow, lang) + e.name() + server;
+    case Failure::TooDeep:
+        return Text(Say::ReplyTooDeep, lang) + e.name() + server;
+    case Failure::Endless:
+        return Text(Say::ListingEndless, lang) + e.name() + server;
     case Failure::Local:
     case Failure::NotFound:
         break;
@@ -87,6 +119,9 @@ QString Publisher::explain(const TransferError& e) const {
 Publisher::Publisher(AlbumContents album, PublishOptions options)
     : album_(std::move(album)), options_(std::move(options)) {
     options_.jobs = std::clamp(options_.jobs, 1, PublishOptions::MaxJobs);
+    // One policy for every connection of the upload: when one backs off, all do.
+    if (!options_.connection.retry)
+        options_.connection.retry = std::make_shared<RetryPolicy>(options_.attempts, options_.retryPauseMs);
     const int lang = options_.lang;
     for (const QString& name : album_.linkedOut)
         warnings_ << Text(Say::LinkLeadsOut, lang) + name;
@@ -98,7 +133,15 @@ Publisher::Publisher(AlbumContents album, PublishOptions options)
 
 Publisher::~Publisher() = default;
 
-const UploadPlan& Publisher::prepare() {
+const UploadPlan& Publisher::prepare(const CancelCheck& cancelled) {
+    readServerState(cancelled);
+    stampFiles(cancelled);
+    decidePlan();
+    return plan_;
+}
+
+// Logs in and reads the manifest and the listings of the album's own folders.
+void Publisher::readServerState(const CancelCheck& cancelled) {
     const int lang = options_.lang;
     remote_ = OpenRemote(options_.target, options_.connection);
     const QStringList folders = FoldersOf(album_.files);
@@ -119,12 +162,18 @@ const UploadPlan& Publisher::prepare() {
         }
         // Only the album's own folders: what a manifest names elsewhere is never looked at.
         listing_.clear();
-        for (const QString& folder : folders)
+        for (const QString& folder : folders) {
+            StopIfCancelled(cancelled, lang);
             if (const std::optional<Listing> l = remote_->list(folder)) listing_.insert(*l);
+        }
     } catch (const TransferError& e) {
         throw Error(explain(e));
     }
+}
 
+// The size and hash each file goes out with, and what its picture gives away.
+void Publisher::stampFiles(const CancelCheck& cancelled) {
+    const int lang = options_.lang;
     // A file's hash is needed now only when the server may hold it already; the others are hashed
     // as they go out. What an earlier run learnt of an unchanged file is not worked out again.
     if (options_.useLocalHashes) hashes_ = LocalHashes::Load(album_.folder);
@@ -136,6 +185,7 @@ const UploadPlan& Publisher::prepare() {
     privacy_.clear();
     notCleaned_.clear();
     for (std::size_t i = 0; i < n; ++i) {
+        StopIfCancelled(cancelled, lang);
         AlbumFile& f = album_.files[i];
         local_[i] = StampOf(f.path);
         const LocalStamp here = local_[i].value_or(LocalStamp{-1, -1});
@@ -148,14 +198,17 @@ const UploadPlan& Publisher::prepare() {
             }
             marks_[i] = plain.marks;
             if (plain.marks > 0) privacy_.push_back({f.name, (plain.marks & 1) != 0, (plain.marks & 2) != 0});
-            // Every photo, not only those found out: maker notes keep serial numbers no reader finds.
+            // Every picture, not only those found out: what is kept is what is known to be safe.
             if (options_.stripLocation) {
                 LocalHashes::Known clean = hashes_.find(f.name, SentForm::WithoutPrivacy, here);
+                QString why;
                 if (clean.sha256.isEmpty() || clean.size < 0) {
-                    const std::optional<QByteArray> stripped = StrippedFile(f.path);
-                    if (stripped) {
-                        clean = {Sha256Of(*stripped), stripped->size(), plain.marks};
+                    try {
+                        const QByteArray stripped = Stripped(*OpenLocal(f.path, lang), f, lang);
+                        clean = {Sha256Of(stripped), stripped.size(), plain.marks};
                         if (local_[i]) hashes_.put(f.name, SentForm::WithoutPrivacy, here, clean);
+                    } catch (const Error& e) {
+                        why = e.text();
                     }
                 }
                 if (!clean.sha256.isEmpty()) {
@@ -164,8 +217,9 @@ const UploadPlan& Publisher::prepare() {
                     stamps_[i] = {clean.size, clean.sha256};
                     continue;
                 }
-                // Cannot be cleaned: one that gives nothing away goes as it is, the others not at all.
-                if (plain.marks > 0) notCleaned_ << f.name;
+                // Cannot be cleaned: what it holds is not known to be safe, so it stays at home.
+                notCleaned_ << f.name;
+                warnings_ << why;
             }
         }
         stamps_[i].size = f.size;
@@ -178,196 +232,295 @@ const UploadPlan& Publisher::prepare() {
         const auto known = manifest_->constFind(f.name);
         if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size)
             continue;
-        stamps_[i].sha256 = HashFile(f.path);
+        stamps_[i].sha256 = HashFile(f.path, cancelled);
+        StopIfCancelled(cancelled, lang);
         if (local_[i] && !stamps_[i].sha256.isEmpty())
             hashes_.put(f.name, SentForm::AsItIs, here, {stamps_[i].sha256, f.size, plain.marks});
     }
+}
+
+void Publisher::decidePlan() {
     plan_ = PlanUpload(album_.files, stamps_, manifest_, listing_, options_.deleteOld);
-    for (const QString& name : notCleaned_)
-        warnings_ << Text(Say::NotCleaned, lang) + name;
     if (!notCleaned_.isEmpty()) {
         std::erase_if(plan_.send, [&](std::size_t i) {
             if (!notCleaned_.contains(album_.files[i].name)) return false;
             plan_.bytesToSend -= album_.files[i].size;
             return true;
         });
+        // What the server holds of it from an earlier run is not what was asked for now.
+        std::erase_if(plan_.unchanged,
+                      [&](std::size_t i) { return notCleaned_.contains(album_.files[i].name); });
     }
-    return plan_;
 }
 
-// The state of one send(): shared by the connections that send and the thread that reports.
-struct Publisher::Run {
+// What a connection tells the reporting thread.
+struct Publisher::RunEvent {
     enum class Kind { Started, Progress, Sent, Failed, Retrying, NotSent };
-    struct Event {
-        Kind kind;
-        std::size_t job;  // index into plan_.send
-        qint64 bytes = 0; // Progress: sent of the file; Sent: its size; Retrying: the attempt
-        QString text = {};
-        Failure failure = Failure::Local;
-    };
+    Kind kind;
+    std::size_t job;  // index into plan_.send
+    qint64 bytes = 0; // Progress: sent of the file; Sent: its size; Retrying: the attempt
+    QString text = {};
+    Failure failure = Failure::Local;
+    FileStamp stamp = {}; // Sent: what went out
+};
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Event> events;
-    std::size_t next = 0; // the next job to hand out
-    int running = 0;      // connections still at work
-    bool stop = false;    // no new file is started
+// The state of one send(), shared by the connections that send and the thread that reports. Each
+// lock sits with the fields it guards; what the connections read besides is not written while they
+// run.
+struct Publisher::Run {
+    using Kind = RunEvent::Kind;
+    using Event = RunEvent;
+
+    explicit Run(std::size_t count) : count(count) {}
+    const std::size_t count; // files to send
+
+    // Files handed out and news told back: the reporting thread waits on wake for either.
+    struct {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::size_t next = 0; // the next job to hand out
+        int running = 0;      // connections still at work
+        bool stop = false;    // no new file is started
+        bool broken = false;  // a connection ended on something it could not even report
+        std::deque<Event> events;
+    } board;
+
+    // What the server holds as far as we know.
+    struct {
+        std::mutex mutex;
+        Manifest files;
+        qsizetype sentCount = 0;
+    } known;
+
+    std::mutex manifestUpload; // one interim manifest goes out at a time
     std::atomic<bool> cancel{false};
-    QString stopReason;
-    Manifest known; // what the server holds as far as we know
-    qsizetype sentCount = 0;
-    std::mutex manifestMutex; // one interim manifest at a time
 
+    // The next file for a connection; none when every file is out or the run stops.
+    std::optional<std::size_t> take() {
+        std::lock_guard lock(board.mutex);
+        if (board.stop || cancel || board.next >= count) return std::nullopt;
+        return board.next++;
+    }
     void post(Event e) {
         {
-            std::lock_guard lock(mutex);
-            events.push_back(std::move(e));
+            std::lock_guard lock(board.mutex);
+            board.events.push_back(std::move(e));
         }
-        wake.notify_all();
+        board.wake.notify_all();
+    }
+    void stopAll(bool broke = false) {
+        std::lock_guard lock(board.mutex);
+        board.stop = true;
+        board.broken = board.broken || broke;
+    }
+    void connectionDone() noexcept {
+        {
+            std::lock_guard lock(board.mutex);
+            --board.running;
+        }
+        board.wake.notify_all();
+    }
+    // Whatever the server holds under the name now, it is not what we know of it.
+    void forget(const QString& name) {
+        std::lock_guard lock(known.mutex);
+        known.files.remove(name);
+    }
+    // Records what arrived; every ManifestEvery files, the manifest to put up now, so that a long
+    // upload that breaks off later need not start again from the beginning.
+    std::optional<Manifest> arrived(const QString& name, const FileStamp& stamp) {
+        std::lock_guard lock(known.mutex);
+        known.files.insert(name, stamp);
+        if (++known.sentCount % ManifestEvery != 0) return std::nullopt;
+        return known.files;
     }
 };
 
-std::vector<std::thread> Publisher::sendFiles(Run& run) {
-    const std::size_t count = plan_.send.size();
-    auto worker = [this, &run, count](RemoteFolder* given) {
-        std::unique_ptr<RemoteFolder> own;
-        RemoteFolder* remote = given;
-        for (;;) {
-            std::size_t job;
-            {
-                std::lock_guard lock(run.mutex);
-                if (run.stop || run.cancel || run.next >= count) break;
-                job = run.next++;
-            }
-            const std::size_t index = plan_.send[job];
-            const AlbumFile& file = album_.files[index];
-            run.post({Run::Kind::Started, job});
+Outgoing Publisher::readAndStep(std::size_t index) const {
+    const int lang = options_.lang;
+    const AlbumFile& file = album_.files[index];
+    Outgoing out{file, OpenLocal(file.path, lang)};
+    // Cleaned again as it goes: the file may have changed since the plan.
+    if (forms_[index] == SentForm::WithoutPrivacy) {
+        auto cleaned = std::make_unique<QBuffer>();
+        cleaned->setData(Stripped(*out.data, file, lang));
+        cleaned->open(QIODevice::ReadOnly);
+        out.data = std::move(cleaned);
+    }
+    for (const SendStep& step : options_.steps)
+        step(out);
+    return out;
+}
+
+std::optional<Manifest> Publisher::sendOneFile(Run& run, std::size_t job, std::unique_ptr<RemoteFolder>& own,
+                                               RemoteFolder*& remote) {
+    const int lang = options_.lang;
+    const std::size_t index = plan_.send[job];
+    const AlbumFile& file = album_.files[index];
+    run.post({Run::Kind::Started, job});
+    // Every failure of this file ends here as its reason, whatever was thrown.
+    auto failed = [&](const QString& reason) {
+        run.forget(file.name);
+        run.post({Run::Kind::Failed, job, 0, reason, Failure::Local});
+        return std::nullopt;
+    };
+    for (int attempt = 1;; ++attempt) {
+        try {
             if (!remote) {
                 own = OpenRemote(options_.target, options_.connection);
                 remote = own.get();
             }
-            for (int attempt = 1;; ++attempt) {
-                QFile plainFile(file.path);
-                QBuffer cleaned;
-                QIODevice& source = forms_[index] == SentForm::WithoutPrivacy
-                                        ? static_cast<QIODevice&>(cleaned)
-                                        : static_cast<QIODevice&>(plainFile);
-                // The file is opened again for every try: what went out before is gone. libcurl asks
-                // for large blocks, which need no buffer of Qt's in between.
-                bool opened = false;
-                if (forms_[index] == SentForm::WithoutPrivacy) {
-                    // Cleaned again as it goes: the file may have changed since the plan.
-                    if (const std::optional<QByteArray> stripped = StrippedFile(file.path)) {
-                        cleaned.setData(*stripped);
-                        opened = cleaned.open(QIODevice::ReadOnly);
-                    }
-                } else {
-                    opened = plainFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            // Opened again for every try: what went out before is gone.
+            Outgoing out = readAndStep(index);
+            const bool hashing = stamps_[index].sha256.isEmpty() || forms_[index] != SentForm::AsItIs ||
+                                 !options_.steps.empty();
+            Sha256 hash;
+            const RemoteFolder::Sink sink = [&](const char* data, qint64 n) { hash.add(data, n); };
+            // Reported every quarter megabyte: often enough for a bar, rarely enough to cost nothing.
+            qint64 reported = 0;
+            const Progress progress = [&](qint64 sent) {
+                if (sent - reported >= ProgressStep || (sent == file.size && sent != reported)) {
+                    reported = sent;
+                    run.post({Run::Kind::Progress, job, sent});
                 }
-                if (!opened) {
-                    run.post({Run::Kind::Failed, job, 0,
-                              Text(Say::FileFailed, options_.lang) + QDir::toNativeSeparators(file.path) +
-                                  (plainFile.error() != QFile::NoError
-                                       ? QStringLiteral(": ") + plainFile.errorString()
-                                       : QString()),
-                              Failure::Local});
-                    break;
-                }
-                const bool hashing =
-                    stamps_[index].sha256.isEmpty() || forms_[index] == SentForm::WithoutPrivacy;
-                Sha256 hash;
-                const RemoteFolder::Sink sink = [&](const char* data, qint64 n) { hash.add(data, n); };
-                // Reported every quarter megabyte: often enough for a bar, rarely enough to cost nothing.
-                qint64 reported = 0;
-                const Progress progress = [&](qint64 sent) {
-                    if (sent - reported >= ProgressStep || (sent == file.size && sent != reported)) {
-                        reported = sent;
-                        run.post({Run::Kind::Progress, job, sent});
-                    }
-                    return !run.cancel.load();
-                };
-                try {
-                    remote->upload(source, file.name, progress, hashing ? sink : RemoteFolder::Sink());
-                    FileStamp stamp{source.size(), hashing ? hash.hex() : stamps_[index].sha256};
-                    Manifest snapshot;
-                    bool interim = false;
-                    {
-                        std::lock_guard lock(run.mutex);
-                        stamps_[index] = stamp;
-                        run.known.insert(file.name, stamp);
-                        // A long upload that breaks off later need not start again from the beginning.
-                        interim = ++run.sentCount % ManifestEvery == 0;
-                        if (interim) snapshot = run.known;
-                    }
-                    run.post({Run::Kind::Sent, job, file.size});
-                    if (interim) {
-                        std::lock_guard lock(run.manifestMutex);
-                        try {
-                            remote->uploadBytes(WriteManifest(snapshot), QLatin1String(ManifestName));
-                        } catch (const TransferError&) {
-                            // the next file will meet the same trouble and report it
-                        }
-                    }
-                    break;
-                } catch (const TransferError& e) {
-                    {
-                        // Whatever the server holds under the name now, it is not what we know of it.
-                        std::lock_guard lock(run.mutex);
-                        run.known.remove(file.name);
-                    }
-                    Failure f = e.failure();
-                    if (f == Failure::NotFound) f = Failure::NoFolder; // a folder that could not be made
-                    if (f == Failure::Cancelled) {
-                        run.post({Run::Kind::NotSent, job, 0, {}, f});
-                        break;
-                    }
-                    // Only a passing trouble is worth another try.
-                    if (!IsTransient(f) || attempt >= options_.attempts) {
-                        if (StopsUpload(f) || IsTransient(f)) {
-                            // The server is gone or will not have us: no connection starts another file.
-                            std::lock_guard lock(run.mutex);
-                            run.stop = true;
-                        }
-                        const TransferError shown(f, e.code(), e.detail(), e.name());
-                        run.post({Run::Kind::Failed, job, 0, explain(shown), f});
-                        break;
-                    }
-                    run.post({Run::Kind::Retrying, job, attempt, explain(e), f});
-                    QThread::msleep(static_cast<unsigned long>(options_.retryPauseMs * attempt));
-                    if (run.cancel) {
-                        run.post({Run::Kind::NotSent, job, 0, {}, Failure::Cancelled});
-                        break;
-                    }
-                }
+                return !run.cancel.load();
+            };
+            remote->upload(*out.data, file.name, progress, hashing ? sink : RemoteFolder::Sink());
+            const FileStamp stamp{out.data->size(), hashing ? hash.hex() : stamps_[index].sha256};
+            std::optional<Manifest> interim = run.arrived(file.name, stamp);
+            run.post({Run::Kind::Sent, job, file.size, {}, Failure::Local, stamp});
+            return interim;
+        } catch (const TransferError& e) {
+            run.forget(file.name);
+            Failure f = e.failure();
+            if (f == Failure::NotFound) f = Failure::NoFolder; // a folder that could not be made
+            if (f == Failure::Cancelled) {
+                run.post({Run::Kind::NotSent, job, 0, {}, f});
+                return std::nullopt;
+            }
+            const TransferError shown(f, e.code(), e.detail(), e.name(), e.retryAfter());
+            // Only a passing trouble is worth another try; the next request waits the pause out.
+            if (!options_.connection.retry->retries(attempt, shown)) {
+                // The server is gone or will not have us: no connection starts another file.
+                if (StopsUpload(f) || IsTransient(f)) run.stopAll();
+                run.post({Run::Kind::Failed, job, 0, explain(shown), f});
+                return std::nullopt;
+            }
+            run.post({Run::Kind::Retrying, job, attempt, explain(e), f});
+            if (run.cancel) {
+                run.post({Run::Kind::NotSent, job, 0, {}, Failure::Cancelled});
+                return std::nullopt;
+            }
+        } catch (const Error& e) {
+            return failed(e.text());
+        } catch (const std::bad_alloc&) {
+            return failed(Text(Say::OutOfMemory, lang));
+        } catch (const std::exception& e) {
+            return failed(Text(Say::Unexpected, lang) + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            return failed(Text(Say::Unexpected, lang));
+        }
+    }
+}
+
+void Publisher::sendFiles(Run& run, RemoteFolder* given) noexcept {
+    try {
+        std::unique_ptr<RemoteFolder> own;
+        RemoteFolder* remote = given;
+        while (const std::optional<std::size_t> job = run.take()) {
+            const std::optional<Manifest> interim = sendOneFile(run, *job, own, remote);
+            if (!interim) continue;
+            std::lock_guard lock(run.manifestUpload);
+            try {
+                remote->uploadBytes(WriteManifest(*interim), QLatin1String(ManifestName));
+            } catch (const TransferError&) {
+                // the next file will meet the same trouble and report it
             }
         }
-        {
-            std::lock_guard lock(run.mutex);
-            --run.running;
-        }
-        run.wake.notify_all();
-    };
+    } catch (...) {
+        // Not even the failure could be told (no memory left for it): the run stops and says so.
+        run.stopAll(true);
+    }
+    run.connectionDone();
+}
 
-    const int jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(options_.jobs), count));
-    run.running = jobs;
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j)
-        threads.emplace_back(worker, j == 0 ? remote_.get() : nullptr);
-    return threads;
+// What the reporting thread has made of the connections' news so far.
+struct Publisher::Tally {
+    explicit Tally(std::size_t count) : inFlight(count, 0), reported(count, false), stamps(count) {}
+    std::vector<qint64> inFlight;                 // bytes of the files going out now
+    std::vector<bool> reported;                   // files whose outcome is known
+    std::vector<std::optional<FileStamp>> stamps; // of the files that arrived
+    qint64 done = 0;                              // bytes of the files finished, sent or not
+    int started = 0;
+    // The whole upload's bytes so far: finished files and what the others have sent of theirs. Shown
+    // never to go back, though a file that is tried again starts over.
+    qint64 shown = 0;
+    qint64 overall(qint64 total) {
+        qint64 all = done;
+        for (qint64 b : inFlight)
+            all += b;
+        shown = std::max(shown, std::min(all, total));
+        return shown;
+    }
+};
+
+void Publisher::report(RunEvent& e, Tally& t, PublishObserver& observer, PublishSummary& s) {
+    const AlbumFile& file = album_.files[plan_.send[e.job]];
+    const int count = static_cast<int>(plan_.send.size());
+    switch (e.kind) {
+    case Run::Kind::Started:
+        observer.fileStarted(file, ++t.started, count);
+        break;
+    case Run::Kind::Progress:
+        t.inFlight[e.job] = std::min(e.bytes, file.size);
+        observer.progress(t.inFlight[e.job], file.size, t.overall(plan_.bytesToSend), plan_.bytesToSend);
+        break;
+    case Run::Kind::Sent:
+        t.inFlight[e.job] = 0;
+        t.done += file.size;
+        t.reported[e.job] = true;
+        t.stamps[e.job] = e.stamp;
+        s.sent << file.name;
+        s.bytesSent += file.size;
+        observer.progress(file.size, file.size, t.overall(plan_.bytesToSend), plan_.bytesToSend);
+        observer.fileSent(file);
+        break;
+    case Run::Kind::Failed:
+        t.inFlight[e.job] = 0;
+        t.done += file.size;
+        t.reported[e.job] = true;
+        s.failed << file.name + QStringLiteral(": ") + e.text;
+        observer.fileFailed(file, e.text);
+        if ((StopsUpload(e.failure) || IsTransient(e.failure)) && s.stopReason.isEmpty())
+            s.stopReason = e.text;
+        break;
+    case Run::Kind::Retrying:
+        t.inFlight[e.job] = 0;
+        observer.retrying(file, static_cast<int>(e.bytes), e.text);
+        break;
+    case Run::Kind::NotSent:
+        t.inFlight[e.job] = 0;
+        t.reported[e.job] = true;
+        s.cancelled = true;
+        s.notSent << file.name;
+        break;
+    }
 }
 
 PublishSummary Publisher::send(PublishObserver& observer) {
     PublishSummary s;
     s.missing = album_.missing;
+    s.notCleaned = notCleaned_;
     QElapsedTimer clock;
     clock.start();
     for (std::size_t i : plan_.unchanged)
         s.unchanged << album_.files[i].name;
 
-    Run run;
+    const std::size_t count = plan_.send.size();
+    Run run(count);
     if (manifest_)
         for (auto it = manifest_->begin(); it != manifest_->end(); ++it)
-            if (listing_.value(it.key(), -1) == it->size) run.known.insert(it.key(), *it);
+            if (listing_.value(it.key(), -1) == it->size) run.known.files.insert(it.key(), *it);
 
     for (const QString& part : plan_.leftovers)
         try {
@@ -376,86 +529,57 @@ PublishSummary Publisher::send(PublishObserver& observer) {
             // a leftover that stays does no harm
         }
 
-    const std::size_t count = plan_.send.size();
-    std::vector<qint64> inFlight(count, 0);
-    std::vector<bool> reported(count, false);
-    qint64 done = 0; // bytes of the files finished, sent or not
-    int started = 0;
-    // The whole upload's bytes so far: finished files and what the others have sent of theirs. Shown
-    // never to go back, though a file that is tried again starts over.
-    qint64 shown = 0;
-    auto overall = [&] {
-        qint64 all = done;
-        for (qint64 b : inFlight)
-            all += b;
-        shown = std::max(shown, std::min(all, plan_.bytesToSend));
-        return shown;
-    };
-    std::vector<std::thread> connections = sendFiles(run);
-    std::unique_lock lock(run.mutex);
-    for (;;) {
-        run.wake.wait_for(lock, std::chrono::milliseconds(100),
-                          [&] { return !run.events.empty() || run.running == 0; });
-        std::deque<Run::Event> events;
-        events.swap(run.events);
-        const bool finished = run.running == 0;
-        lock.unlock();
-        for (Run::Event& e : events) {
-            const AlbumFile& file = album_.files[plan_.send[e.job]];
-            switch (e.kind) {
-            case Run::Kind::Started:
-                observer.fileStarted(file, ++started, static_cast<int>(count));
-                break;
-            case Run::Kind::Progress:
-                inFlight[e.job] = std::min(e.bytes, file.size);
-                observer.progress(inFlight[e.job], file.size, overall(), plan_.bytesToSend);
-                break;
-            case Run::Kind::Sent:
-                inFlight[e.job] = 0;
-                done += file.size;
-                reported[e.job] = true;
-                s.sent << file.name;
-                s.bytesSent += file.size;
-                observer.progress(file.size, file.size, overall(), plan_.bytesToSend);
-                observer.fileSent(file);
-                break;
-            case Run::Kind::Failed:
-                inFlight[e.job] = 0;
-                done += file.size;
-                reported[e.job] = true;
-                s.failed << file.name + QStringLiteral(": ") + e.text;
-                observer.fileFailed(file, e.text);
-                if ((StopsUpload(e.failure) || IsTransient(e.failure)) && s.stopReason.isEmpty())
-                    s.stopReason = e.text;
-                break;
-            case Run::Kind::Retrying:
-                inFlight[e.job] = 0;
-                observer.retrying(file, static_cast<int>(e.bytes), e.text);
-                break;
-            case Run::Kind::NotSent:
-                inFlight[e.job] = 0;
-                reported[e.job] = true;
+    Tally tally(count);
+    {
+        const int jobs =
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(options_.jobs), count));
+        run.board.running = jobs;
+        // Whatever happens here, the connections are stopped and waited for before run goes.
+        std::vector<std::jthread> connections;
+        struct StopFirst {
+            Run& run;
+            ~StopFirst() { run.cancel = true; }
+        } const stopFirst{run};
+        for (int j = 0; j < jobs; ++j)
+            connections.emplace_back([this, &run, j] { sendFiles(run, j == 0 ? remote_.get() : nullptr); });
+        std::unique_lock lock(run.board.mutex);
+        for (;;) {
+            run.board.wake.wait_for(lock, std::chrono::milliseconds(100),
+                                    [&] { return !run.board.events.empty() || run.board.running == 0; });
+            std::deque<Run::Event> events;
+            events.swap(run.board.events);
+            const bool finished = run.board.running == 0;
+            lock.unlock();
+            for (Run::Event& e : events)
+                report(e, tally, observer, s);
+            if (!run.cancel && observer.cancelRequested()) {
+                run.cancel = true;
                 s.cancelled = true;
-                s.notSent << file.name;
-                break;
             }
+            lock.lock();
+            if (finished && run.board.events.empty()) break;
         }
-        if (!run.cancel && observer.cancelRequested()) {
-            run.cancel = true;
-            s.cancelled = true;
-        }
-        lock.lock();
-        if (finished && run.events.empty()) break;
+        lock.unlock();
+        for (std::jthread& t : connections)
+            t.join();
     }
-    lock.unlock();
-    for (std::thread& t : connections)
-        t.join();
-    // Files no connection got to.
-    for (std::size_t j = 0; j < count; ++j)
-        if (!reported[j]) s.notSent << album_.files[plan_.send[j]].name;
-    const bool stopped = run.stop || run.cancel;
+    finishRun(run, tally, s);
+    s.seconds = clock.elapsed() / 1000.0;
+    return s;
+}
 
-    // The hashes of what went out, for the next run.
+// After the connections: what was not tried, the hashes for the next run, the old files, the manifest.
+void Publisher::finishRun(Run& run, Tally& tally, PublishSummary& s) {
+    const std::size_t count = plan_.send.size();
+    for (std::size_t j = 0; j < count; ++j) {
+        if (!tally.reported[j]) s.notSent << album_.files[plan_.send[j]].name;
+        if (tally.stamps[j]) stamps_[plan_.send[j]] = *tally.stamps[j];
+    }
+    if (run.board.broken && s.stopReason.isEmpty()) s.stopReason = Text(Say::OutOfMemory, options_.lang);
+    const bool stopped = run.board.stop || s.cancelled;
+
+    // The hashes of what went out, for the next run; a record that cannot be written only means
+    // reading the files again next time.
     if (options_.useLocalHashes) {
         for (std::size_t i = 0; i < album_.files.size(); ++i)
             if (local_[i] && !stamps_[i].sha256.isEmpty())
@@ -464,25 +588,33 @@ PublishSummary Publisher::send(PublishObserver& observer) {
         if (hashes_.changed()) hashes_.save();
     }
 
+    Manifest& known = run.known.files;
     if (options_.deleteOld && !stopped)
         for (const QString& name : plan_.remove)
             try {
                 remote_->remove(name);
-                run.known.remove(name);
+                known.remove(name);
                 s.deleted << name;
             } catch (const TransferError& e) {
                 s.failed << name + QStringLiteral(": ") + explain(e);
             }
 
-    if (!manifest_ || run.known != *manifest_) try {
-            remote_->uploadBytes(WriteManifest(run.known), QLatin1String(ManifestName));
-            manifest_ = run.known;
+    if (!manifest_ || known != *manifest_) try {
+            remote_->uploadBytes(WriteManifest(known), QLatin1String(ManifestName));
+            manifest_ = known;
         } catch (const TransferError& e) {
             // Without it the next upload sends everything again; the files themselves are there.
             if (s.stopReason.isEmpty())
                 s.failed << QLatin1String(ManifestName) + QStringLiteral(": ") + explain(e);
         }
-    s.seconds = clock.elapsed() / 1000.0;
+}
+
+PublishSummary Publisher::cancelledSummary() const {
+    PublishSummary s;
+    s.cancelled = true;
+    s.missing = album_.missing;
+    for (const AlbumFile& f : album_.files)
+        s.notSent << f.name;
     return s;
 }
 
@@ -495,6 +627,8 @@ QStringList PublishSummary::report(int lang) const {
     for (const QString& f : failed)
         l << Text(Say::SummaryFailed, lang) + f;
     if (!notSent.isEmpty()) l << Text(Say::SummaryNotSent, lang) + QString::number(notSent.size());
+    for (const QString& name : notCleaned)
+        l << Text(Say::NotCleaned, lang) + name;
     for (const QString& m : missing)
         l << Text(Say::SummaryMissing, lang) + m;
     if (seconds > 0 && bytesSent > 0)

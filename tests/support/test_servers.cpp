@@ -207,14 +207,15 @@ FtpServer::FtpServer(const QByteArray& password) {
                        "background=NO\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\n"
                        "guest_enable=YES\nguest_username=daemon\nvirtual_use_local_privs=YES\n"
                        "local_root=%2\nlocal_umask=022\npam_service_name=%3\nseccomp_sandbox=NO\n"
-                       "secure_chroot_dir=%4\nnopriv_user=nobody\nxferlog_enable=NO\n"
+                       "secure_chroot_dir=%4\nnopriv_user=nobody\n"
+                       "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\nvsftpd_log_file=%7\n"
                        "utf8_filesystem=YES\ndelay_failed_login=0\n"
                        "ssl_enable=YES\nrsa_cert_file=%5\nrsa_private_key_file=%6\n"
                        "allow_anon_ssl=NO\nforce_local_logins_ssl=NO\nforce_local_data_ssl=NO\n"
                        "require_ssl_reuse=NO\nssl_ciphers=HIGH\n")
             .arg(port_)
             .arg(root(), pamService_, file(QStringLiteral("empty")), certificate(),
-                 file(QStringLiteral("key.pem")))
+                 file(QStringLiteral("key.pem")), commandLog())
             .toUtf8();
     WriteText(file(QStringLiteral("vsftpd.conf")), conf);
     launch(QStringLiteral("/usr/sbin/vsftpd"), {file(QStringLiteral("vsftpd.conf"))});

@@ -49,6 +49,8 @@ public:
     static constexpr const char* Password = "correct horse";
     QString url(const QString& folder, bool tls = false) const; // folder: already in address form
     QString certificate() const { return file(QStringLiteral("cert.pem")); }
+    // Every command each session got, one line each: "... [pid N] ... FTP command: Client "...", "CMD"".
+    QString commandLog() const { return file(QStringLiteral("commands.log")); }
 
 private:
     QString pamService_;
