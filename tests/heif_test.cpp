@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -362,10 +364,52 @@ TEST(HeifThumbnail, PictureTooThinForTheBoxIsTooSmallNotBroken) {
 
 TEST(HeifThumbnail, TheBudgetIsAskedAndGivenBack) {
     MemoryBudget budget(PassMemoryBudget);
-    const ThumbnailPicture t = DecodeHeifThumbnail(WriteHeif(Filled(64, 48, Red)), 32, &budget, FullSizeCopy);
+    const ThumbnailPicture t = DecodeHeifThumbnail(WriteHeif(Filled(64, 48, Red)), 32, &budget, 40);
     ASSERT_EQ(t.status, ThumbnailStatus::Made);
     EXPECT_GT(budget.peakHeld(), std::size_t{64 * 48 * 3});
     EXPECT_EQ(budget.held(), 0u);
+}
+
+// A full-size copy is libheif's own buffer handed over: its share of the budget stays taken for as
+// long as any picture shares that buffer, so the pass never counts it as free while it waits to be
+// written.
+TEST(HeifThumbnail, FullSizeCopyKeepsItsShareOfTheBudgetUntilItGoes) {
+    MemoryBudget budget(PassMemoryBudget);
+    ThumbnailPicture t = DecodeHeifThumbnail(WriteHeif(Filled(640, 480, Red)), 32, &budget, FullSizeCopy);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    ASSERT_EQ(t.copy.size(), QSize(640, 480));
+    EXPECT_GE(budget.held(), std::size_t{640 * 480 * 3});
+    QImage kept = t.copy;
+    t = {};
+    EXPECT_GE(budget.held(), std::size_t{640 * 480 * 3});
+    EXPECT_PRED3(Near, At(kept, 320, 240), Red, CodecTolerance);
+    kept = QImage();
+    EXPECT_EQ(budget.held(), 0u);
+}
+
+// libheif turns only 8-bit pictures by their mirror property and fails on the others: a 10-bit one (a
+// phone's front camera) is turned here, every orientation as EXIF would turn it, its copy too.
+TEST(HeifThumbnail, TenBitPicturesTurnEveryWayAsExifWould) {
+    const QImage stored = Quadrants(64, 48, Red, Green, Blue, Yellow);
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        const QByteArray file =
+            WriteHeif(stored, {.orientation = static_cast<heif_orientation>(o), .bitDepth = 10});
+        const QImage upright = ApplyOrientation(stored, o);
+        for (int copyLong : {0, 40, FullSizeCopy}) {
+            const ThumbnailPicture t = DecodeHeifThumbnail(file, 64, nullptr, copyLong);
+            ASSERT_EQ(t.status, ThumbnailStatus::Made) << t.failure.detail.toStdString();
+            ASSERT_EQ(t.image.size(), upright.size());
+            const std::vector<QColor> want = QuadrantColours(upright);
+            for (const QImage& made : {t.image, t.copy}) {
+                if (made.isNull()) continue;
+                const std::vector<QColor> got = QuadrantColours(made);
+                for (std::size_t i = 0; i < want.size(); ++i)
+                    EXPECT_PRED3(Near, got[i], want[i], CodecTolerance)
+                        << "quadrant " << i << " copy " << copyLong;
+            }
+        }
+    }
 }
 
 TEST(HeifThumbnail, ThreadsDecodingAtOnceGetWhatOneThreadGets) {
@@ -418,10 +462,14 @@ TEST(HeifThumbnail, ReadsTheFileAtItsPathAndNothingElse) {
               ThumbnailStatus::DecodeFailed);
 }
 
-// Every 'ispe' box (the sizes an image declares) set to w x h.
-QByteArray WithDeclaredSize(QByteArray file, quint32 w, quint32 h) {
+// Every 'ispe' box (the sizes an image declares) set to w x h, or only those that declared was.
+QByteArray WithDeclaredSize(QByteArray file, quint32 w, quint32 h, QSize was = {}) {
     for (qsizetype at = file.indexOf("ispe"); at >= 0; at = file.indexOf("ispe", at + 4)) {
         const qsizetype values = at + 4 + 4; // after the box type, its version and flags
+        if (was.isValid() &&
+            (qFromBigEndian<quint32>(file.constData() + values) != quint32(was.width()) ||
+             qFromBigEndian<quint32>(file.constData() + values + 4) != quint32(was.height())))
+            continue;
         for (int i = 0; i < 4; ++i) {
             file[values + i] = static_cast<char>(w >> (24 - 8 * i));
             file[values + 4 + i] = static_cast<char>(h >> (24 - 8 * i));
@@ -466,6 +514,72 @@ TEST(HeifThumbnail, GridBeyondItsDeclaredSizeIsRefusedWithoutBeingAllocated) {
     });
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_LT(child.peakKiB, 256 * 1024);
+}
+
+// An embedded thumbnail that declares a size it does not hold (here 40 x 30, coded 32 x 24) is not
+// what it says: the primary image is shown instead of a failure.
+TEST(HeifThumbnail, ThumbnailLyingAboutItsSizeGivesWayToThePrimaryImage) {
+    const QByteArray honest = WriteHeif(Filled(64, 48, Red), {.thumbnail = Filled(64, 48, Blue)});
+    ASSERT_PRED3(Near, At(DecodeHeifThumbnail(honest, 16).image, 8, 6), Blue, CodecTolerance);
+    const QByteArray lying = WithDeclaredSize(honest, 40, 30, QSize(32, 24));
+    for (int box : {16, 40}) {
+        SCOPED_TRACE(box);
+        MemoryBudget budget(PassMemoryBudget);
+        const ThumbnailPicture t = DecodeHeifThumbnail(lying, box, &budget);
+        ASSERT_EQ(t.status, ThumbnailStatus::Made);
+        const ThumbSize size = ThumbnailSize(64, 48, box);
+        EXPECT_EQ(t.image.size(), QSize(size.width, size.height));
+        EXPECT_PRED3(Near, At(t.image, size.width / 2, size.height / 2), Red, CodecTolerance);
+        EXPECT_EQ(budget.held(), 0u);
+    }
+}
+
+// A 60-megapixel 10-bit HEIC, the size of today's largest camera pictures (kept in tests/data: flat
+// halves code to a few kilobytes, and encoding one takes minutes): decoded within the run's memory
+// bound, waiting for the whole budget rather than refused.
+TEST(HeifThumbnail, SixtyMegapixelTenBitPictureIsDecodedWithinTheRunsBound) {
+    const QString path = QStringLiteral(PICTORA_TEST_DATA "/heif/60mp-10bit.heic");
+    const ChildOutcome child = RunInChild([&] {
+        MemoryBudget budget(PassMemoryBudget);
+        const ThumbnailPicture t = DecodeHeifThumbnail(path, 150, &budget, 1600);
+        if (t.status != ThumbnailStatus::Made) return 1;
+        if (t.image.size() != QSize(150, 100) || t.copy.size() != QSize(1600, 1066)) return 2;
+        // The left half is darker than the right.
+        if (t.image.pixelColor(30, 50).lightness() + 40 > t.image.pixelColor(120, 50).lightness()) return 3;
+        return budget.held() == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_LT(child.peakKiB, 1024 * 1024);
+    std::printf("peak decoding 60 megapixels at 10 bits: %ld MiB\n", child.peakKiB / 1024);
+}
+
+// A file that cannot be read says why: the system's reason, the bounds, or libheif's own words.
+TEST(HeifThumbnail, FailuresSayWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.heic")).constData(), 0600), 0);
+    const QByteArray good = WriteHeif(Filled(64, 48, Red));
+    struct Case {
+        const char* name;
+        ThumbnailPicture made;
+        int error;
+        bool libheifSays;
+    };
+    const Case cases[] = {
+        {"missing", DecodeHeifThumbnail(dir.filePath("missing.heic"), 32, nullptr), ENOENT, false},
+        {"a folder", DecodeHeifThumbnail(dir.path(), 32, nullptr), EISDIR, false},
+        {"a pipe", DecodeHeifThumbnail(dir.filePath("pipe.heic"), 32, nullptr), FileNotRegular, false},
+        {"beyond the pixel limit", DecodeHeifThumbnail(WithDeclaredSize(good, 20000, 20000), 32),
+         PictureTooLarge, false},
+        {"no HEIF at all", DecodeHeifThumbnail(QByteArray(200, 'x'), 32), FileNotOurs, true},
+        {"cut short", DecodeHeifThumbnail(good.left(good.size() - 100), 32), FileNotOurs, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.made.status, ThumbnailStatus::DecodeFailed);
+        EXPECT_EQ(c.made.failure.error, c.error) << c.made.failure.detail.toStdString();
+        EXPECT_EQ(!c.made.failure.detail.isEmpty(), c.libheifSays) << c.made.failure.detail.toStdString();
+    }
 }
 
 TEST(HeifThumbnail, LargerDeclaredSizeThanTheDataHoldsFails) {

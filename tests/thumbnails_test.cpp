@@ -1,5 +1,6 @@
 // The thumbnail pass of one index page: numbering, files, messages, carry-over, the finish, the
 // cache, and the parallel pass against the one-thread pass.
+#include "creation/orderedworkers.h"
 #include "creation/thumbnailpass.h"
 #include "creation/webcopies.h"
 #include "imaging/thumbnail.h"
@@ -17,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <tuple>
 
 #include <fcntl.h>
@@ -118,7 +122,9 @@ TEST_F(ThumbnailPass, EveryKindPatternMatchesCaseInsensitively) {
     EXPECT_TRUE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_1_photo.jpg")));
     EXPECT_TRUE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_2_Upper.jpg")));
     // Metafiles are numbered; the ones that cannot be drawn keep their numbers after the message.
-    EXPECT_EQ(dialogs.errors, QStringList({"draw.EMF: File error!", "draw.wmf: File error!"}));
+    EXPECT_EQ(dialogs.errors,
+              QStringList({"draw.EMF: File error! (the file is damaged or of another kind)",
+                           "draw.wmf: File error! (the file is damaged or of another kind)"}));
 }
 
 // The newer formats come after the seven older kinds, each kind in name order, and only in an album that
@@ -183,7 +189,7 @@ TEST_F(ThumbnailPass, UndecodablePictureKeepsItsNumber) {
     WriteBytes(path("c.gif"), WriteGif({Filled(20, 20, Green)}));
     run();
     EXPECT_EQ(names(), QStringList({"a.jpg", "b.jpeg", "c.gif"}));
-    EXPECT_EQ(dialogs.errors, QStringList({"b.jpeg: File error!"}));
+    EXPECT_EQ(dialogs.errors, QStringList({"b.jpeg: File error! (the file is damaged or of another kind)"}));
     EXPECT_FALSE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_2_b.jpg")));
     EXPECT_TRUE(QFileInfo::exists(JoinPath(album.ThumbDir, "s_1_5_c.jpg")));
 }
@@ -195,8 +201,30 @@ TEST_F(ThumbnailPass, MessagesComeInPassOrderInTheirLanguage) {
     image("thin.bmp", Filled(1000, 4, Red), "BMP");
     WriteBytes(path("y.gif"), QByteArray("broken"));
     run();
-    EXPECT_EQ(dialogs.errors,
-              QStringList({"x.jpg: " + Msg(106, 0), Msg(57, 0) + "thin.bmp", "y.gif: " + Msg(106, 0)}));
+    const QString damaged = " (" + Msg(ReasonNotOurs, 0) + ")";
+    EXPECT_EQ(dialogs.errors, QStringList({"x.jpg: " + Msg(106, 0) + damaged, Msg(57, 0) + "thin.bmp",
+                                           "y.gif: " + Msg(106, 0) + damaged}));
+}
+
+// Whatever stopped a reader is said after the message everyone knows, in the album's language: the
+// reader's reason, with the library's own words where it gave any.
+TEST_F(ThumbnailPass, FailureMessagesCarryTheReadersReasonInBothLanguages) {
+    album.Options.NewerFormats = true;
+    WriteBytes(path("a.png"), QByteArray(200, 'x'));
+    WriteBytes(path("b.webp"), QByteArray("RIFF"));
+    for (int lang : {0, 1}) {
+        SCOPED_TRACE(lang);
+        album.Lang = lang;
+        dialogs.errors.clear();
+        ThumbnailCache fresh;
+        MakeThumbnails(album, dialogs, fresh, {});
+        EXPECT_EQ(
+            dialogs.errors,
+            QStringList({"b.webp: " + Msg(106, lang) + " (" + Msg(ReasonCutShort, lang) +
+                             ": VP8_STATUS_NOT_ENOUGH_DATA)",
+                         "a.png: " + Msg(106, lang) + " (" + Msg(ReasonNotOurs, lang) + ": Not a PNG file)"}))
+            << dialogs.errors.join(" | ").toStdString();
+    }
 }
 
 TEST_F(ThumbnailPass, FolderNamedLikeAPictureIsNotAPicture) {
@@ -515,7 +543,7 @@ TEST_F(ThumbnailPass, SecondPageWithTheSameBoxReusesTheRunsThumbnails) {
 
     album.Pages[2].CellWidth = 120; // another box: decoded again, and the file is now broken
     run();
-    EXPECT_EQ(dialogs.errors, QStringList({"a.jpg: File error!"}));
+    EXPECT_EQ(dialogs.errors, QStringList({"a.jpg: File error! (the file is damaged or of another kind)"}));
 }
 
 TEST_F(ThumbnailPass, ChangedFileIsDecodedAgain) {
@@ -620,7 +648,7 @@ TEST_F(KeptThumbnails, WhatCannotBeTrustedIsMadeAgain) {
     const QString a = ThumbFileName(album, 1, 1);
     const QByteArray aBytes = ReadBytes(a);
     const QString store = JoinPath(album.ThumbDir, ".pictora-thumbnails");
-    const QString broken = QStringLiteral("a.jpg: File error!");
+    const QString broken = QStringLiteral("a.jpg: File error! (the file is damaged or of another kind)");
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -702,7 +730,9 @@ TEST_F(ThumbnailPass, BombsStayUnderTheMemoryBoundAndAPanoramaIsMade) {
     const ChildOutcome child = RunInChild([&] {
         run(2);
         const bool refused =
-            dialogs.errors == QStringList({"bomb1.gif: File error!", "bomb2.gif: File error!"});
+            dialogs.errors ==
+            QStringList({"bomb1.gif: File error! (the picture is larger than the program reads)",
+                         "bomb2.gif: File error! (the picture is larger than the program reads)"});
         const bool made = thumbSize(1, 1) == QSize(150, 150) && thumbSize(1, 2) == QSize(150, 37);
         return refused && made ? 0 : 1;
     });
@@ -967,6 +997,46 @@ TEST_F(AlbumOptionsPass, CopyThatCannotBeWrittenIsReported) {
     EXPECT_EQ(copySize("a.jpg"), QSize(240, 300));
     EXPECT_EQ(copySize("b.jpg"), QSize(240, 300));
     EXPECT_EQ(dialogs.errors.size(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The worker pool
+
+// Whatever a job throws becomes its result, in job order, whatever the number of threads: nothing
+// escapes a worker thread to end the process.
+TEST(OrderedWorkersPool, AnyExceptionBecomesThatJobsFailureInJobOrder) {
+    constexpr std::size_t Jobs = 40;
+    const auto work = [](std::size_t i) -> QString {
+        switch (i % 4) {
+        case 1:
+            throw std::runtime_error("job " + std::to_string(i));
+        case 2:
+            throw std::bad_alloc();
+        case 3:
+            throw 42; // not even an exception class
+        default:
+            return QStringLiteral("made %1").arg(i);
+        }
+    };
+    const auto failed = [](std::exception_ptr e) {
+        const DecodeFailure f = FailureOf(e);
+        return QStringLiteral("failed %1 %2").arg(f.error).arg(f.detail);
+    };
+    QStringList want;
+    for (std::size_t i = 0; i < Jobs; ++i) {
+        const int kinds[] = {0, UnexpectedFailure, ENOMEM, UnexpectedFailure};
+        want << (i % 4 == 0 ? QStringLiteral("made %1").arg(i)
+                            : QStringLiteral("failed %1 %2")
+                                  .arg(kinds[i % 4])
+                                  .arg(i % 4 == 1 ? QStringLiteral("job %1").arg(i) : QString()));
+    }
+    for (int threads : {1, 2, 4}) {
+        OrderedWorkers<QString> pool(work, failed, Jobs, threads);
+        QStringList got;
+        for (std::size_t i = 0; i < Jobs; ++i)
+            got << pool.take(i);
+        EXPECT_EQ(got, want) << threads << " threads";
+    }
 }
 
 } // namespace

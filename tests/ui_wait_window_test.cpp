@@ -121,8 +121,9 @@ TEST_F(WorkerPass, BarReachesItsEndAndBoxesComeOnTheGuiThreadInPassOrder) {
     EXPECT_EQ(wait->progressBar1()->maximum(), a.ScanTotal - 1);
     pass();
     EXPECT_EQ(wait->progressBar1()->value(), a.ScanTotal - 1);
-    EXPECT_EQ(dialogs.errors,
-              (QStringList{"b.jpg: " + Msg(106, 1), Msg(57, 1) + "c.bmp", "e.gif: " + Msg(106, 1)}));
+    const QString damaged = " (" + Msg(ReasonNotOurs, 1) + ")";
+    EXPECT_EQ(dialogs.errors, (QStringList{"b.jpg: " + Msg(106, 1) + damaged, Msg(57, 1) + "c.bmp",
+                                           "e.gif: " + Msg(106, 1) + damaged}));
     EXPECT_EQ(dialogs.onGuiThread, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(a.ImageCount, 4);
     EXPECT_FALSE(a.Cancelled);

@@ -9,6 +9,7 @@
 #include "support/picturefixtures.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -348,6 +349,24 @@ ThumbnailPicture FullDecodeThumbnail(const QByteArray& webp, int box, int copyLo
     return ScaleOntoWhite(full, box, copyLong);
 }
 
+// A broken file, and why the reader says it failed: the reason, and the library's own words.
+struct ReasonCase {
+    const char* name;
+    QByteArray bytes;
+    int error;
+    const char* librarySays;
+};
+
+void ExpectReasons(ThumbnailPicture (*decode)(const QByteArray&, int, MemoryBudget*, int),
+                   std::initializer_list<ReasonCase> cases) {
+    for (const ReasonCase& c : cases) {
+        const ThumbnailPicture t = decode(c.bytes, 50, nullptr, 0);
+        EXPECT_EQ(t.status, ThumbnailStatus::DecodeFailed) << c.name;
+        EXPECT_EQ(t.failure.error, c.error) << c.name;
+        EXPECT_EQ(t.failure.detail, QString::fromLatin1(c.librarySays)) << c.name;
+    }
+}
+
 // ---- PNG variants ----
 
 struct PngCase {
@@ -507,6 +526,14 @@ TEST(PngReader, BrokenFilesAreDecodeFailures) {
         EXPECT_EQ(t.status, ThumbnailStatus::DecodeFailed) << c.name;
         EXPECT_TRUE(t.image.isNull()) << c.name;
     }
+    // Why, in libpng's words.
+    ExpectReasons(DecodePngThumbnail,
+                  {
+                      {"bad header CRC", corrupt("IHDR", 17), FileNotOurs, "IHDR: CRC error"},
+                      {"not a PNG", QByteArray("GIF89a") + good.mid(6), FileNotOurs, "Not a PNG file"},
+                      {"cut in the picture data", good.left(idat + 100), FileNotOurs, "Read Error"},
+                      {"beyond the pixel limit", PngClaiming(20000, 20000), PictureTooLarge, ""},
+                  });
     // A damaged text chunk is only text lost: the picture is shown, as browsers show it.
     QByteArray text = WritePng(Detailed(120, 90), {.textChunk = "taken on a sunny day"});
     const qsizetype at = ChunkAt(text, "tEXt") + 8;
@@ -715,6 +742,40 @@ TEST(WebpReader, AnimationShowsItsFirstFrame) {
     EXPECT_PRED3(Near, placed.image.pixelColor(24, 18), White, 1);
 }
 
+// What an animation costs follows its frame, not the canvas it declares: a file of a few hundred bytes
+// claiming 12000 x 12000 has its canvas made only at the size the thumbnail (and the copy) need.
+TEST(WebpReader, HugeCanvasCostsWhatItsFrameCosts) {
+    const QByteArray patch = WriteWebp(Filled(1200, 1200, Red), WebpCoding::Lossless);
+    const QByteArray file = Animation(12000, 12000, {{patch, 6000, 0}});
+    ASSERT_LT(file.size(), 300);
+    const ChildOutcome child = RunInChild([&] {
+        MemoryBudget budget(PassMemoryBudget);
+        for (int copyLong : {0, 1600}) {
+            const ThumbnailPicture t = DecodeWebpThumbnail(file, 150, &budget, copyLong);
+            if (t.status != ThumbnailStatus::Made || t.image.size() != QSize(150, 150)) return 1;
+            // The patch covers x 75..90, y 0..15 of the thumbnail; the rest of the canvas is empty.
+            if (!Near(t.image.pixelColor(82, 7), Red, 8) || !Near(t.image.pixelColor(20, 7), White, 1) ||
+                !Near(t.image.pixelColor(82, 100), White, 1))
+                return 2;
+            if (copyLong > 0 &&
+                (t.copy.size() != QSize(1600, 1600) || !Near(t.copy.pixelColor(880, 80), Red, 8)))
+                return 3;
+        }
+        return budget.peakHeld() < (std::size_t{128} << 20) ? 0 : 4;
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_LT(child.peakKiB, 256 * 1024);
+}
+
+// Decoded at its own size, a picture keeps libwebp's finer colour upsampling: the thumbnail of a
+// picture smaller than its box is exactly what libwebp decodes.
+TEST(WebpReader, UnscaledDecodeIsLibwebpsOwn) {
+    const QByteArray webp = WriteWebp(Detailed(120, 90), WebpCoding::Lossy, 80);
+    const ThumbnailPicture t = DecodeWebpThumbnail(webp, 200);
+    ASSERT_EQ(t.status, ThumbnailStatus::Made);
+    EXPECT_EQ(t.image, FullDecodeThumbnail(webp, 200).image);
+}
+
 TEST(WebpReader, IccpProfileBringsColoursToSrgb) {
     const QImage picture = ColourPatches();
     const QByteArray webp = WriteWebp(picture, WebpCoding::Lossless);
@@ -755,6 +816,18 @@ TEST(WebpReader, BrokenFilesAreDecodeFailures) {
         EXPECT_EQ(t.status, ThumbnailStatus::DecodeFailed) << c.name;
         EXPECT_TRUE(t.image.isNull()) << c.name;
     }
+    // Why, in libwebp's words where it has any.
+    // The picture data cut short in a file whose chunk sizes still add up.
+    const qsizetype vp8 = good.indexOf("VP8 ");
+    QByteArray shortData = good.left(vp8 + 8 + 40);
+    qToLittleEndian<quint32>(40, shortData.data() + vp8 + 4);
+    qToLittleEndian<quint32>(static_cast<quint32>(shortData.size() - 8), shortData.data() + 4);
+    ExpectReasons(DecodeWebpThumbnail,
+                  {
+                      {"cut in the picture data", good.left(good.size() / 2), FileCutShort, ""},
+                      {"garbage", QByteArray(5000, 'R'), FileNotOurs, "VP8_STATUS_BITSTREAM_ERROR"},
+                      {"picture data cut short", shortData, FileNotOurs, "VP8_STATUS_BITSTREAM_ERROR"},
+                  });
     // Damaged picture data either fails or still gives a thumbnail of the right size, never a crash.
     const ThumbnailPicture damaged = DecodeWebpThumbnail(badData, 50);
     if (damaged.status == ThumbnailStatus::Made) {

@@ -1,6 +1,7 @@
 #include "creation/thumbnailpass.h"
 
 #include "creation/folderlisting.h"
+#include "creation/orderedworkers.h"
 #include "creation/webcopies.h"
 #include "imaging/filebytes.h"
 #include "imaging/memorybudget.h"
@@ -18,12 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -31,86 +28,6 @@
 
 namespace pictora {
 namespace {
-
-// Runs numbered jobs on worker threads, at most a few ahead of the consumer, and hands the results out
-// strictly in job order. With one thread the jobs run inside take() on the caller's thread.
-class OrderedWorkers {
-public:
-    OrderedWorkers(std::function<Thumbnail(std::size_t)> work, std::size_t count, int threads)
-        : work_(std::move(work)), results_(count),
-          window_(static_cast<std::size_t>(std::max(threads, 1)) * 4) {
-        if (threads <= 1) return;
-        for (int i = 0; i < threads && static_cast<std::size_t>(i) < count; ++i)
-            threads_.emplace_back([this] { run(); });
-    }
-    ~OrderedWorkers() { stop(); }
-    OrderedWorkers(const OrderedWorkers&) = delete;
-    OrderedWorkers& operator=(const OrderedWorkers&) = delete;
-
-    // The result of job i; jobs are taken in increasing order.
-    Thumbnail take(std::size_t i) {
-        if (threads_.empty()) return safely(i);
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return results_[i].has_value(); });
-        Thumbnail t = std::move(*results_[i]);
-        results_[i].reset();
-        consumed_ = i + 1;
-        lock.unlock();
-        room_.notify_all();
-        return t;
-    }
-
-    // Starts no further job and waits for the running ones.
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        room_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-        threads_.clear();
-    }
-
-private:
-    Thumbnail safely(std::size_t i) {
-        try {
-            return work_(i);
-        } catch (...) {
-            return {}; // a picture that could not be made fails like a broken file
-        }
-    }
-
-    void run() {
-        for (;;) {
-            std::size_t i = 0;
-            {
-                std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] {
-                    return stopping_ || next_ >= results_.size() || next_ < consumed_ + window_;
-                });
-                if (stopping_ || next_ >= results_.size()) return;
-                i = next_++;
-            }
-            Thumbnail t = safely(i);
-            {
-                std::lock_guard lock(mutex_);
-                results_[i] = std::move(t);
-            }
-            ready_.notify_all();
-        }
-    }
-
-    std::function<Thumbnail(std::size_t)> work_;
-    std::vector<std::optional<Thumbnail>> results_;
-    std::size_t window_;
-    std::size_t next_ = 0;
-    std::size_t consumed_ = 0;
-    bool stopping_ = false;
-    std::mutex mutex_;
-    std::condition_variable ready_, room_;
-    std::vector<std::thread> threads_;
-};
 
 struct PassItem {
     QString name;
@@ -252,16 +169,14 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
         item.job = jobItems.size();
         jobItems.push_back(i);
     }
-    const int threads = options.threads > 0
-                            ? options.threads
-                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = OrderedWorkers<Thumbnail>::Threads(options.threads, jobItems.size());
     MemoryBudget budget(options.memoryBudget > 0 ? options.memoryBudget : PassMemoryBudget);
     // Web-sized copies come from the decoding that makes the thumbnail, and are written by the worker
     // (each to its own file); what became of each is read in order.
     std::vector<CopyOutcome> copyOutcomes(jobItems.size());
     bool copyFailureShown = false;
     if (webSize > 0) QDir().mkpath(WebCopyDir(a));
-    OrderedWorkers workers(
+    OrderedWorkers<Thumbnail> workers(
         [&](std::size_t job) {
             const PassItem& item = items[jobItems[job]];
             const QString path = JoinPath(a.ImageDir, item.name);
@@ -270,6 +185,12 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (picture.status == ThumbnailStatus::Made)
                 copyOutcomes[job] = WriteWebCopy(a, item.name, picture.copy, oldCopies);
             return EncodeThumbnail(picture);
+        },
+        // A picture that could not be made fails like a broken file, saying why.
+        [](std::exception_ptr e) {
+            Thumbnail t;
+            t.failure = FailureOf(e);
+            return t;
         },
         jobItems.size(), threads);
 
@@ -344,7 +265,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             // Only a picture that keeps its number takes over comments and cells.
             if (carry) CarryOver(a, n);
             if (t.status == ThumbnailStatus::DecodeFailed) {
-                dialogs.showError(item.name + QStringLiteral(": ") + Msg(Message::FileError, lang));
+                dialogs.showError(DecodeFailureText(item.name, t.failure, lang));
                 continue;
             }
             a.ThumbWidth = t.width;

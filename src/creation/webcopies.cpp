@@ -1,5 +1,6 @@
 #include "creation/webcopies.h"
 
+#include "creation/orderedworkers.h"
 #include "imaging/memorybudget.h"
 #include "imaging/picturelimits.h"
 #include "imaging/thumbnail.h"
@@ -15,11 +16,8 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <new>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace pictora {
@@ -182,36 +180,29 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
     if (!QDir().mkpath(WebCopyDir(a))) return false;
 
     MemoryBudget budget(PassMemoryBudget);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            Job& job = jobs[i];
+    OrderedWorkers<CopyOutcome> workers(
+        [&](std::size_t i) {
+            const Job& job = jobs[i];
             const QString path = JoinPath(a.ImageDir, job.name);
             const int kind = a.ImageKinds[static_cast<std::size_t>(job.k)];
-            try {
-                // The thumbnail that comes with the copy is small, but not so small that a thin
-                // picture's would have no pixels.
-                constexpr int Box = 256;
-                ThumbnailPicture picture = RenderThumbnail(path, kind, Box, &budget, longSide);
-                // A picture no larger than the web size is shown through a copy of its own size.
-                if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() &&
-                    longSide != FullSizeCopy)
-                    picture = RenderThumbnail(path, kind, Box, &budget, FullSizeCopy);
-                if (picture.status == ThumbnailStatus::Made && !picture.copy.isNull())
-                    job.outcome = WriteWebCopy(a, job.name, picture.copy, index);
-            } catch (const std::bad_alloc&) {
-            }
-        }
-    };
-    const int workers =
-        std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
-                   static_cast<int>(jobs.size()));
-    std::vector<std::thread> running;
-    for (int t = 1; t < workers; ++t)
-        running.emplace_back(work);
-    work();
-    for (std::thread& t : running)
-        t.join();
+            // The thumbnail that comes with the copy is small, but not so small that a thin picture's
+            // would have no pixels.
+            constexpr int Box = 256;
+            ThumbnailPicture picture = RenderThumbnail(path, kind, Box, &budget, longSide);
+            // A picture no larger than the web size is shown through a copy of its own size.
+            if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() && longSide != FullSizeCopy)
+                picture = RenderThumbnail(path, kind, Box, &budget, FullSizeCopy);
+            if (picture.status == ThumbnailStatus::Made && !picture.copy.isNull())
+                return WriteWebCopy(a, job.name, picture.copy, index);
+            return CopyOutcome{};
+        },
+        // Said like a copy that could not be written; the page shows the original.
+        [](std::exception_ptr e) {
+            return CopyOutcome{-1, FailureOf(e).error};
+        },
+        jobs.size(), OrderedWorkers<CopyOutcome>::Threads(threads, jobs.size()));
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        jobs[i].outcome = workers.take(i);
 
     bool written = false, failureShown = false;
     for (const Job& job : jobs) {

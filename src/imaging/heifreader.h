@@ -10,9 +10,6 @@ namespace pictora {
 
 class MemoryBudget;
 
-// Sets libheif up, once for the whole program: every user of libheif calls it first.
-void InitHeif();
-
 // The upright thumbnail of the file's primary image for box, its rotation and mirroring applied, its
 // colours brought to sRGB, transparent parts on white. Without a copy asked for, an embedded thumbnail
 // image that covers the box is decoded instead of the primary image; the thumbnail's size follows the

@@ -23,6 +23,12 @@ void MemoryBudget::Lease::release() {
     bytes_ = 0;
 }
 
+MemoryBudget::Lease MemoryBudget::Lease::split(std::size_t bytes) {
+    bytes = std::min(bytes, bytes_);
+    bytes_ -= bytes;
+    return Lease(owner_, bytes);
+}
+
 MemoryBudget::Lease MemoryBudget::acquire(std::size_t bytes) {
     std::unique_lock lock(mutex_);
     const std::uint64_t ticket = nextTicket_++;

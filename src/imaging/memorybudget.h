@@ -26,6 +26,9 @@ public:
         Lease& operator=(const Lease&) = delete;
         std::size_t bytes() const { return bytes_; }
         void release();
+        // Part of this share (at most all of it) as a lease of its own, for memory that outlives the
+        // rest: it is given back when that part goes.
+        Lease split(std::size_t bytes);
 
     private:
         friend class MemoryBudget;

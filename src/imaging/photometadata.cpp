@@ -1,13 +1,11 @@
 #include "imaging/photometadata.h"
 
 #include "imaging/filebytes.h"
-#include "imaging/heifreader.h"
+#include "imaging/heifcontext.h"
 #include "imaging/jpegsegments.h"
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,13 +21,7 @@ constexpr std::size_t MaxMetadataItemBytes = std::size_t{16} << 20;
 
 const char XmpContentType[] = "application/rdf+xml";
 
-struct HeifContextFree {
-    void operator()(heif_context* c) const { heif_context_free(c); }
-};
-struct HeifHandleRelease {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-};
-using HeifHandlePtr = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
+using HeifHandlePtr = HeifPtr<heif_image_handle>;
 
 // Adds the EXIF and XMP items of one image that are not in the list yet.
 void AddMetadataItems(heif_image_handle* image, std::vector<HeifMetadataItem>& items) {
@@ -208,13 +200,8 @@ bool IsHeifData(QByteArrayView start) {
 
 std::optional<std::vector<HeifMetadataItem>> HeifMetadataItems(QByteArrayView file, bool everyImage) {
     if (!IsHeifData(file)) return std::nullopt;
-    InitHeif();
-    std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
-    if (!context) return std::nullopt;
-    if (heif_context_read_from_memory_without_copy(context.get(), file.data(),
-                                                   static_cast<std::size_t>(file.size()), nullptr)
-            .code != heif_error_Ok)
-        return std::nullopt;
+    HeifContext context;
+    if (!context || !HeifOk(context.read(file))) return std::nullopt;
     heif_image_handle* primaryHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok)
         return std::nullopt;

@@ -20,9 +20,12 @@ inline constexpr int DecoderMemoryLimitMiB = 1024;
 // its RGB result) fit in it side by side, so both cores decode.
 inline constexpr std::size_t PassMemoryBudget = std::size_t{256} << 20;
 
-// The most one picture may need, decoded alone: with the program's own share this keeps a whole run
-// under 1 GiB. A picture beyond it is refused like a broken file.
-inline constexpr std::size_t PictureMemoryCap = std::size_t{640} << 20;
+// The most one picture may need, decoded alone (a picture needing more than the pass's budget waits
+// until nothing else is decoded): with the program's own share this keeps a whole run under 1 GiB. It
+// takes today's largest camera pictures: a 60-megapixel 10-bit HEIC needs about 710 MiB decoded by
+// libheif (its codec's picture, its own copy of the planes, its 16-bit RGB step and the result). A
+// picture beyond it is refused like a broken file.
+inline constexpr std::size_t PictureMemoryCap = std::size_t{768} << 20;
 
 // No real GIF, BMP or icon is larger than this; a header that claims more is refused before anything
 // is allocated.

@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -54,9 +55,13 @@ struct PngRead {
     std::optional<OnWhiteScaling> scaling;
     QImage rows; // a strip of rows, or the whole picture when interlaced
     std::vector<png_bytep> rowPointers;
+    int error = FileNotOurs;   // why reading stopped
+    char libpngSays[128] = {}; // libpng's words for it (copied before the jump: no allocation there)
 };
 
-[[noreturn]] void JumpOnError(png_structp png, png_const_charp) {
+[[noreturn]] void JumpOnError(png_structp png, png_const_charp message) {
+    if (auto* st = static_cast<PngRead*>(png_get_error_ptr(png)); st && message)
+        std::snprintf(st->libpngSays, sizeof st->libpngSays, "%s", message);
     png_longjmp(png, 1);
 }
 
@@ -127,7 +132,10 @@ bool RunReader(png_structp png, png_infop info, PngRead* st) {
     png_read_info(png, info);
     const int w = static_cast<int>(png_get_image_width(png, info));
     const int h = static_cast<int>(png_get_image_height(png, info));
-    if (!WithinPixelLimit(QSize(w, h))) return false;
+    if (!WithinPixelLimit(QSize(w, h))) {
+        st->error = PictureTooLarge;
+        return false;
+    }
     ReadColour(png, info, st);
 
     // Whatever the file holds becomes 8-bit RGB, with alpha where it has any.
@@ -153,7 +161,10 @@ bool RunReader(png_structp png, png_infop info, PngRead* st) {
     st->lease = Reserve(st->budget, own + PixelBytes(QSize(w, strip), channels) +
                                         OnWhiteScaling::WorkingBytes(QSize(w, h), thumb, copy) +
                                         static_cast<std::size_t>(st->colour.icc.size()));
-    if (!st->lease) return false;
+    if (!st->lease) {
+        st->error = PictureTooLarge;
+        return false;
+    }
     st->scaling.emplace(QSize(w, h), thumb, copy);
     st->rows = QImage(w, strip, format);
     if (!st->scaling->isValid() || st->rows.isNull()) return false;
@@ -175,25 +186,28 @@ bool RunReader(png_structp png, png_infop info, PngRead* st) {
 }
 
 ThumbnailPicture Decode(std::FILE* file, int box, MemoryBudget* budget, int copyLong) {
-    if (!file) return {};
+    if (!file) return DecodeFailed(errno ? errno : ENOMEM);
     PngRead st;
     st.file = file;
     st.box = std::max(box, 1);
     st.budget = budget;
     st.copyLong = copyLong;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, Silent);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, JumpOnError, Silent);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool created = info != nullptr;
     bool ok = false;
-    if (info) {
+    if (created) {
         try {
             ok = RunReader(png, info, &st);
         } catch (const std::bad_alloc&) {
             ok = false;
+            st.error = ENOMEM;
         }
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     std::fclose(file);
-    if (!ok || !st.scaling) return {};
+    if (!created) return DecodeFailed(ENOMEM);
+    if (!ok || !st.scaling) return DecodeFailed(st.error, QString::fromUtf8(st.libpngSays));
     ThumbnailPicture t = st.scaling->finish();
     // Converted once resampled, like a JPEG: white (where transparent) stays white.
     if (const SrgbConversion toSrgb = SrgbConversion::For(st.colour, st.layout)) {
@@ -206,17 +220,18 @@ ThumbnailPicture Decode(std::FILE* file, int box, MemoryBudget* budget, int copy
 } // namespace
 
 ThumbnailPicture DecodePngThumbnail(const QByteArray& data, int box, MemoryBudget* budget, int copyLong) {
-    if (data.isEmpty()) return {};
+    if (data.isEmpty()) return DecodeFailed(FileCutShort);
     // Read, never written: fmemopen wants a writable buffer only for writing.
     return Decode(fmemopen(const_cast<char*>(data.constData()), static_cast<std::size_t>(data.size()), "rb"),
                   box, budget, copyLong);
 }
 
 ThumbnailPicture DecodePngThumbnail(const QString& path, int box, MemoryBudget* budget, int copyLong) {
-    UniqueFd fd = OpenPictureFile(path);
-    if (!fd.valid()) return {};
+    int error = 0;
+    UniqueFd fd = OpenPictureFile(path, &error);
+    if (!fd.valid()) return DecodeFailed(error);
     std::FILE* file = fdopen(fd.get(), "rb");
-    if (!file) return {};
+    if (!file) return DecodeFailed(errno);
     fd.release(); // the FILE closes it now
     // libpng asks for 8 KiB of picture data at a time; larger reads mean fewer system calls.
     std::setvbuf(file, nullptr, _IOFBF, std::size_t{64} << 10);

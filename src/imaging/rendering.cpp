@@ -32,7 +32,7 @@ ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size, int cop
 
 ThumbnailPicture ScaleOntoWhiteTo(const QImage& picture, ThumbSize size, ThumbSize copy) {
     if (picture.isNull() || !WithinPixelLimit(picture.size())) return {};
-    if (size.isEmpty()) return {ThumbnailStatus::TooSmall, {}, {}};
+    if (size.isEmpty()) return {ThumbnailStatus::TooSmall, {}, {}, {}};
     OnWhiteScaling scaling(picture.size(), size, copy);
     if (!scaling.isValid()) return {};
     scaling.push(picture);
@@ -73,8 +73,8 @@ void OnWhiteScaling::push(const QImage& rows) {
 
 ThumbnailPicture OnWhiteScaling::finish() {
     if (!isValid() || !scaler_.isComplete()) return {};
-    if (tooSmall_) return {ThumbnailStatus::TooSmall, {}, {}};
-    ThumbnailPicture out{ThumbnailStatus::Made, scaler_.takeResult(), {}};
+    if (tooSmall_) return {ThumbnailStatus::TooSmall, {}, {}, {}};
+    ThumbnailPicture out{ThumbnailStatus::Made, scaler_.takeResult(), {}, {}};
     if (copier_ && copier_->isComplete()) out.copy = copier_->takeResult();
     return out;
 }

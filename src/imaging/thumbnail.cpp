@@ -12,11 +12,13 @@
 #include "imaging/rendering.h"
 #include "imaging/resampler.h"
 #include "imaging/webpreader.h"
+#include "model/texts.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cerrno>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -48,16 +50,19 @@ QSize GifScreen(QFile& file) {
 // memory is taken from the budget before the reader allocates: the picture as 32-bit pixels (for a
 // GIF, its logical screen and the frame), and the resampler's rows (a few source-wide rows of floats).
 // A bitmap's colour space (colour, when given) comes from its header.
+// A null picture sets failure to why.
 QImage ReadWithQt(const QString& path, const char* format, int box, MemoryBudget* budget,
-                  std::optional<MemoryBudget::Lease>& lease, int copyLong, PictureColour* colour) {
+                  std::optional<MemoryBudget::Lease>& lease, int copyLong, PictureColour* colour,
+                  DecodeFailure& failure) {
     // Qt's allocation limit is process-wide only (no per-reader limit): set once, at the largest
     // picture these readers may make, it backs up the checks below for what a header does not tell
     // (a PNG inside an icon).
     static std::once_flag limitSet;
     std::call_once(limitSet,
                    [] { QImageReader::setAllocationLimit(static_cast<int>(MaxRasterPixels * 4 >> 20) + 1); });
-    UniqueFd fd = OpenPictureFile(path);
+    UniqueFd fd = OpenPictureFile(path, &failure.error);
     if (!fd.valid()) return {};
+    failure.error = FileNotOurs;
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
     fd.release(); // the QFile closes it now
@@ -67,18 +72,26 @@ QImage ReadWithQt(const QString& path, const char* format, int box, MemoryBudget
     QImageReader reader(&file, format);
     reader.setDecideFormatFromContent(false);
     const QSize claimed = reader.size();
-    if (!claimed.isValid() || !WithinPixelLimit(claimed, MaxRasterPixels) ||
-        !WithinPixelLimit(screen, MaxRasterPixels))
+    if (!claimed.isValid()) return {};
+    if (!WithinPixelLimit(claimed, MaxRasterPixels) || !WithinPixelLimit(screen, MaxRasterPixels)) {
+        failure.error = PictureTooLarge;
         return {};
+    }
     const QSize widest(std::max(claimed.width(), screen.width()), 1);
     lease = Reserve(
         budget, PixelBytes(claimed, 4) + PixelBytes(screen, 4) +
                     Resampler::WorkingBytes(widest.width(), claimed.height(),
                                             ThumbnailSize(claimed.width(), claimed.height(), box).height) +
                     (std::size_t{4} << 20) + CopyBytes(claimed, copyLong));
-    if (!lease) return {};
+    if (!lease) {
+        failure.error = PictureTooLarge;
+        return {};
+    }
     QImage image = reader.read(); // the first image of an icon, the first frame of a GIF
-    if (image.isNull() || !WithinPixelLimit(image.size(), MaxRasterPixels)) return {};
+    if (!image.isNull() && !WithinPixelLimit(image.size(), MaxRasterPixels)) {
+        failure.error = PictureTooLarge;
+        return {};
+    }
     return image;
 }
 
@@ -97,7 +110,7 @@ ThumbnailPicture RenderMetafileThumbnail(const QString& path, int box, MemoryBud
     const MetafileDrawing drawing = RenderMetafileForThumbnail(*data, box, MetafileOversampling);
     if (drawing.natural.isEmpty()) return {};
     const ThumbSize size = ThumbnailSize(drawing.natural.width(), drawing.natural.height(), box);
-    if (size.isEmpty()) return {ThumbnailStatus::TooSmall, {}, {}};
+    if (size.isEmpty()) return {ThumbnailStatus::TooSmall, {}, {}, {}};
     return ScaleOntoWhiteTo(drawing.picture, size);
 }
 
@@ -161,8 +174,10 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
         if (const char* format = QtFormat(kind)) {
             std::optional<MemoryBudget::Lease> lease;
             PictureColour colour;
-            const QImage image =
-                ReadWithQt(path, format, box, budget, lease, copyLong, kind == KindBmp ? &colour : nullptr);
+            DecodeFailure failure;
+            const QImage image = ReadWithQt(path, format, box, budget, lease, copyLong,
+                                            kind == KindBmp ? &colour : nullptr, failure);
+            if (image.isNull()) return DecodeFailed(failure.error, failure.detail);
             ThumbnailPicture t = ScaleOntoWhite(image, box, copyLong);
             // Converted once resampled, like a JPEG: white (where transparent) stays white.
             if (const SrgbConversion toSrgb = SrgbConversion::For(colour, PixelLayout::Rgb)) {
@@ -172,8 +187,34 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
             return t;
         }
     } catch (const std::bad_alloc&) {
+        return DecodeFailed(ENOMEM);
     }
     return {};
+}
+
+ThumbnailPicture DecodeFailed(int error, const QString& detail) {
+    ThumbnailPicture t;
+    t.failure = {error, detail};
+    return t;
+}
+
+DecodeFailure FailureOf(std::exception_ptr exception) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::bad_alloc&) {
+        return {ENOMEM, {}};
+    } catch (const std::exception& e) {
+        return {UnexpectedFailure, QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {UnexpectedFailure, {}};
+    }
+}
+
+QString DecodeFailureText(const QString& name, const DecodeFailure& failure, int lang) {
+    QString reason = FileErrorReason(failure.error, lang);
+    if (!failure.detail.isEmpty()) reason += QStringLiteral(": ") + failure.detail;
+    return name + QStringLiteral(": ") + Msg(Message::FileError, lang) + QStringLiteral(" (") + reason +
+           QLatin1Char(')');
 }
 
 Thumbnail MakeThumbnail(const QString& path, int kind, int box, MemoryBudget* budget) {
@@ -183,10 +224,12 @@ Thumbnail MakeThumbnail(const QString& path, int kind, int box, MemoryBudget* bu
 Thumbnail EncodeThumbnail(const ThumbnailPicture& picture) {
     Thumbnail t;
     t.status = picture.status;
+    t.failure = picture.failure;
     if (picture.status != ThumbnailStatus::Made) return t;
     t.jpeg = EncodeJpeg(picture.image);
     if (t.jpeg.isEmpty()) {
         t.status = ThumbnailStatus::DecodeFailed;
+        t.failure = {UnexpectedFailure, QStringLiteral("libjpeg")};
         return t;
     }
     t.width = picture.image.width();

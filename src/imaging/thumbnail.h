@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QString>
 
+#include <exception>
+
 #include "model/album.h"
+#include "model/safefile.h"
 
 namespace pictora {
 
@@ -63,19 +66,40 @@ enum class ThumbnailStatus {
     DecodeFailed, // the file is not a readable picture of its kind, or is beyond the readers' bounds
 };
 
+// Why a picture could not be read: an error number as FileErrorReason reads them (errno, FileNotOurs,
+// PictureTooLarge...) and, where the library gave them, its own words (libheif's message, libpng's,
+// the name of libwebp's status).
+struct DecodeFailure {
+    int error = FileNotOurs;
+    QString detail;
+};
+
 // The upright thumbnail picture (Format_RGB888) of the file for box (at least 1).
 struct ThumbnailPicture {
     ThumbnailStatus status = ThumbnailStatus::DecodeFailed;
     QImage image;
-    QImage copy; // the web-sized copy, when one was asked for and the picture is larger
+    QImage copy;           // the web-sized copy, when one was asked for and the picture is larger
+    DecodeFailure failure; // when DecodeFailed
 };
 
 struct Thumbnail {
     ThumbnailStatus status = ThumbnailStatus::DecodeFailed;
     int width = 0;
     int height = 0;
-    QByteArray jpeg; // the encoded thumbnail when Made
+    QByteArray jpeg;       // the encoded thumbnail when Made
+    DecodeFailure failure; // when DecodeFailed
 };
+
+// A picture that could not be read, and why.
+ThumbnailPicture DecodeFailed(int error, const QString& detail = {});
+
+// What an exception thrown while a picture was made says of it: out of memory, or an unexpected
+// failure with the exception's own words where it has any.
+DecodeFailure FailureOf(std::exception_ptr exception);
+
+// What the pass says of a picture that could not be read, message 106 first as it always was:
+// "<name>: File error! (<reason>: <the library's words>)".
+QString DecodeFailureText(const QString& name, const DecodeFailure& failure, int lang);
 
 // Reads the picture file of the given kind and scales it for box: JPEG through libjpeg with DCT scaling
 // and its EXIF orientation applied, BMP, ICO (first image) and GIF (first frame) through Qt's readers,

@@ -211,6 +211,16 @@ QString FileErrorReason(int error, int lang) {
         return Msg(ReasonDeviceError, lang);
     case ELOOP:
         return Msg(ReasonLinkLoop, lang);
+    case ENOMEM:
+        return Msg(ReasonOutOfMemory, lang);
+    case PictureTooLarge:
+        return Msg(ReasonPictureTooLarge, lang);
+    case FormatUnsupported:
+        return Msg(ReasonUnsupported, lang);
+    case FileCutShort:
+        return Msg(ReasonCutShort, lang);
+    case UnexpectedFailure:
+        return Msg(ReasonUnexpected, lang);
     default: {
         char buffer[256];
         // The GNU form, safe on the thumbnail pass's worker threads: it returns the text to use.

@@ -14,8 +14,12 @@
 namespace pictora {
 
 // Why a file could not be read or written: the system's error number (errno), or one of our refusals.
-inline constexpr int FileNotRegular = -1; // a device, pipe or socket stands where a file belongs
-inline constexpr int FileNotOurs = -2;    // the content is not what the reader expects (damaged file)
+inline constexpr int FileNotRegular = -1;    // a device, pipe or socket stands where a file belongs
+inline constexpr int FileNotOurs = -2;       // the content is not what the reader expects (damaged file)
+inline constexpr int PictureTooLarge = -3;   // a picture larger than the readers take, or than memory allows
+inline constexpr int FormatUnsupported = -4; // a feature of the picture's format that is not read
+inline constexpr int FileCutShort = -5;      // the file ends before its data does
+inline constexpr int UnexpectedFailure = -6; // anything else that went wrong while reading
 
 // Owns a file descriptor and closes it when it goes, so no error path can leak it.
 class UniqueFd {
@@ -47,7 +51,8 @@ enum class Durability {
 // Writes bytes to path through a temporary file in the same folder. Returns 0, or the reason
 // (errno, FileNotRegular) when the file cannot be put in place; a refused or failed write leaves
 // whatever stood at path untouched. A regular file that is replaced keeps its permissions.
-int WriteFileReplacing(const QString& path, const QByteArray& bytes, Durability durability = Durability::Synced);
+int WriteFileReplacing(const QString& path, const QByteArray& bytes,
+                       Durability durability = Durability::Synced);
 
 // The same, as a yes or no.
 bool WriteFileSafely(const QString& path, const QByteArray& bytes);

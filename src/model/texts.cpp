@@ -385,12 +385,22 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
                            u"--newer-formats)."),
         /* 152 */ QString::fromUtf16(u"оригинал (%1)"),
         QString::fromUtf16(u"original (%1)"),
-        /* 153 */
+        /* 153 */ QString::fromUtf16(u"не хватает памяти"),
+        QString::fromUtf16(u"out of memory"),
+        /* 154 */ QString::fromUtf16(u"картинка больше, чем может прочитать программа"),
+        QString::fromUtf16(u"the picture is larger than the program reads"),
+        /* 155 */ QString::fromUtf16(u"эта возможность формата не поддерживается"),
+        QString::fromUtf16(u"a feature of the format that is not supported"),
+        /* 156 */ QString::fromUtf16(u"файл обрывается раньше своих данных"),
+        QString::fromUtf16(u"the file ends before its data does"),
+        /* 157 */ QString::fromUtf16(u"непредвиденная ошибка"),
+        QString::fromUtf16(u"unexpected error"),
+        /* 158 */
         QString::fromUtf16(u"Файл %1 записан не программой Pictora (в записи альбома его нет). Заменить его "
                            u"страницей альбома?"),
         QString::fromUtf16(u"%1 was not written by Pictora (the album's record does not hold it). Replace it "
                            u"with the album's page?"),
-        /* 154 */
+        /* 159 */
         QString::fromUtf16(u"Файл %1 оставлен как есть: это не страница альбома. Выберите для альбома другую "
                            u"папку или первую страницу (в командной строке заменить его позволяет "
                            u"--overwrite-foreign-pages)."),

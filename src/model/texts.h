@@ -173,9 +173,17 @@ enum OwnText : int {
     FormatsLeftOut,     // 150: "%1": how many files in newer formats the album leaves out
     NewerFormatsHow,    // 151: how to take them in: "%1" the check box, "%2" its dialog
     OriginalDownload,   // 152: "%1": the link to a picture's original in a format browsers lack (HEIC)
-    ForeignPage,        // 153: "%1": a file with a page's name that we did not write; replace it?
-    ForeignPageKept,    // 154: "%1": that file was left as it is and the run ended
-    OwnTextEnd          // one past the last own text
+    // Why a picture could not be read, after ReasonNotOurs and the system's reasons above.
+    ReasonOutOfMemory,     // 153: ENOMEM, or an allocation that failed
+    ReasonPictureTooLarge, // 154: a picture beyond the readers' bounds
+    ReasonUnsupported,     // 155: a feature of the picture's format that is not read
+    ReasonCutShort,        // 156: the file ends before its data does
+    ReasonUnexpected,      // 157: any other failure while a picture was read
+    // A file with one of our page names that is the user's.
+    ForeignPage,     // 158: "%1": a file with a page's name that we did not write; replace it?
+    ForeignPageKept, // 159: "%1": that file was left as it is and the run ended
+
+    OwnTextEnd // one past the last own text
 };
 
 // Entry e of the flat table of 226 texts; message m in language lang is entry 2 * m + lang.
