@@ -265,7 +265,10 @@ TEST(CliNew, HelpDocumentsEveryOption) {
                           "--same-window", "--no-page-selector", "--template", "--lang", "--save",
                           "--web-size", "--hidpi", "--fit-phones", "--captions"})
         EXPECT_TRUE(help.out.contains(o)) << o;
-    EXPECT_TRUE(Cli({QStringLiteral("regen"), QStringLiteral("--help")}).out.contains("--save"));
+    EXPECT_TRUE(help.out.contains("--overwrite-foreign-pages"));
+    const CliRun regenHelp = Cli({QStringLiteral("regen"), QStringLiteral("--help")});
+    EXPECT_TRUE(regenHelp.out.contains("--save"));
+    EXPECT_TRUE(regenHelp.out.contains("--overwrite-foreign-pages"));
 }
 
 TEST(CliNew, TemplateGivesTableAndOptions) {
@@ -490,6 +493,75 @@ TEST(CliSafety, CraftedAlbumFileWritesNothingOutside) {
               QByteArray("not a thumbnail"));
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("pics/index.htm"))));
     EXPECT_EQ(ReadBytes(alb), crafted);
+}
+
+// A received album file whose picture folder is ".." and whose first page is index.html: the user's own
+// index.html beside the album's folder stays as it is, the run stops naming it with status 1, and
+// nothing of the album is written there. Only --overwrite-foreign-pages lets it be replaced.
+TEST(CliSafety, ReceivedAlbumCannotReplaceTheUsersOwnIndexPage) {
+    QTemporaryDir root;
+    MakeAlbum(root, 2);
+    const QByteArray own("<html><body>My home page</body></html>\n");
+    WriteBytes(root.filePath(QStringLiteral("index.html")), own);
+    SaveJpeg(root.filePath(QStringLiteral("holiday.jpg")), 90, 60);
+    QDir(root.path()).mkdir(QStringLiteral("received"));
+    const QString alb = root.filePath(QStringLiteral("received/gift.alb"));
+    ASSERT_TRUE(QFile::copy(root.filePath(QStringLiteral("pics.alb")), alb));
+    EditAlbumFile(alb, [](Album& a) {
+        a.ImageDir = QStringLiteral("..");
+        a.ThumbDir = QStringLiteral("../small");
+        a.PageFiles[1] = QStringLiteral("index.html");
+    });
+    const QStringList before = FolderTree(root.path());
+
+    const CliRun refused = Cli(Args({"regen", "--lang", "en"}) << alb);
+    EXPECT_EQ(refused.exitCode, 1);
+    const QString named = QDir::toNativeSeparators(root.filePath(QStringLiteral("index.html")));
+    EXPECT_TRUE(refused.err.contains(Msg(ForeignPageKept, 1).arg(named).toUtf8()))
+        << refused.err.toStdString();
+    EXPECT_EQ(ReadBytes(root.filePath(QStringLiteral("index.html"))), own);
+    for (const QString& f : FolderTree(root.path()))
+        EXPECT_TRUE(before.contains(f) || !f.endsWith(QLatin1String(".htm"))) << f.toStdString();
+
+    const CliRun allowed = Cli(Args({"regen", "--lang", "en", "--overwrite-foreign-pages"}) << alb);
+    ASSERT_EQ(allowed.exitCode, 0) << allowed.err.toStdString();
+    EXPECT_TRUE(ReadBytes(root.filePath(QStringLiteral("index.html"))).startsWith("<HTML>"));
+    // From now on the page is the album's: no option needed.
+    const CliRun again = Cli(Args({"regen", "--lang", "en"}) << alb);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+}
+
+// The same for a new album in a folder that already holds the user's own index.htm; an album made by
+// an earlier version (pages without a record) regenerates without a question.
+TEST(CliSafety, NewAlbumStopsAtTheUsersOwnPageAndKnowsItsOwnOldPages) {
+    QTemporaryDir root;
+    MakeAlbum(root, 2);
+    ASSERT_TRUE(QFile::remove(root.filePath(QStringLiteral("pics/.pictora-folder"))));
+    const CliRun regen = Cli(Args({"regen", "--lang", "en"}) << root.filePath(QStringLiteral("pics.alb")));
+    EXPECT_EQ(regen.exitCode, 0) << regen.err.toStdString();
+    EXPECT_FALSE(
+        regen.err.contains(Msg(ForeignPage, 1)
+                               .arg(QDir::toNativeSeparators(root.filePath(QStringLiteral("pics/index.htm"))))
+                               .toUtf8()))
+        << regen.err.toStdString();
+
+    QDir(root.path()).mkdir(QStringLiteral("site"));
+    SaveJpeg(root.filePath(QStringLiteral("site/a.jpg")), 90, 60);
+    const QByteArray own("my page");
+    WriteBytes(root.filePath(QStringLiteral("site/index.htm")), own);
+    const CliRun refused = Cli(Args({"new", "--lang", "en"}) << root.filePath(QStringLiteral("site")));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(
+        Msg(ForeignPageKept, 1)
+            .arg(QDir::toNativeSeparators(root.filePath(QStringLiteral("site/index.htm"))))
+            .toUtf8()))
+        << refused.err.toStdString();
+    EXPECT_EQ(ReadBytes(root.filePath(QStringLiteral("site/index.htm"))), own);
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("site/1_1_a.htm"))));
+    const CliRun allowed = Cli(Args({"new", "--lang", "en", "--overwrite-foreign-pages"})
+                               << root.filePath(QStringLiteral("site")));
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err.toStdString();
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("site/1_1_a.htm"))));
 }
 
 // A template made by the writer and edited to carry script in its font names, and a picture whose

@@ -2,6 +2,7 @@
 #include "creation/generation.h"
 #include "creation/layout_editor.h"
 #include "model/error.h"
+#include "model/folderrecord.h"
 #include "model/names.h"
 #include "model/safefile.h"
 #include "model/texts.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -451,3 +453,135 @@ TEST_F(Generation, IndexPageWriteIsTriedOnceMoreWithoutAScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers every Yes/No question the same way and notes which message each question was.
+class AnsweringDialogs : public RecordingDialogs {
+public:
+    explicit AnsweringDialogs(bool yes) : yes_(yes) {}
+    bool askYesNo(int message, const QString& text) override {
+        RecordingDialogs::askYesNo(message, text);
+        asked.push_back(message);
+        return yes_;
+    }
+    std::vector<int> asked;
+
+private:
+    bool yes_;
+};
+
+const QByteArray UsersOwnPage("<html><body>My own page</body></html>\n");
+
+} // namespace
+
+// A file of the user's with the name of a page the run would write: replaced only when the user says
+// Yes; a No ends the run naming it, before any page of the album is written.
+TEST_F(Generation, UsersOwnFileWithAPageNameIsReplacedOnlyOnYes) {
+    const struct {
+        const char* file;
+        bool yes;
+        QStringList pagesAfterNo; // what the run wrote before it stopped
+    } cases[] = {
+        {"index.htm", false, {"index.htm"}},
+        {"index.htm", true, {}},
+        {"1_1_b.htm", false, {"1_1_b.htm", "index.htm"}},
+        {"1_1_b.htm", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.yes ? " yes" : " no"));
+        QTemporaryDir folder;
+        for (const char* n : {"a.jpg", "b.jpg"})
+            SavePicture(folder.filePath(n), 64, 48);
+        const QString path = folder.filePath(c.file);
+        WriteBytes(path, UsersOwnPage);
+        Album album;
+        StartAlbum(album, folder.path(), 1, {MakePage(2, 1, 200, "Mine")});
+        album.AutoFill = true;
+        AnsweringDialogs answers(c.yes);
+        ScriptedEditor editor(answers);
+        if (c.yes) {
+            HTMLFormer(album, answers, editor, TestThumbnailPass);
+            EXPECT_TRUE(ReadBytes(path).startsWith("<HTML>"));
+            EXPECT_TRUE(FolderRecord::Read(folder.path()).holds("page", c.file));
+        } else {
+            try {
+                HTMLFormer(album, answers, editor, TestThumbnailPass);
+                FAIL() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.text(), Msg(ForeignPageKept, 1).arg(QDir::toNativeSeparators(path)));
+            }
+            EXPECT_EQ(ReadBytes(path), UsersOwnPage);
+            EXPECT_EQ(QDir(folder.path()).entryList({"*.htm"}, QDir::Files, QDir::Name), c.pagesAfterNo);
+            EXPECT_FALSE(FolderRecord::Read(folder.path()).holds("page", c.file));
+        }
+        EXPECT_EQ(answers.asked, std::vector<int>{ForeignPage});
+        EXPECT_EQ(answers.questions, QStringList{Msg(ForeignPage, 1).arg(QDir::toNativeSeparators(path))});
+    }
+}
+
+// Pages the record holds, and pages of albums made before there was a record (known by their footer),
+// are ours: replaced without a question. The record also carries the album's strip location option.
+TEST_F(Generation, OurPagesAreReplacedWithoutAQuestion) {
+    pictures({"a.jpg", "b.jpg"});
+    StartAlbum(a, dir.path(), 1, {MakePage(2, 1, 200, "Ours")});
+    a.AutoFill = true;
+    a.Options.StripLocation = true;
+    run();
+    const FolderRecord record = FolderRecord::Read(dir.path());
+    for (const char* page : {"index.htm", "1_1_a.htm", "1_1_b.htm"})
+        EXPECT_TRUE(record.holds("page", page)) << page;
+    EXPECT_TRUE(record.option(QLatin1String(StripLocationOption)));
+    const QByteArray index = ReadBytes(dir.filePath("index.htm"));
+
+    // An earlier version's album: the same pages, no record.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QLatin1String(FolderRecordName))));
+    a.Options.StripLocation = false;
+    run();
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('\n').toStdString();
+    EXPECT_EQ(ReadBytes(dir.filePath("index.htm")), index);
+    EXPECT_FALSE(FolderRecord::Read(dir.path()).option(QLatin1String(StripLocationOption)));
+
+    // A page the record holds, whatever became of it since.
+    WriteBytes(dir.filePath("1_1_a.htm"), UsersOwnPage);
+    run();
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('\n').toStdString();
+    EXPECT_TRUE(ReadBytes(dir.filePath("1_1_a.htm")).startsWith("<HTML>"));
+}
+
+// Pictures whose names differ only in letter case get a thumbnail and a page each, with names that
+// stay apart on a case-insensitive disk or server, and every link leads to its own picture.
+TEST_F(Generation, CaseOnlyNamesGetTheirOwnThumbnailsAndPages) {
+    pictures({"a.jpg", "a.JPG", "A.jpg"});
+    StartAlbum(a, dir.path(), 1, {MakePage(3, 1, 300, "Case")});
+    a.AutoFill = true;
+    run();
+    ASSERT_EQ(a.ImageCount, 3);
+    const QStringList pages = htmlFiles();
+    EXPECT_EQ(pages.size(), 4) << pages.join(' ').toStdString();
+    QStringList folded;
+    for (const QString& page : pages)
+        folded << page.toCaseFolded();
+    folded.removeDuplicates();
+    EXPECT_EQ(folded.size(), 4);
+    EXPECT_EQ(thumbnails().size(), 3);
+    const QStringList index = lines("index.htm");
+    QStringList seen;
+    for (int k = 1; k <= 3; ++k) {
+        const QString name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+        const QString page = ImagePageFile(a, 1, k);
+        seen << name;
+        EXPECT_TRUE(QFile::exists(dir.filePath(page))) << page.toStdString();
+        EXPECT_TRUE(QFile::exists(ThumbFileName(a, 1, k))) << name.toStdString();
+        EXPECT_TRUE(lines(page).contains("<img src=\"" + name + "\">")) << page.toStdString();
+        EXPECT_TRUE(index.contains("<a href=\"" + page + "\">")) << page.toStdString();
+        EXPECT_GE(index.indexOf(QRegularExpression(
+                      "<img src = \"" + QRegularExpression::escape(ThumbReference(a, 1, k)) + "\".*")),
+                  0)
+            << ThumbReference(a, 1, k).toStdString();
+    }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"A.jpg", "a.JPG", "a.jpg"}));
+    // The first of the three keeps the name it always had.
+    EXPECT_EQ(ImagePageFile(a, 1, 1), ChangeExt("1_1_" + a.ImageNames[0], "htm"));
+}

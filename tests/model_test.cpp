@@ -1,7 +1,9 @@
 #include "model/album.h"
+#include "model/folderrecord.h"
 #include "model/names.h"
 #include "model/safefile.h"
 #include "model/texts.h"
+#include "support/picturefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,6 +226,11 @@ TEST(Names, SiteAddressesAreKeptOnlyWhenTheyAreSafeWebAddresses) {
         {"https://user@example.org/", ""},
         {"https://пример.рф/", ""},
         {"", ""},
+        // Nothing may follow the address, not even the line end a pasted or stored text brings.
+        {"https://example.org/a\n", ""},
+        {"https://example.org\n", ""},
+        {"https://example.org/a\nhttps://evil.example/", ""},
+        {"https://example.org/a\r\n", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckedSiteUrl(QString::fromUtf8(c.given)), QString::fromUtf8(c.kept)) << c.given;
@@ -384,4 +391,122 @@ TEST(SafeFile, UniqueFdClosesOnEveryPath) {
         EXPECT_EQ(moved.get(), raw);
     }
     EXPECT_EQ(::fcntl(raw, F_GETFD), -1); // closed once, by the owner it was moved to
+}
+
+// Pictures whose names differ only in letter case (or in the extension, within one kind) would share
+// a thumbnail and a page, on a case-insensitive server if not at home: the later one is numbered.
+TEST(Names, ClashingPictureNamesAreNumberedFromTheSecondOn) {
+    const struct {
+        std::vector<std::pair<const char*, int>> pictures; // name and kind
+        std::vector<const char*> shown;
+    } cases[] = {
+        {{{"a.jpg", 1}, {"b.jpg", 1}}, {"a.jpg", "b.jpg"}},
+        {{{"a.JPG", 1}, {"a.jpg", 1}}, {"a.JPG", "a~2.jpg"}},
+        {{{"a.jpg", 1}, {"A.JPG", 1}, {"a~2.jpg", 1}}, {"a.jpg", "A~2.JPG", "a~2~2.jpg"}},
+        {{{"a.jpg", 1}, {"A.jpg", 1}, {"a.JPG", 1}}, {"a.jpg", "A~2.jpg", "a~3.JPG"}},
+        {{{"a.jpg", 1}, {"a.bmp", 3}}, {"a.jpg", "a.bmp"}}, // kinds keep them apart already
+        {{{"a.jpg", 1}, {"a.jpeg", 1}}, {"a.jpg", "a~2.jpeg"}},
+        {{{"Ärger.jpg", 1}, {"ärger.jpg", 1}}, {"Ärger.jpg", "ärger~2.jpg"}},
+        {{{"x.y.jpg", 1}, {"X.y.jpg", 1}}, {"x.y.jpg", "X.y~2.jpg"}},
+    };
+    for (const auto& c : cases) {
+        Album a;
+        for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+            a.ImageNames[i] = QString::fromUtf8(c.pictures[i].first);
+            a.ImageKinds[i + 1] = static_cast<uint8_t>(c.pictures[i].second);
+        }
+        a.ImageCount = static_cast<int>(c.pictures.size());
+        for (std::size_t i = 0; i < c.shown.size(); ++i)
+            EXPECT_EQ(ShownPictureName(a, static_cast<int>(i + 1)), QString::fromUtf8(c.shown[i]))
+                << c.pictures[i].first;
+        // Asked in any order (a page asks cell by cell), the answers stay the same.
+        for (std::size_t i = c.shown.size(); i-- > 0;)
+            EXPECT_EQ(ShownPictureName(a, static_cast<int>(i + 1)), QString::fromUtf8(c.shown[i]))
+                << c.pictures[i].first;
+    }
+    // Pages and thumbnails follow, and a later change of an earlier name is seen.
+    Album a;
+    a.ThumbDir = QStringLiteral("/album/small");
+    a.SmallFolder = true;
+    a.ImageNames[0] = QStringLiteral("a.JPG");
+    a.ImageNames[1] = QStringLiteral("a.jpg");
+    a.ImageKinds[1] = a.ImageKinds[2] = 1;
+    a.ImageCount = 2;
+    EXPECT_EQ(ImagePageFile(a, 1, 1), QStringLiteral("1_1_a.htm"));
+    EXPECT_EQ(ImagePageFile(a, 1, 2), QStringLiteral("1_1_a~2.htm"));
+    EXPECT_EQ(ThumbFileName(a, 2, 2), QStringLiteral("/album/small/s_2_1_a~2.jpg"));
+    EXPECT_EQ(ThumbReference(a, 2, 2), QStringLiteral("small/s_2_1_a~2.jpg"));
+    a.ImageNames[0] = QStringLiteral("b.jpg");
+    EXPECT_EQ(ImagePageFile(a, 1, 2), QStringLiteral("1_1_a.htm"));
+    a.ImageKinds[1] = 3;
+    a.ImageNames[0] = QStringLiteral("a.JPG");
+    EXPECT_EQ(ImagePageFile(a, 1, 2), QStringLiteral("1_1_a.htm"));
+    EXPECT_EQ(ShownPictureName(a, 0), QString());
+}
+
+using pictora::test::ReadBytes;
+using pictora::test::WriteBytes;
+
+// The folder's record: what it holds comes back as written, whatever the names; a newer version's
+// entries survive; anything that is not a record of ours owns nothing.
+TEST(FolderRecords, KeepWhatTheyHoldAndNothingElse) {
+    QTemporaryDir dir;
+    const QString odd = QStringLiteral("line\nbreak 100%.htm");
+    FolderRecord r;
+    r.add(QStringLiteral("page"), QStringLiteral("index.htm"));
+    r.add(QStringLiteral("page"), odd);
+    r.add(QStringLiteral("page"), QStringLiteral("пляж.htm"));
+    r.setOption(QLatin1String(StripLocationOption), true);
+    ASSERT_EQ(r.write(dir.path()), 0);
+    const QByteArray text = ReadBytes(dir.filePath(QLatin1String(FolderRecordName)));
+    EXPECT_TRUE(text.startsWith("pictora-folder 1\n"));
+    EXPECT_TRUE(text.contains("page line%0Abreak 100%25.htm\n")) << text.toStdString();
+
+    WriteBytes(dir.filePath(QLatin1String(FolderRecordName)), text + "video clip.mp4 12345\n");
+    FolderRecord back = FolderRecord::Read(dir.path());
+    for (const QString& name : {QStringLiteral("index.htm"), odd, QStringLiteral("пляж.htm")})
+        EXPECT_TRUE(back.holds(QStringLiteral("page"), name)) << name.toStdString();
+    EXPECT_FALSE(back.holds(QStringLiteral("page"), QStringLiteral("line")));
+    EXPECT_TRUE(back.option(QLatin1String(StripLocationOption)));
+    back.setOption(QLatin1String(StripLocationOption), false);
+    ASSERT_EQ(back.write(dir.path()), 0);
+    const FolderRecord again = FolderRecord::Read(dir.path());
+    EXPECT_FALSE(again.option(QLatin1String(StripLocationOption)));
+    EXPECT_TRUE(ReadBytes(dir.filePath(QLatin1String(FolderRecordName))).endsWith("video clip.mp4 12345\n"));
+
+    // Not ours: another heading, a link to a record, no record at all.
+    const QString path = dir.filePath(QLatin1String(FolderRecordName));
+    WriteBytes(path, "pictora-folder one\npage index.htm\n");
+    EXPECT_FALSE(FolderRecord::Read(dir.path()).holds(QStringLiteral("page"), QStringLiteral("index.htm")));
+    QTemporaryDir other;
+    ASSERT_EQ(r.write(other.path()), 0);
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(other.filePath(QLatin1String(FolderRecordName)), path));
+    EXPECT_FALSE(FolderRecord::Read(dir.path()).holds(QStringLiteral("page"), QStringLiteral("index.htm")));
+    EXPECT_FALSE(
+        FolderRecord::Read(dir.filePath(QStringLiteral("none"))).option(QLatin1String(StripLocationOption)));
+}
+
+// Pages written before the record existed are known by the footer every page writer puts in.
+TEST(FolderRecords, OurFooterMarksOurPages) {
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool ours;
+    } cases[] = {
+        {"English footer",
+         "<HTML>\r\n<center>\r\nPage created by <a href=\"" + MakerSiteAddress().toLatin1() +
+             "en/\"><b>Pictora</b></a>\r\n</center>\r\n</HTML>\r\n",
+         true},
+        {"the user's page", "<html><body>My home page</body></html>\n", false},
+        {"the words split over lines", "Page created by <a href=\"x\">\n\"><b>Pictora</b></a>\n", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("page.htm"));
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(CarriesOurFooter(path), c.ours) << c.what;
+    }
+    EXPECT_FALSE(CarriesOurFooter(dir.filePath(QStringLiteral("missing.htm"))));
 }

@@ -1394,6 +1394,19 @@ TEST_F(PublishFtp, PhotosGoWithoutTheirPositionWhenAsked) {
     makeAlbum({QStringLiteral("--strip-location")});
     ASSERT_EQ(publish(folder + QStringLiteral("/a.alb"), QStringLiteral("fromalbum"), {}).exitCode, 0);
     EXPECT_TRUE(PrivateTags(Exiftool(server.root() + QStringLiteral("/fromalbum/gps.jpg"))).isEmpty());
+    // So can the folder alone: the album's option travels with it.
+    const CliRun fromFolder = publish(folder, QStringLiteral("fromfolder"), {});
+    ASSERT_EQ(fromFolder.exitCode, 0) << fromFolder.err.toStdString();
+    EXPECT_TRUE(fromFolder.out.contains(Text(Say::PrivacyStripped, 1).toUtf8()))
+        << fromFolder.out.toStdString();
+    const QJsonObject folderTags = Exiftool(server.root() + QStringLiteral("/fromfolder/gps.jpg"));
+    EXPECT_TRUE(PrivateTags(folderTags).isEmpty()) << PrivateTags(folderTags).join(' ').toStdString();
+    // The record stays in the folder: it is not part of the album on the server.
+    EXPECT_FALSE(QFileInfo::exists(server.root() + QStringLiteral("/fromfolder/.pictora-folder")));
+    // Made again without the option, the folder no longer asks for it.
+    makeAlbum({});
+    ASSERT_EQ(publish(folder, QStringLiteral("plainagain"), {}).exitCode, 0);
+    EXPECT_EQ(ReadAll(server.root() + QStringLiteral("/plainagain/gps.jpg")), photo);
 }
 
 // HEIC originals, which picture pages offer for download, go without their position too: cleaned in

@@ -311,6 +311,31 @@ TEST_F(SkyliftTest, PhotosWithAPositionAreNamedAndSentWithoutIt) {
     EXPECT_TRUE(SkyliftDialog(album, 1).stripBox->isChecked());
 }
 
+// An album that asks for photos without their position (its option, recorded in its folder) starts
+// the dialog with the box ticked and says so; an album that does not leaves the box as remembered.
+TEST_F(SkyliftTest, AlbumThatAsksForStrippingStartsWithTheBoxTicked) {
+    for (const bool asks : {true, false}) {
+        SCOPED_TRACE(asks);
+        QTemporaryDir albumDir;
+        const QString album = albumDir.path() + QStringLiteral("/album");
+        QDir().mkpath(album);
+        test::SavePicture(album + QStringLiteral("/sea.jpg"), 100, 80);
+        QStringList args{QStringLiteral("new"), album, QStringLiteral("--lang"), QStringLiteral("en")};
+        if (asks) args << QStringLiteral("--strip-location");
+        QProcess p;
+        p.start(QStringLiteral(PICTORA_CLI), args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0);
+        SkyliftDialog d(album, 1);
+        d.show();
+        EXPECT_EQ(d.stripBox->isChecked(), asks);
+        EXPECT_EQ(d.albumStripsLabel->isVisible(), asks);
+        if (asks) {
+            EXPECT_EQ(d.albumStripsLabel->text(), Tr(T::AlbumStrips, 1));
+        }
+    }
+}
+
 // Cancel while the plan is made (here: hashing a file a quarter terabyte long) ends the check at once;
 // nothing is sent and the dialog is ready again.
 TEST_F(SkyliftTest, CancelWhilePreparingStopsAtOnce) {

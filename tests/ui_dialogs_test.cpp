@@ -953,6 +953,16 @@ TEST_F(UiDialogsTest, QuestionsAndNoticesUseTheStandardButtons) {
         b->button(QMessageBox::Yes)->click();
     });
     EXPECT_TRUE(ui.askYesNo(23, Msg(23, 1)));
+    // Whether to replace a file of the user's: Enter keeps it, each button gives its answer.
+    const QString foreign = Msg(ForeignPage, 1).arg(U("/home/me/index.html"));
+    for (const auto& [button, yes] : {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+        drive.on<QMessageBox>("foreign page", [&, button = button](QMessageBox* b) {
+            EXPECT_EQ(b->text(), foreign);
+            EXPECT_EQ(b->defaultButton(), b->button(QMessageBox::No));
+            b->button(button)->click();
+        });
+        EXPECT_EQ(ui.askYesNo(ForeignPage, foreign), yes);
+    }
     const std::pair<QMessageBox::StandardButton, Answer> answers[] = {{QMessageBox::Yes, Answer::Yes},
                                                                       {QMessageBox::No, Answer::No},
                                                                       {QMessageBox::Cancel, Answer::Cancel}};

@@ -88,6 +88,12 @@ QCommandLineOption RebuildOption() {
                "make every thumbnail again instead of keeping those still good from an earlier run");
 }
 
+QCommandLineOption OverwriteOption() {
+    return Opt("overwrite-foreign-pages",
+               "replace files that have an album page's name though this program did not write them "
+               "(without it the run stops at the first such file and names it)");
+}
+
 QCommandLineOption NewerFormatsOption() {
     return Opt("newer-formats", "HEIC, HEIF, AVIF, WebP and PNG files of the folder are pictures too "
                                 "(kept in the album file)");
@@ -168,6 +174,8 @@ int RunNew(const QStringList& args) {
                   names,     header,   firstPage, script,  sameWindow,    noSelector,
                   templ,     lang,     save,      rebuild, webSize,       hiDpi,
                   fitPhones, captions, viewer,    siteUrl, stripLocation, newerFormats});
+    const auto overwrite = OverwriteOption();
+    p.addOption(overwrite);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -187,6 +195,7 @@ int RunNew(const QStringList& args) {
     answers.scriptPages = p.isSet(script);
     answers.sameWindow = p.isSet(sameWindow);
     answers.pageSelector = !p.isSet(noSelector);
+    answers.overwriteForeignPages = p.isSet(overwrite);
     if (p.isSet(firstPage)) {
         answers.firstPageName =
             static_cast<int>(IndexDesignDialog::firstPageNames().indexOf(p.value(firstPage)));
@@ -257,14 +266,17 @@ int RunRegen(const QStringList& args) {
     const auto save = Opt("save", "write the album file back afterwards");
     const auto rebuild = RebuildOption();
     const auto newerFormats = NewerFormatsOption();
-    p.addOptions({lang, save, rebuild, newerFormats});
+    const auto overwrite = OverwriteOption();
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
         return 2;
     }
     Album album;
-    CliDialogs dialogs(album);
+    AlbumAnswers answers;
+    answers.overwriteForeignPages = p.isSet(overwrite);
+    CliDialogs dialogs(album, answers);
     try {
         FormCreate(album, dialogs, Languages());
         if (!ApplyLanguage(album, p, lang)) return 2;

@@ -55,7 +55,9 @@ CliDialogs::CliDialogs(const Album& album, AlbumAnswers answers)
 
 bool CliDialogs::askYesNo(int message, const QString& text) {
     // Only the question about a wrong number is answered Yes (quit): options cannot be typed again.
-    const bool yes = message == Message::WrongNumberQuit;
+    // A file of the user's is replaced only when the command line says so.
+    const bool yes =
+        message == Message::WrongNumberQuit || (message == ForeignPage && answers_.overwriteForeignPages);
     Err(text + (yes ? QStringLiteral(" -> yes\n") : QStringLiteral(" -> no\n")));
     return yes;
 }

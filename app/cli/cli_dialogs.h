@@ -28,6 +28,7 @@ struct AlbumAnswers {
     bool scriptPages = false;
     bool sameWindow = false;
     bool pageSelector = true;
+    bool overwriteForeignPages = false; // a file with a page's name that we did not write
 };
 
 class CliDialogs : public AlbumDialogs {

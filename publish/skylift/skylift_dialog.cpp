@@ -1,6 +1,7 @@
 #include "skylift_dialog.h"
 
 #include "model/error.h"
+#include "model/folderrecord.h"
 #include "publish/plan_report.h"
 #include "publish/publish_texts.h"
 #include "skylift_texts.h"
@@ -129,6 +130,9 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     rememberBox = new QCheckBox(Tr(T::Remember, lang_), this);
     deleteBox = new QCheckBox(Tr(T::DeleteOld, lang_), this);
     stripBox = new QCheckBox(Tr(T::StripLocation, lang_), this);
+    albumStripsLabel = new QLabel(this);
+    albumStripsLabel->setWordWrap(true);
+    albumStripsLabel->hide();
     planLabel = new QLabel(this);
     planLabel->setWordWrap(true);
     fileLabel = new QLabel(this);
@@ -173,6 +177,7 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     form->addRow(QString(), rememberBox);
     form->addRow(QString(), deleteBox);
     form->addRow(QString(), stripBox);
+    form->addRow(QString(), albumStripsLabel);
     form->addRow(QString(), planLabel);
     form->addRow(Tr(T::FileProgress, lang_), fileBar);
     form->addRow(QString(), fileLabel);
@@ -204,6 +209,12 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     userEdit->setText(s.value(QStringLiteral("user")).toString());
     rememberBox->setChecked(s.value(QStringLiteral("remember"), false).toBool());
     stripBox->setChecked(s.value(QStringLiteral("stripLocation"), false).toBool());
+    // The album's own option, recorded in its folder, starts the box ticked and says why.
+    if (pictora::FolderRecord::Read(folder_).option(QLatin1String(pictora::StripLocationOption))) {
+        stripBox->setChecked(true);
+        albumStripsLabel->setText(Tr(T::AlbumStrips, lang_));
+        albumStripsLabel->show();
+    }
     if (rememberBox->isChecked()) loadRememberedPassword();
 
     connect(checkButton, &QPushButton::clicked, this, &SkyliftDialog::check);

@@ -45,7 +45,8 @@ public:
     QCheckBox* pathStyleBox;
     QCheckBox* rememberBox;
     QCheckBox* deleteBox;
-    QCheckBox* stripBox; // photos go without position and serial numbers
+    QCheckBox* stripBox;      // photos go without position and serial numbers
+    QLabel* albumStripsLabel; // shown when the album's own option ticked stripBox
     QLabel* planLabel;
     QLabel* fileLabel;
     QProgressBar* fileBar;

@@ -36,6 +36,7 @@ enum class T {
     SecretKey,      // S3: the password field
     Prefix,         // S3: the folder field
     RememberSecret, // S3: the remember box
+    AlbumStrips,    // under the strip box: the album itself asks for it
     Count_
 };
 

@@ -2,6 +2,7 @@
 
 #include "creation/camera_caption.h"
 #include "creation/layout_editor.h"
+#include "creation/pageownership.h"
 #include "creation/picturefolder.h"
 #include "creation/webcopies.h"
 #include "html/index_page.h"
@@ -29,6 +30,11 @@ void NamePageFiles(Album& a) {
 
 void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const ThumbnailPass& thumbnails) {
     NamePageFiles(a);
+    // Before any file is written: a page name that is already the user's file stops the run here. A
+    // folder that cannot be entered is reported by the page loop, as when it goes away later.
+    if (CanEnterFolder(a.ImageDir))
+        ClaimPageFiles(a, dialogs,
+                       QStringList(a.PageFiles.begin() + 1, a.PageFiles.begin() + 1 + a.PageCount));
     // A photo's alt text is read again each run: it may have been edited since the last.
     a.PhotoAltTexts.clear();
     for (int p = 1; p <= a.PageCount; ++p) {
@@ -64,6 +70,7 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
         // Pictures browsers cannot show get their copies once placed; an index page that builds its
         // picture pages itself names the copies, so it is written again when new ones came.
         if (MakeBrowserCopies(a, dialogs) && a.CurScriptPages) WriteIndexPage(a);
+        ClaimPageFiles(a, dialogs, PicturePageFiles(a));
         DelFile(a);
     }
     // Copies no page shows any more go, as the thumbnails of unplaced pictures do; a stopped run

@@ -94,6 +94,16 @@ void PageMaker(const Album& a, const QString& name) {
                   a.Lang);
 }
 
+QStringList PicturePageFiles(const Album& a) {
+    QStringList files;
+    if (a.CurScriptPages) return files;
+    const TPg& page = a.Pages[static_cast<std::size_t>(a.CurPage)];
+    for (int k = 1; k <= a.ImageCount; ++k)
+        if (PlacedOnPage(a, page, a.ImageNames[static_cast<std::size_t>(k - 1)]))
+            files << ImagePageFile(a, a.CurPage, k);
+    return files;
+}
+
 void DelFile(Album& a) {
     const int p = a.CurPage;
     const TPg& page = a.Pages[static_cast<std::size_t>(p)];

@@ -19,4 +19,8 @@ void PageMaker(const Album& album, const QString& name);
 // the other pictures. A picture page that cannot be written throws and ends the pass.
 void DelFile(Album& album);
 
+// The picture pages DelFile writes for page CurPage (names in ImageDir): none when the index page
+// builds them itself.
+QStringList PicturePageFiles(const Album& album);
+
 } // namespace pictora

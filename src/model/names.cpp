@@ -3,14 +3,71 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace pictora {
+namespace {
+
+// The numbered names of the pictures before k on a page, as worked out last on this thread: every
+// name lookup of a pass asks for the next picture, so only what changed is worked out again.
+struct ShownNames {
+    std::vector<QString> names;
+    std::vector<uint8_t> kinds;
+    std::vector<QString> shown; // the name each picture's files are made from
+    QSet<QString> taken;        // their case-folded keys
+};
+
+QString FileKey(uint8_t kind, const QString& name) {
+    return (QString::number(kind) + QLatin1Char('_') + ChangeExt(name, QString())).toCaseFolded();
+}
+
+bool SameName(const QString& x, const QString& y) {
+    return (x.constData() == y.constData() && x.size() == y.size()) || x == y;
+}
+
+} // namespace
+
+QString ShownPictureName(const Album& a, int k) {
+    if (k <= 0 || k > static_cast<int>(std::min(a.ImageNames.size(), a.ImageKinds.size() - 1))) return {};
+    thread_local ShownNames cache;
+    const auto count = static_cast<std::size_t>(k);
+    std::size_t valid = 0;
+    while (valid < count && valid < cache.names.size() && SameName(cache.names[valid], a.ImageNames[valid]) &&
+           cache.kinds[valid] == a.ImageKinds[valid + 1])
+        ++valid;
+    if (valid == count) return cache.shown[count - 1];
+    if (valid < cache.names.size()) { // an earlier name changed: what follows it is worked out again
+        cache.names.resize(valid);
+        cache.kinds.resize(valid);
+        cache.shown.resize(valid);
+        cache.taken.clear();
+        for (std::size_t j = 0; j < valid; ++j)
+            cache.taken.insert(FileKey(cache.kinds[j], cache.shown[j]));
+    }
+    for (std::size_t j = valid; j < count; ++j) {
+        const QString& name = a.ImageNames[j];
+        const uint8_t kind = a.ImageKinds[j + 1];
+        QString shown = name;
+        // The later of two names that differ only in letter case would share files with the earlier
+        // one on a case-insensitive disk or server: it takes the first free number before its extension.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        for (int n = 2; cache.taken.contains(FileKey(kind, shown)); ++n)
+            shown = dot < 0 ? name + QLatin1Char('~') + QString::number(n)
+                            : name.left(dot) + QLatin1Char('~') + QString::number(n) + name.mid(dot);
+        cache.taken.insert(FileKey(kind, shown));
+        cache.names.push_back(name);
+        cache.kinds.push_back(kind);
+        cache.shown.push_back(shown);
+    }
+    return cache.shown[count - 1];
+}
+
 namespace {
 
 QString PageKindName(const Album& a, int p, int k) {
     return QString::number(p) + QLatin1Char('_') +
            QString::number(a.ImageKinds[static_cast<std::size_t>(k)]) + QLatin1Char('_') +
-           a.ImageNames[static_cast<std::size_t>(k - 1)];
+           ShownPictureName(a, k);
 }
 
 } // namespace
@@ -113,8 +170,8 @@ QString WebCopyPath(const Album& a, const QString& pictureName) {
 }
 
 QString CheckedSiteUrl(const QString& url) {
-    static const QRegularExpression form(
-        QStringLiteral("^https?://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~!$()*+,;=:@%/-]*)?$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("https?://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~!$()*+,;=:@%/-]*)?")));
     if (url.size() > 1000 || !form.match(url).hasMatch()) return {};
     QString kept = url;
     while (kept.endsWith(QLatin1Char('/')))

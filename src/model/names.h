@@ -38,6 +38,11 @@ QString CheckedFirstPageFile(const QString& stored);
 // (albumFileFolder); an empty text stays empty (no folder).
 QString AnchoredFolder(const QString& folder, const QString& albumFileFolder);
 
+// The name picture k's thumbnail and page are made from: its own, unless an earlier picture of the
+// same kind has a name that differs only in letter case (a.jpg, a.JPG) or extension; the later one
+// then takes "~2" (or the next free number) before its extension. Depends on pictures 1..k only.
+QString ShownPictureName(const Album& album, int k);
+
 // The thumbnail of picture k (1-based) for index page p: ThumbDir/s_<p>_<kind>_<name> with the
 // extension replaced by "jpg".
 QString ThumbFileName(const Album& album, int p, int k);

@@ -395,6 +395,18 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"the file ends before its data does"),
         /* 157 */ QString::fromUtf16(u"непредвиденная ошибка"),
         QString::fromUtf16(u"unexpected error"),
+        /* 158 */
+        QString::fromUtf16(u"Файл %1 записан не программой Pictora (в записи альбома его нет). Заменить его "
+                           u"страницей альбома?"),
+        QString::fromUtf16(u"%1 was not written by Pictora (the album's record does not hold it). Replace it "
+                           u"with the album's page?"),
+        /* 159 */
+        QString::fromUtf16(u"Файл %1 оставлен как есть: это не страница альбома. Выберите для альбома другую "
+                           u"папку или первую страницу (в командной строке заменить его позволяет "
+                           u"--overwrite-foreign-pages)."),
+        QString::fromUtf16(u"%1 was left as it is: it is not a page of this album. Choose another folder or "
+                           u"first page for the album (on the command line, --overwrite-foreign-pages "
+                           u"replaces it)."),
     };
     return t;
 }

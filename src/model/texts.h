@@ -179,6 +179,9 @@ enum OwnText : int {
     ReasonUnsupported,     // 155: a feature of the picture's format that is not read
     ReasonCutShort,        // 156: the file ends before its data does
     ReasonUnexpected,      // 157: any other failure while a picture was read
+    // A file with one of our page names that is the user's.
+    ForeignPage,     // 158: "%1": a file with a page's name that we did not write; replace it?
+    ForeignPageKept, // 159: "%1": that file was left as it is and the run ended
 
     OwnTextEnd // one past the last own text
 };

@@ -2,6 +2,7 @@
 
 #include "albumfiles/configfile.h"
 #include "model/error.h"
+#include "model/folderrecord.h"
 #include "model/names.h"
 #include "model/textcodec.h"
 #include "model/texts.h"
@@ -150,6 +151,8 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
         throw Error(Text(Say::NoFolder, lang) + QDir::toNativeSeparators(folderOrAlbumFile));
     }
     c.folder = QDir::cleanPath(QFileInfo(c.folder).absoluteFilePath());
+    // The album's own option travels with its folder, so sending the folder alone honours it too.
+    if (FolderRecord::Read(c.folder).option(QLatin1String(StripLocationOption))) c.stripLocation = true;
 
     const QString realFolder = QFileInfo(c.folder).canonicalFilePath(); // resolved once for every file
     QSet<QString> seen;

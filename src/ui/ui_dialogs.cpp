@@ -8,6 +8,7 @@
 #include "header_dialog.h"
 #include "index_design_dialog.h"
 #include "insert_text_dialog.h"
+#include "model/texts.h"
 #include "move_pages_dialog.h"
 #include "page_count_dialog.h"
 #include "picture_design_dialog.h"
@@ -44,9 +45,11 @@ QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const Q
 }
 } // namespace
 
-bool UiDialogs::askYesNo(int, const QString& text) {
+bool UiDialogs::askYesNo(int message, const QString& text) {
     showOpenDialog();
-    return Ask(parent_, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+    // Replacing a file of the user's must be chosen, never the answer of a stray Enter.
+    const QMessageBox::StandardButton initial = message == ForeignPage ? QMessageBox::No : QMessageBox::Yes;
+    return Ask(parent_, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, initial) ==
            QMessageBox::Yes;
 }
 
