@@ -305,7 +305,7 @@ protected:
                                             {"cell", (r - 1) * pg.Cols + c},
                                             {"name", name},
                                             {"page", pg.ScriptPages ? QString() : ImagePageFile(a, p, k)},
-                                            {"shown", HasWebCopy(a, name) ? WebCopyReference(name) : name}});
+                                            {"shown", HasWebCopy(a, name) ? WebCopyReference(a, name) : name}});
                 }
         }
         EXPECT_EQ(list.size(), count);

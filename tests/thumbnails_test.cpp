@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -779,7 +780,7 @@ TEST_F(AlbumOptionsPass, CopiesComeFromTheThumbnailsDecodingAndOnlyOfLargerPictu
     EXPECT_EQ(copySize("wide.bmp"), QSize(800, 160));
     EXPECT_FALSE(QFileInfo::exists(copy("small.jpg"))); // no larger than the copy would be
     EXPECT_FALSE(QFileInfo::exists(copy("anim.gif")));  // animations are shown as they are
-    EXPECT_EQ(WebCopyName("wide.bmp"), "wide.bmp.jpg");
+    EXPECT_EQ(WebCopyName(album, "wide.bmp"), "wide.bmp.jpg");
     const QImage big(copy("big.jpg"));
     for (const auto& [fx, fy, colour] :
          {std::tuple{0.25, 0.25, Red}, {0.75, 0.25, Green}, {0.25, 0.75, Blue}, {0.75, 0.75, White}})
@@ -936,6 +937,26 @@ TEST_F(AlbumOptionsPass, EveryPictureHasItsOwnCopy) {
     EXPECT_TRUE(HasWebCopy(album, "a.bmp") && HasWebCopy(album, "a.bmp.jpg"));
 }
 
+// Pictures whose names differ only in letter case get copies whose names differ by more, so both
+// stay apart on a server that ignores case; a name without such a twin keeps its plain copy name.
+TEST_F(AlbumOptionsPass, CaseOnlyTwinsGetCopiesThatStayApartWithoutCase) {
+    album.Options.WebSize = 300;
+    WriteBytes(path("a.jpg"), WriteJpeg(Filled(1000, 800, Red)));
+    WriteBytes(path("a.JPG"), WriteJpeg(Filled(1000, 800, Blue)));
+    jpeg("b.jpg", 1000, 800);
+    run();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_NE(WebCopyName(album, "a.jpg").toLower(), WebCopyName(album, "a.JPG").toLower());
+    EXPECT_EQ(WebCopyName(album, "b.jpg"), "b.jpg.jpg");
+    EXPECT_PRED3(Near, QImage(copy("a.jpg")).pixelColor(150, 120), Red, 24);
+    EXPECT_PRED3(Near, QImage(copy("a.JPG")).pixelColor(150, 120), Blue, 24);
+    EXPECT_TRUE(HasWebCopy(album, "a.jpg") && HasWebCopy(album, "a.JPG"));
+    QSet<QString> folded;
+    for (const QString& f : QDir(WebCopyDir(album)).entryList({"*.jpg"}, QDir::Files))
+        folded.insert(f.toLower());
+    EXPECT_EQ(folded.size(), 3) << QDir(WebCopyDir(album)).entryList(QDir::Files).join(' ').toStdString();
+}
+
 // A "pictora-web" folder the user made is theirs: no copy is written into it and nothing of it is
 // deleted, with copies on or off; the program says once why pages show the originals.
 TEST_F(AlbumOptionsPass, FolderOfTheUsersOwnIsLeftAlone) {
@@ -943,7 +964,7 @@ TEST_F(AlbumOptionsPass, FolderOfTheUsersOwnIsLeftAlone) {
     jpeg("b.jpg", 1000, 800);
     ASSERT_TRUE(QDir().mkpath(WebCopyDir(album)));
     const std::map<QString, QByteArray> theirs{{"holiday.jpg", "someone's photo"},
-                                               {WebCopyName("a.jpg"), "a file of theirs"}};
+                                               {WebCopyName(album, "a.jpg"), "a file of theirs"}};
     for (const auto& [name, bytes] : theirs)
         WriteBytes(JoinPath(WebCopyDir(album), name), bytes);
     auto unchanged = [&] {

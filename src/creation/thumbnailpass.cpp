@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +38,7 @@ struct PassItem {
     std::optional<ThumbnailKey> key;
     std::optional<Thumbnail> cached;
     bool needsCopy = false; // its web-sized copy must be made (again)
+    QString copyFile;       // the name of its web-sized copy
     std::size_t job = 0;
 };
 
@@ -156,15 +158,20 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
 
     std::vector<PassItem> items = PassItems(a);
     std::vector<std::size_t> jobItems;
+    // The names copies go by follow the numbering below, which the workers cannot wait for: worked
+    // out here by the same rule over the pictures that will be numbered.
+    QSet<QString> takenNames;
     for (std::size_t i = 0; i < items.size(); ++i) {
         PassItem& item = items[i];
         if (item.thumbnailName || item.badName) continue;
+        if (webSize > 0) item.copyFile = WebCopyFileName(TakeShownName(takenNames, item.kind, item.name));
         item.key = KeyForFile(JoinPath(a.ImageDir, item.name), box);
         if (item.key) item.cached = cache.find(*item.key);
         // Pictures shown through a copy get theirs when their page is written: the pass makes only
         // thumbnails of them, from their embedded thumbnail where they carry one.
-        item.needsCopy = webSize > 0 && KindHasWebCopies(item.kind) && !ShownThroughCopy(item.name) &&
-                         (remakeCopies || !oldCopies.upToDate(a, item.name, item.key, webSize));
+        item.needsCopy =
+            webSize > 0 && KindHasWebCopies(item.kind) && !ShownThroughCopy(item.name) &&
+            (remakeCopies || !oldCopies.upToDate(a, item.name, item.copyFile, item.key, webSize));
         if (item.cached && !item.needsCopy) continue;
         item.job = jobItems.size();
         jobItems.push_back(i);
@@ -183,7 +190,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             if (!item.needsCopy) return MakeThumbnail(path, item.kind, box, &budget);
             ThumbnailPicture picture = RenderThumbnail(path, item.kind, box, &budget, webSize);
             if (picture.status == ThumbnailStatus::Made)
-                copyOutcomes[job] = WriteWebCopy(a, item.name, picture.copy, oldCopies);
+                copyOutcomes[job] = WriteWebCopy(a, item.copyFile, picture.copy, oldCopies);
             return EncodeThumbnail(picture);
         },
         // A picture that could not be made fails like a broken file, saying why.
@@ -243,11 +250,11 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
                 if (!item.needsCopy)
                     copies.keep(item.name, oldCopies);
                 else if (item.key && copyOutcomes[item.job].bytes >= 0)
-                    copies.record(item.name, *item.key, webSize, copyOutcomes[item.job].bytes);
+                    copies.record(item.name, item.copyFile, *item.key, webSize, copyOutcomes[item.job].bytes);
                 else if (copyOutcomes[item.job].error && !copyFailureShown) {
                     // Once a pass: a full disk would otherwise ask for every picture.
                     copyFailureShown = true;
-                    dialogs.showError(FileErrorText(WebCopyNotWritten, WebCopyPath(a, item.name),
+                    dialogs.showError(FileErrorText(WebCopyNotWritten, WebCopyFilePath(a, item.copyFile),
                                                     copyOutcomes[item.job].error, lang));
                 }
             }

@@ -91,16 +91,16 @@ bool WebCopyIndex::save(const Album& a) const {
     return WriteFileReplacing(IndexPath(a), bytes, Durability::Renamed) == 0;
 }
 
-bool WebCopyIndex::upToDate(const Album& a, const QString& pictureName,
+bool WebCopyIndex::upToDate(const Album& a, const QString& pictureName, const QString& copyFile,
                             const std::optional<ThumbnailKey>& picture, int longSide) const {
     const auto it = entries_.find(pictureName);
     if (it == entries_.end() || it->second.longSide != longSide || it->second.maker != ThumbnailMakerVersion)
         return false;
     if (!picture || picture->size != it->second.size || picture->modified != it->second.modified)
         return false;
-    const std::int64_t copy = FileBytes(WebCopyPath(a, pictureName));
+    const std::int64_t copy = FileBytes(WebCopyFilePath(a, copyFile));
     if (it->second.copyBytes == 0) return copy < 0;
-    return it->second.file == WebCopyName(pictureName) && copy == it->second.copyBytes;
+    return it->second.file == copyFile && copy == it->second.copyBytes;
 }
 
 bool WebCopyIndex::owns(const QString& fileName) const {
@@ -118,14 +118,11 @@ std::set<QString> WebCopyIndex::filesNotIn(const WebCopyIndex& other) const {
     return files;
 }
 
-void WebCopyIndex::record(const QString& pictureName, const ThumbnailKey& picture, int longSide,
-                          std::int64_t copyBytes) {
-    entries_[pictureName] = {picture.size,
-                             picture.modified,
-                             longSide,
-                             copyBytes,
-                             copyBytes > 0 ? WebCopyName(pictureName) : QString(),
-                             ThumbnailMakerVersion};
+void WebCopyIndex::record(const QString& pictureName, const QString& copyFile, const ThumbnailKey& picture,
+                          int longSide, std::int64_t copyBytes) {
+    entries_[pictureName] = {
+        picture.size,         picture.modified, longSide, copyBytes, copyBytes > 0 ? copyFile : QString(),
+        ThumbnailMakerVersion};
 }
 
 void WebCopyIndex::keep(const QString& pictureName, const WebCopyIndex& from) {
@@ -133,10 +130,11 @@ void WebCopyIndex::keep(const QString& pictureName, const WebCopyIndex& from) {
     if (it != from.entries_.end()) entries_[pictureName] = it->second;
 }
 
-CopyOutcome WriteWebCopy(const Album& a, const QString& name, const QImage& copy, const WebCopyIndex& ours) {
-    const QString path = WebCopyPath(a, name);
+CopyOutcome WriteWebCopy(const Album& a, const QString& copyFile, const QImage& copy,
+                         const WebCopyIndex& ours) {
+    const QString path = WebCopyFilePath(a, copyFile);
     const QFileInfo there(path);
-    const bool mayReplace = !there.exists() || there.isSymLink() || ours.owns(WebCopyName(name));
+    const bool mayReplace = !there.exists() || there.isSymLink() || ours.owns(copyFile);
     if (copy.isNull()) {
         if (there.isFile() && !there.isSymLink() && mayReplace) QFile::remove(path);
         return {QFileInfo::exists(path) ? -1 : 0, 0};
@@ -161,6 +159,7 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
     struct Job {
         int k = 0;
         QString name;
+        QString copyFile;
         ThumbnailKey key;
         CopyOutcome outcome;
     };
@@ -173,8 +172,9 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
             const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
             if (!ShownThroughCopy(name) || !seen.insert(name).second) continue;
             const std::optional<ThumbnailKey> key = KeyForFile(JoinPath(a.ImageDir, name), 1);
-            if (!key || index.upToDate(a, name, key, longSide)) continue;
-            jobs.push_back({k, name, *key, {}});
+            const QString copyFile = WebCopyName(a, name);
+            if (!key || index.upToDate(a, name, copyFile, key, longSide)) continue;
+            jobs.push_back({k, name, copyFile, *key, {}});
         }
     if (jobs.empty()) return false;
     if (!QDir().mkpath(WebCopyDir(a))) return false;
@@ -193,7 +193,7 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
             if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() && longSide != FullSizeCopy)
                 picture = RenderThumbnail(path, kind, Box, &budget, FullSizeCopy);
             if (picture.status == ThumbnailStatus::Made && !picture.copy.isNull())
-                return WriteWebCopy(a, job.name, picture.copy, index);
+                return WriteWebCopy(a, job.copyFile, picture.copy, index);
             return CopyOutcome{};
         },
         // Said like a copy that could not be written; the page shows the original.
@@ -207,12 +207,12 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
     bool written = false, failureShown = false;
     for (const Job& job : jobs) {
         if (job.outcome.bytes > 0) {
-            index.record(job.name, job.key, longSide, job.outcome.bytes);
+            index.record(job.name, job.copyFile, job.key, longSide, job.outcome.bytes);
             written = true;
         } else if (job.outcome.error && !failureShown) {
             failureShown = true; // once: a full disk would otherwise speak for every picture
-            dialogs.showError(
-                FileErrorText(WebCopyNotWritten, WebCopyPath(a, job.name), job.outcome.error, a.Lang));
+            dialogs.showError(FileErrorText(WebCopyNotWritten, WebCopyFilePath(a, job.copyFile),
+                                            job.outcome.error, a.Lang));
         }
     }
     if (written) index.save(a);
@@ -232,7 +232,7 @@ void PruneWebCopies(const Album& a) {
                 const int k = page.Cells(r, c);
                 if (k <= 0 || k > std::min(a.ImageCount, MaxImages)) continue;
                 const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
-                if (a.Options.WebSize > 0 || ShownThroughCopy(name)) shown.insert(WebCopyName(name));
+                if (a.Options.WebSize > 0 || ShownThroughCopy(name)) shown.insert(WebCopyName(a, name));
             }
     }
     QDir folder(dir);

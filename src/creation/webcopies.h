@@ -47,16 +47,17 @@ public:
 
     // Whether the picture's copy (or the knowledge that it needs none) is still good for longSide;
     // picture: the picture file as it is now.
-    bool upToDate(const Album& album, const QString& pictureName, const std::optional<ThumbnailKey>& picture,
-                  int longSide) const;
+    // copyFile: the name its copy goes by (WebCopyName).
+    bool upToDate(const Album& album, const QString& pictureName, const QString& copyFile,
+                  const std::optional<ThumbnailKey>& picture, int longSide) const;
     // Whether a file of the copies' folder is one this program made (and so may replace or delete).
     bool owns(const QString& fileName) const;
     // The copy files recorded here that other does not record: left over from pictures gone or renamed.
     std::set<QString> filesNotIn(const WebCopyIndex& other) const;
     // Records what was made for the picture, as it was before it was read: copyBytes 0 when it needs
     // no copy.
-    void record(const QString& pictureName, const ThumbnailKey& picture, int longSide,
-                std::int64_t copyBytes);
+    void record(const QString& pictureName, const QString& copyFile, const ThumbnailKey& picture,
+                int longSide, std::int64_t copyBytes);
     // Keeps the record of a picture that was up to date.
     void keep(const QString& pictureName, const WebCopyIndex& from);
 
@@ -74,8 +75,9 @@ struct CopyOutcome {
 
 // Writes the picture's web-sized copy, or removes a stale one when the picture needs none (copy is
 // null). Only a file the record says we made is replaced or removed; a failure leaves the picture page
-// showing the original, and the next run tries again.
-CopyOutcome WriteWebCopy(const Album& album, const QString& name, const QImage& copy,
+// showing the original, and the next run tries again. copyFile: the copy's name (WebCopyName), worked
+// out before the workers start, since the album's picture list may still be filling.
+CopyOutcome WriteWebCopy(const Album& album, const QString& copyFile, const QImage& copy,
                          const WebCopyIndex& ours);
 
 // The long side the copy of a picture shown through one is made for: the album's web size, else the

@@ -156,7 +156,7 @@ QString ViewerImageAttributes(const Album& a, const TPg& page, int k, int r, int
 // empty text for a picture that has none.
 QString CopyArgument(const Album& a, const QString& name) {
     if (a.Options.WebSize <= 0 && !a.Options.NewerFormats) return {};
-    const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(name)) : QString();
+    const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(a, name)) : QString();
     QString arguments = Q(", \"") + copy + Q("\"");
     // The fourth: the text of the link to an original few browsers show, else empty.
     if (a.Options.NewerFormats)

@@ -53,13 +53,13 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     l << Q("<center>");
     if (ShownThroughCopy(name) && HasWebCopy(a, name)) {
         // The copy, and the original (which few browsers show) offered for download under it.
-        l << Q("<img src=\"") + AddressOfName(WebCopyReference(name)) + Q("\">");
+        l << Q("<img src=\"") + AddressOfName(WebCopyReference(a, name)) + Q("\">");
         l << Q("<br><a href=\"") + AddressOfName(name) + Q("\" download>") +
                  Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) + Q("</a>");
     } else if (HasWebCopy(a, name)) {
         // The copy, linked to the original, and a link to the full size under it.
         l << Q("<a href=\"") + AddressOfName(name) + Q("\"><img src=\"") +
-                 AddressOfName(WebCopyReference(name)) + Q("\"></a>");
+                 AddressOfName(WebCopyReference(a, name)) + Q("\"></a>");
         l << Q("<br><a href=\"") + AddressOfName(name) + Q("\">") + Msg(FullSizeLink, a.Lang) + Q("</a>");
     } else {
         l << Q("<img src=\"") + AddressOfName(name) + Q("\">");

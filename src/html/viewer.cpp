@@ -110,7 +110,7 @@ QString ViewerAlbumText(const Album& a) {
         const TPg& pg = a.Pages[static_cast<std::size_t>(s.Page)];
         const QString& name = NameOf(a, s.Picture);
         const bool built = pg.ScriptPages;
-        const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(name)) : QString();
+        const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(a, name)) : QString();
         pictures << Q("[") + QString::number(s.Page - 1) + Q(",") + QString::number(s.Cell) + Q(",") +
                         ScriptString(AddressOfName(name)) + Q(",") +
                         ScriptString(built ? QString() : AddressOfName(ImagePageFile(a, s.Page, s.Picture))) +
@@ -180,7 +180,7 @@ QStringList LinkPreviewLines(const Album& a) {
         if (k <= 0 || k > a.ImageCount || NameOf(a, k).isEmpty()) continue;
         const QString& name = NameOf(a, k);
         l << Q("<meta property=\"og:image\" content=\"") +
-                 absolute(HasWebCopy(a, name) ? WebCopyReference(name) : ThumbReference(a, 1, k)) + Q("\">");
+                 absolute(HasWebCopy(a, name) ? WebCopyReference(a, name) : ThumbReference(a, 1, k)) + Q("\">");
         break;
     }
     return l;

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace pictora {
 namespace {
 
@@ -27,6 +29,18 @@ bool SameName(const QString& x, const QString& y) {
 
 } // namespace
 
+QString TakeShownName(QSet<QString>& taken, int kind, const QString& name) {
+    QString shown = name;
+    // The later of two names that differ only in letter case would share files with the earlier
+    // one on a case-insensitive disk or server: it takes the first free number before its extension.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    for (int n = 2; taken.contains(FileKey(static_cast<uint8_t>(kind), shown)); ++n)
+        shown = dot < 0 ? name + QLatin1Char('~') + QString::number(n)
+                        : name.left(dot) + QLatin1Char('~') + QString::number(n) + name.mid(dot);
+    taken.insert(FileKey(static_cast<uint8_t>(kind), shown));
+    return shown;
+}
+
 QString ShownPictureName(const Album& a, int k) {
     if (k <= 0 || k > static_cast<int>(std::min(a.ImageNames.size(), a.ImageKinds.size() - 1))) return {};
     thread_local ShownNames cache;
@@ -47,14 +61,7 @@ QString ShownPictureName(const Album& a, int k) {
     for (std::size_t j = valid; j < count; ++j) {
         const QString& name = a.ImageNames[j];
         const uint8_t kind = a.ImageKinds[j + 1];
-        QString shown = name;
-        // The later of two names that differ only in letter case would share files with the earlier
-        // one on a case-insensitive disk or server: it takes the first free number before its extension.
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        for (int n = 2; cache.taken.contains(FileKey(kind, shown)); ++n)
-            shown = dot < 0 ? name + QLatin1Char('~') + QString::number(n)
-                            : name.left(dot) + QLatin1Char('~') + QString::number(n) + name.mid(dot);
-        cache.taken.insert(FileKey(kind, shown));
+        const QString shown = TakeShownName(cache.taken, kind, name);
         cache.names.push_back(name);
         cache.kinds.push_back(kind);
         cache.shown.push_back(shown);
@@ -127,12 +134,21 @@ bool ResolvesInsideReal(const QString& root, const QString& path) {
     return real == root || real.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
-QString WebCopyName(const QString& pictureName) {
-    return pictureName + QStringLiteral(".jpg");
+QString WebCopyFileName(const QString& shownName) {
+    return shownName + QStringLiteral(".jpg");
 }
 
-QString WebCopyReference(const QString& pictureName) {
-    return QString::fromLatin1(WebCopyFolder) + QLatin1Char('/') + WebCopyName(pictureName);
+QString WebCopyName(const Album& a, const QString& pictureName) {
+    const auto count = std::min(a.ImageNames.size(), static_cast<std::size_t>(std::max(a.ImageCount, 0)));
+    const auto end = a.ImageNames.begin() + static_cast<std::ptrdiff_t>(count);
+    const auto it = std::find(a.ImageNames.begin(), end, pictureName);
+    const QString shown =
+        it == end ? QString() : ShownPictureName(a, static_cast<int>(it - a.ImageNames.begin()) + 1);
+    return WebCopyFileName(shown.isEmpty() ? pictureName : shown);
+}
+
+QString WebCopyReference(const Album& a, const QString& pictureName) {
+    return QString::fromLatin1(WebCopyFolder) + QLatin1Char('/') + WebCopyName(a, pictureName);
 }
 
 QString WebCopyDir(const Album& a) {
@@ -166,7 +182,11 @@ bool HasWebCopy(const Album& a, const QString& pictureName) {
 }
 
 QString WebCopyPath(const Album& a, const QString& pictureName) {
-    return JoinPath(WebCopyDir(a), WebCopyName(pictureName));
+    return WebCopyFilePath(a, WebCopyName(a, pictureName));
+}
+
+QString WebCopyFilePath(const Album& a, const QString& copyFileName) {
+    return JoinPath(WebCopyDir(a), copyFileName);
 }
 
 QString CheckedSiteUrl(const QString& url) {

@@ -3,6 +3,7 @@
 
 #include "model/album.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,10 @@ QString AnchoredFolder(const QString& folder, const QString& albumFileFolder);
 // then takes "~2" (or the next free number) before its extension. Depends on pictures 1..k only.
 QString ShownPictureName(const Album& album, int k);
 
+// The same rule over pictures numbered one after another: the name the next picture of that kind and
+// name goes by, given the case-folded keys of those before it (taken, which it joins).
+QString TakeShownName(QSet<QString>& taken, int kind, const QString& name);
+
 // The thumbnail of picture k (1-based) for index page p: ThumbDir/s_<p>_<kind>_<name> with the
 // extension replaced by "jpg".
 QString ThumbFileName(const Album& album, int p, int k);
@@ -58,15 +63,21 @@ inline constexpr char WebCopyFolder[] = "pictora-web";
 inline constexpr char WebCopyIndexName[] = ".pictora-copies";
 
 // A picture's web-sized copy in that folder: the picture's whole name with ".jpg" added, whatever its
-// kind, so no two pictures ("a.bmp", "a.bmp.jpg") ever share a copy.
-QString WebCopyName(const QString& pictureName);
+// kind, so no two pictures ("a.bmp", "a.bmp.jpg") ever share a copy. A picture of the album whose name
+// differs from an earlier one's only in letter case goes by its ShownPictureName, as its thumbnail and
+// page do, so the two copies stay apart on a server that ignores case too.
+QString WebCopyName(const Album& album, const QString& pictureName);
+// The copy's file name for the name a picture goes by.
+QString WebCopyFileName(const QString& shownName);
 
 // The copies' folder of the album.
 QString WebCopyDir(const Album& album);
 
 // The copy as a page refers to it, relative to ImageDir, and its path.
-QString WebCopyReference(const QString& pictureName);
+QString WebCopyReference(const Album& album, const QString& pictureName);
 QString WebCopyPath(const Album& album, const QString& pictureName);
+// The path of a copy file of that name.
+QString WebCopyFilePath(const Album& album, const QString& copyFileName);
 
 // Whether the copies' folder may be used: missing (it is then made), or a real folder that holds our
 // record or nothing at all. Never a link, which would lead writing and deleting elsewhere, and never a
