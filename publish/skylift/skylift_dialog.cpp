@@ -131,7 +131,7 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     deleteBox = new QCheckBox(Tr(T::DeleteOld, lang_), this);
     stripBox = new QCheckBox(Tr(T::StripLocation, lang_), this);
     albumStripsLabel = new QLabel(this);
-    albumStripsLabel->setWordWrap(true);
+    // One line, so the form gives it its whole height when it appears.
     albumStripsLabel->hide();
     planLabel = new QLabel(this);
     planLabel->setWordWrap(true);

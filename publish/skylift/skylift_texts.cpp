@@ -41,8 +41,7 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Префикс (папка):", "Prefix (folder):"},
     {"Запомнить секретный ключ (в хранилище паролей системы)",
      "Remember the secret key (in the desktop's password store)"},
-    {"Альбом просит отправлять фото без координат: флажок уже отмечен.",
-     "The album asks for photos without their position: the box is already ticked."},
+    {"Так задано в настройках альбома.", "The album's options ask for this."},
 }};
 
 } // namespace
