@@ -17,6 +17,7 @@
 #include "support/slow_prepare.h"
 #include "support/test_servers.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -31,6 +32,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,10 @@
 #include <iostream>
 
 #include <curl/curl.h>
+#include <linux/capability.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -354,6 +359,13 @@ TEST(PublishTarget, Addresses) {
         {"s3://My_Bucket/x", false, Protocol::S3, "", ""},
         {"s3://bucket:443/x", false, Protocol::S3, "", ""},
         {"s3://bucket/a/../b", false, Protocol::S3, "", ""},
+        {"file:///srv/www/my%20album", true, Protocol::Local, "srv|www|my album", "file:///srv/www/my album"},
+        {"file://localhost/srv", true, Protocol::Local, "srv", "file:///srv"},
+        {"/home/me/site/", true, Protocol::Local, "home|me|site", "file:///home/me/site"},
+        {"file://otherhost/srv", false, Protocol::Ftp, "", ""},
+        {"file:///srv/../etc", false, Protocol::Ftp, "", ""},
+        {"/srv/a%2F..%2Fb", true, Protocol::Local, "srv|a%2F..%2Fb", "file:///srv/a%2F..%2Fb"},
+        {"relative/path", false, Protocol::Ftp, "", ""},
     };
     for (const Case& c : cases) {
         const auto t = ParseTarget(QString::fromUtf8(c.address));
@@ -2110,6 +2122,217 @@ TEST_F(PublishDav, CommandLine) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), server.root() + QStringLiteral("/cli"));
     EXPECT_FALSE((r.out + r.err).contains(test::DavServer::Password));
+}
+
+// --- A folder on this machine -------------------------------------------------------------------
+
+namespace {
+
+// Root may write anywhere: for the cases about permissions this thread (and the connections it starts)
+// gives up the power to pass over them while the object lives.
+class WithoutOverridingPermissions {
+public:
+    WithoutOverridingPermissions() {
+        if (geteuid() != 0) return;
+        capget(&header_, saved_);
+        __user_cap_data_struct lowered[2];
+        std::copy(std::begin(saved_), std::end(saved_), lowered);
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        active_ = capset(&header_, lowered) == 0;
+    }
+    ~WithoutOverridingPermissions() {
+        if (active_) capset(&header_, saved_);
+    }
+
+private:
+    static int capget(__user_cap_header_struct* h, __user_cap_data_struct* d) {
+        return static_cast<int>(syscall(SYS_capget, h, d));
+    }
+    static int capset(__user_cap_header_struct* h, __user_cap_data_struct* d) {
+        return static_cast<int>(syscall(SYS_capset, h, d));
+    }
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool active_ = false;
+};
+
+PublishOptions LocalOptions(const QString& folder) {
+    return Options(QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(folder, "/")));
+}
+
+} // namespace
+
+// The same rules as every server: the manifest, only what changed, --delete for our old files only,
+// and a run that stops at once with the reason where the folder cannot be written.
+TEST(PublishLocal, SameRulesAsEveryServer) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString site = dir.path() + QStringLiteral("/site/my album");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool deleteOld;
+        QString target;
+        std::optional<Say> stopReason; // what the run stops on; none for a complete run
+    };
+    const std::vector<Case> cases = {
+        {"first run", [] {}, false, site, {}},
+        {"unchanged", [] {}, false, site, {}},
+        {"changed picture",
+         [&] { test::SavePicture(folder + QStringLiteral("/sea.jpg"), 130, 90, Qt::red); },
+         false,
+         site,
+         {}},
+        {"lost picture kept without --delete",
+         [&] {
+             WriteAll(site + QStringLiteral("/theirs.txt"), "someone else's");
+             LoseLakeAndRemake(dir, folder);
+         },
+         false,
+         site,
+         {}},
+        {"--delete", [] {}, true, site, {}},
+        {"a target that is a file", [&] { WriteAll(dir.path() + QStringLiteral("/plain-file"), "a file"); },
+         false, dir.path() + QStringLiteral("/plain-file"), Say::RemoteFolderMissing},
+        {"no permission",
+         [&] {
+             QDir().mkpath(dir.path() + QStringLiteral("/ro"));
+             QFile::setPermissions(dir.path() + QStringLiteral("/ro"), QFileDevice::Permissions(0x5555));
+         },
+         false, dir.path() + QStringLiteral("/ro"), Say::PermissionDenied},
+    };
+    QMap<QString, QByteArray> published; // what the site holds of the album
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+        QStringList changed;
+        for (const AlbumFile& f : album.files)
+            if (published.value(f.name) != ReadAll(f.path)) changed << f.name;
+        QStringList gone;
+        for (const QString& name : published.keys())
+            if (!Names(album).contains(name)) gone << name;
+        PublishOptions o = LocalOptions(c.target);
+        o.deleteOld = c.deleteOld;
+        WithoutOverridingPermissions ordinary;
+        const Outcome out = PublishAndWarn(folder, o);
+        ASSERT_TRUE(out.error.isEmpty()) << Report(out).toStdString();
+        if (c.stopReason) {
+            EXPECT_FALSE(out.summary.complete());
+            EXPECT_TRUE(out.summary.sent.isEmpty());
+            EXPECT_TRUE(out.summary.stopReason.startsWith(Text(*c.stopReason, 1)))
+                << Report(out).toStdString();
+            EXPECT_TRUE(out.summary.stopReason.contains(o.target.display())) << Report(out).toStdString();
+            EXPECT_EQ(ReadAll(dir.path() + QStringLiteral("/plain-file")), "a file");
+            EXPECT_TRUE(FilesUnder(dir.path() + QStringLiteral("/ro")).isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(out.summary.complete()) << Report(out).toStdString();
+        EXPECT_EQ(Sorted(out.summary.sent), Sorted(changed));
+        EXPECT_EQ(Sorted(out.summary.deleted), c.deleteOld ? Sorted(gone) : QStringList());
+        ExpectAllOnServer(album, site);
+        for (const AlbumFile& f : album.files)
+            published.insert(f.name, ReadAll(f.path));
+        if (c.deleteOld)
+            for (const QString& name : gone)
+                published.remove(name);
+        // Nothing but the album as sent, the manifest and someone else's file: no parts, no album file.
+        QStringList expected = published.keys() << QLatin1String(ManifestName);
+        if (QFile::exists(site + QStringLiteral("/theirs.txt"))) expected << QStringLiteral("theirs.txt");
+        EXPECT_EQ(FilesUnder(site), Sorted(expected));
+    }
+}
+
+// Nothing under the target leads a write, a read or a removal out of it: a link standing for a file
+// is replaced, never written through; a link standing for a folder is refused; a manifest that is a
+// link is no manifest. New files and folders take the user's umask.
+TEST(PublishLocal, NeverFollowsALinkOutAndKeepsTheUmask) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString site = dir.path() + QStringLiteral("/site");
+    const QString outside = dir.path() + QStringLiteral("/outside");
+    WriteAll(outside + QStringLiteral("/victim.jpg"), "VICTIM");
+    WriteAll(outside + QStringLiteral("/manifest.json"), "{}");
+    QDir().mkpath(site);
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.jpg"), site + QStringLiteral("/sea.jpg")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/manifest.json"),
+                            site + QLatin1Char('/') + QLatin1String(ManifestName)));
+    const mode_t oldMask = ::umask(027);
+    const Outcome first = PublishAndWarn(folder, LocalOptions(site));
+    ::umask(oldMask);
+    EXPECT_TRUE(first.summary.complete()) << Report(first).toStdString();
+    EXPECT_EQ(ReadAll(outside + QStringLiteral("/victim.jpg")), "VICTIM");
+    EXPECT_EQ(ReadAll(outside + QStringLiteral("/manifest.json")), "{}");
+    EXPECT_FALSE(QFileInfo(site + QStringLiteral("/sea.jpg")).isSymLink());
+    ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), site);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(site + QStringLiteral("/sea.jpg")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(::stat(QFile::encodeName(site + QStringLiteral("/small")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+
+    // The thumbnails' folder swapped for a link to another folder: refused, nothing written there.
+    QDir(site + QStringLiteral("/small")).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside, site + QStringLiteral("/small")));
+    test::SavePicture(folder + QStringLiteral("/hill.jpg"), 133, 90, Qt::blue);
+    LoseLakeAndRemake(dir, folder);
+    PublishOptions o = LocalOptions(site);
+    o.deleteOld = true;
+    const Outcome second = PublishAndWarn(folder, o);
+    EXPECT_TRUE(second.error.startsWith(Text(Say::RemoteFolderMissing, 1))) << Report(second).toStdString();
+    EXPECT_TRUE(second.error.contains(QStringLiteral("site/small"))) << Report(second).toStdString();
+    EXPECT_EQ(Sorted(QDir(outside).entryList(QDir::Files)),
+              (QStringList{QStringLiteral("manifest.json"), QStringLiteral("victim.jpg")}));
+}
+
+// An upload that stops part-way (cancelled, or its source fails) leaves neither a half file under the
+// final name nor its part, and the file that stood there before stays whole.
+TEST(PublishLocal, AnInterruptedFileLeavesNoHalfFile) {
+    QTemporaryDir dir;
+    const QString site = dir.path() + QStringLiteral("/site");
+    const QByteArray old = "the file as it was";
+    WriteAll(site + QStringLiteral("/a/x.jpg"), old);
+    const std::unique_ptr<RemoteFolder> remote = OpenRemote(*ParseTarget(site), {});
+    QByteArray big(3 << 20, 'z');
+    struct Case {
+        const char* name;
+        Progress progress;
+    };
+    const Case cases[] = {
+        {"cancelled after the first block", [](qint64) { return false; }},
+        {"source failing part-way",
+         [&](qint64) -> bool { throw TransferError(Failure::Local, 0, "read failed"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer source(&big);
+        source.open(QIODevice::ReadOnly);
+        EXPECT_THROW(remote->upload(source, QStringLiteral("a/x.jpg"), c.progress), TransferError);
+        EXPECT_EQ(ReadAll(site + QStringLiteral("/a/x.jpg")), old);
+        EXPECT_EQ(FilesUnder(site), QStringList{QStringLiteral("a/x.jpg")});
+    }
+    EXPECT_FALSE(remote->download(QStringLiteral("a/missing.jpg"), 100).has_value());
+    EXPECT_FALSE(remote->list(QStringLiteral("none")).has_value());
+    EXPECT_THROW(remote->upload(*std::make_unique<QBuffer>(), QStringLiteral("../x.jpg"), {}), TransferError);
+}
+
+TEST(PublishLocal, CommandLineWithAPlainPath) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString site = dir.path() + QStringLiteral("/out");
+    const CliRun r = Cli({QStringLiteral("publish"), folder, site});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ExpectAllOnServer(CollectAlbumFiles(folder, false, 1), site);
+    const CliRun again = Cli({QStringLiteral("publish"), folder, QStringLiteral("file://") + site});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(Text(Say::SummarySent, 1).toUtf8() + "0 ")) << again.out.toStdString();
+}
+
+TEST(PublishLocal, HostileCasesTouchNothingOutsideTheAlbum) {
+    QTemporaryDir root;
+    RunHostileCases(
+        {root.path(), [&](const QString& f) { return LocalOptions(root.path() + QLatin1Char('/') + f); }});
 }
 
 // --- Hostile servers -----------------------------------------------------------------------------

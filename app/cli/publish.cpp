@@ -90,7 +90,9 @@ int RunPublish(const QStringList& args) {
     parser.setApplicationDescription(QStringLiteral(
         "Sends an album (its pages, thumbnails, pictures and background pictures) to a server: ftp://, "
         "ftps:// (FTP with explicit TLS), sftp://, dav:// (WebDAV), davs:// (WebDAV over HTTPS) or "
-        "s3://BUCKET/PREFIX (Amazon S3 or any S3-compatible store). Only files that changed since the last "
+        "s3://BUCKET/PREFIX (Amazon S3 or any S3-compatible store), or a folder on this machine "
+        "(file:///path "
+        "or a plain absolute path). Only files that changed since the last "
         "upload go; the password comes from --password-file, the PICTORA_PASSWORD environment variable or "
         "the terminal; the keys of a store from AWS_ACCESS_KEY_ID / AWS_SECRET_ACCESS_KEY (and "
         "AWS_SESSION_TOKEN) or an AWS credentials file."));
@@ -100,7 +102,7 @@ int RunPublish(const QStringList& args) {
     parser.addPositionalArgument(
         QStringLiteral("URL"),
         QStringLiteral("where to: ftp://host/folder, ftps://..., sftp://..., dav://..., davs://..., "
-                       "s3://bucket/prefix"));
+                       "s3://bucket/prefix, file:///path or /path"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("the user name"),
                                   QStringLiteral("U"));
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),

@@ -15,6 +15,8 @@ std::unique_ptr<RemoteFolder> OpenRemote(const Target& target, const Connection&
         return OpenDav(target, connection);
     case Protocol::S3:
         return OpenStore(target, connection);
+    case Protocol::Local:
+        return OpenLocalFolder(target);
     case Protocol::Ftp:
     case Protocol::Ftps:
     case Protocol::Sftp:

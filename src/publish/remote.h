@@ -1,5 +1,5 @@
 // One remote album folder, reached through libcurl: over FTP, FTP with explicit TLS or SFTP, WebDAV
-// over HTTP or HTTPS, or in an S3-compatible object store.
+// over HTTP or HTTPS, or in an S3-compatible object store; or a folder on this machine.
 #pragma once
 
 #include "publish/failures.h"
@@ -58,6 +58,7 @@ std::unique_ptr<RemoteFolder> OpenFileTransfer(const Target& target,
                                                const Connection& connection); // FTP, FTPS, SFTP
 std::unique_ptr<RemoteFolder> OpenDav(const Target& target, const Connection& connection);
 std::unique_ptr<RemoteFolder> OpenStore(const Target& target, const Connection& connection); // S3
+std::unique_ptr<RemoteFolder> OpenLocalFolder(const Target& target); // a folder on this machine
 
 // The Content-Type a file of the album is served with (pages in the code page they are written in).
 QString ContentTypeOf(const QString& name);

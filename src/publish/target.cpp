@@ -22,6 +22,8 @@ QString SchemeOf(Protocol p) {
         return QStringLiteral("davs");
     case Protocol::S3:
         return QStringLiteral("s3");
+    case Protocol::Local:
+        return QStringLiteral("file");
     }
     return {};
 }
@@ -54,9 +56,36 @@ std::optional<AddressParts> SplitAddress(const QString& address) {
     return p;
 }
 
+// A folder on this machine: file:///path (an empty host or "localhost") or a plain absolute path.
+std::optional<Target> ParseLocalTarget(const QString& address) {
+    const QString a = address.trimmed();
+    QString path;
+    if (a.startsWith(QLatin1Char('/'))) {
+        path = a;
+    } else if (a.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        const QString rest = a.mid(7);
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const QString host = slash < 0 ? rest : rest.left(slash);
+        if (slash < 0 ||
+            !(host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
+            return std::nullopt;
+        path = QUrl::fromPercentEncoding(rest.mid(slash).toUtf8());
+    } else {
+        return std::nullopt;
+    }
+    Target t;
+    t.protocol = Protocol::Local;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!IsContainedName(part)) return std::nullopt;
+        t.folder << part;
+    }
+    return t;
+}
+
 } // namespace
 
 QString Target::display() const {
+    if (protocol == Protocol::Local) return QStringLiteral("file:///") + folder.join(QLatin1Char('/'));
     QString s = SchemeOf(protocol) + QStringLiteral("://") + host;
     if (port) s += QLatin1Char(':') + QString::number(port);
     s += QLatin1Char('/');
@@ -75,6 +104,7 @@ QString AddressWithoutLogin(const QString& address) {
 }
 
 std::optional<Target> ParseTarget(const QString& address) {
+    if (std::optional<Target> local = ParseLocalTarget(address)) return local;
     const std::optional<AddressParts> parts = SplitAddress(address);
     if (!parts) return std::nullopt;
     static const QRegularExpression hostPort(
@@ -164,6 +194,9 @@ QString ServerRoot(const Target& target, const Connection& connection) {
     case Protocol::Davs:
     case Protocol::S3:
         scheme = QStringLiteral("https://");
+        break;
+    case Protocol::Local:
+        scheme = QStringLiteral("file://");
         break;
     }
     QString s = scheme + target.host;

@@ -12,7 +12,7 @@ namespace pictora::publish {
 
 class RetryPolicy;
 
-enum class Protocol { Ftp, Ftps, Sftp, Dav, Davs, S3 };
+enum class Protocol { Ftp, Ftps, Sftp, Dav, Davs, S3, Local };
 
 // Where the album goes. The address's user name and password (if any) are taken out of it at once:
 // what is ever shown of a target is its address without them.
@@ -21,7 +21,8 @@ struct Target {
     QString host;          // as written in the address (a bracketed IPv6 address keeps its brackets);
                            // S3: the bucket
     int port = 0;          // 0: the protocol's own
-    QStringList folder;    // the remote folder's path segments, decoded (for SFTP "~" stands for home)
+    QStringList folder;    // the remote folder's path segments, decoded (for SFTP "~" stands for home;
+                           // a local folder: its absolute path's)
     bool absolute = false; // FTP: the path starts at the server's root rather than the login folder
     QString user;          // S3: the access key's id
     QString password;      // S3: the secret access key
@@ -30,8 +31,9 @@ struct Target {
 };
 
 // Parses ftp://, ftps:// (explicit TLS), sftp://, dav:// (WebDAV over HTTP), davs:// (over HTTPS) and
-// s3://BUCKET/PREFIX addresses; nullopt for anything else, a port outside 1..65535 included. The user
-// part ends at the last "@" before the path, so a password may hold "@".
+// s3://BUCKET/PREFIX addresses, and a folder on this machine (file:///path or a plain absolute path);
+// nullopt for anything else, a port outside 1..65535 included. The user part ends at the last "@"
+// before the path, so a password may hold "@".
 std::optional<Target> ParseTarget(const QString& address);
 
 // An address as typed, with its user part (and any password in it) taken out, for messages about an
