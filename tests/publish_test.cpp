@@ -3,6 +3,7 @@
 #include "model/error.h"
 #include "publish/album_contents.h"
 #include "publish/manifest.h"
+#include "publish/private_album.h"
 #include "publish/publish_texts.h"
 #include "publish/publisher.h"
 #include "publish/remote.h"
@@ -2333,6 +2334,278 @@ TEST(PublishLocal, HostileCasesTouchNothingOutsideTheAlbum) {
     QTemporaryDir root;
     RunHostileCases(
         {root.path(), [&](const QString& f) { return LocalOptions(root.path() + QLatin1Char('/') + f); }});
+}
+
+// --- Private albums ------------------------------------------------------------------------------
+
+namespace {
+
+// The album keys this machine remembers go to a folder of the test's own.
+class PrivateAlbumTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldData_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", oldData_); }
+    static PublishOptions PrivateOptions(const QString& site, const QString& password) {
+        PublishOptions o = LocalOptions(site);
+        o.privateAlbum = true;
+        o.albumPassword = password;
+        return o;
+    }
+    void forgetKeys() { QDir(data_.path()).removeRecursively(); }
+    QTemporaryDir data_;
+    QByteArray oldData_;
+};
+
+// Every published file but the unlock page, the script and the key file, opened with the key; the
+// file names by clear name.
+QMap<QString, QByteArray> Opened(const QString& site, const AlbumKey& key) {
+    QMap<QString, QByteArray> out;
+    const std::optional<QByteArray> list =
+        key.openFile(ReadAll(site + QLatin1Char('/') + key.listName()), key.listName());
+    if (!list) return out;
+    const QJsonObject files =
+        QJsonDocument::fromJson(*list).object().value(QStringLiteral("files")).toObject();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString opaque =
+            it.value().toObject().value(QStringLiteral("n")).toString() + QStringLiteral(".js");
+        out.insert(it.key(),
+                   key.openFile(ReadAll(site + QLatin1Char('/') + opaque), opaque).value_or("<damaged>"));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PrivateCrypto, SealedFilesOpenOnlyWholeUnderTheirOwnName) {
+    const AlbumKey key = AlbumKey::Fresh();
+    const AlbumKey other = AlbumKey::Fresh();
+    const QString name = key.opaqueName(QStringLiteral("sea.jpg"));
+    EXPECT_EQ(name, key.opaqueName(QStringLiteral("sea.jpg")));
+    EXPECT_NE(name, other.opaqueName(QStringLiteral("sea.jpg")));
+    EXPECT_NE(name, key.opaqueName(QStringLiteral("Sea.jpg")));
+    for (const QByteArray& clear : {QByteArray(), QByteArray("x"), QByteArray(100000, 'p')}) {
+        const QByteArray sealed = key.sealedFile(clear, name);
+        EXPECT_EQ(sealed.size(), SealedFileSize(clear.size()));
+        EXPECT_NE(sealed, key.sealedFile(clear, name)); // a fresh nonce every time
+        EXPECT_EQ(key.openFile(sealed, name), clear);
+        struct Case {
+            const char* what;
+            QByteArray bytes;
+            QString name;
+            const AlbumKey* key;
+        };
+        QByteArray flipped = sealed;
+        flipped[sealed.size() / 2 + 3] = flipped[sealed.size() / 2 + 3] == 'A' ? 'B' : 'A';
+        const QString otherName = key.opaqueName(QStringLiteral("hill.jpg"));
+        const Case refused[] = {
+            {"a byte changed", flipped, name, &key},
+            {"cut short", sealed.left(sealed.size() - 8) + "\");\n", name, &key},
+            {"passed off as another file",
+             QByteArray(sealed).replace(name.left(32).toLatin1(), otherName.left(32).toLatin1()), otherName,
+             &key},
+            {"another album's key", sealed, name, &other},
+        };
+        for (const Case& c : refused)
+            EXPECT_FALSE(c.key->openFile(c.bytes, c.name).has_value()) << c.what;
+    }
+    EXPECT_EQ(key.recordedHash("ab"), key.recordedHash("ab"));
+    EXPECT_NE(key.recordedHash("ab"), other.recordedHash("ab"));
+}
+
+TEST(PrivateCrypto, KeyFileOpensOnlyWithItsPassword) {
+    const AlbumKey key = AlbumKey::Fresh();
+    const QByteArray file = WriteKeyFile(key, QStringLiteral("correct horse"));
+    EXPECT_TRUE(file.contains("\"iterations\":600000"));
+    EXPECT_EQ(QByteArray::fromBase64(QJsonDocument::fromJson(file.mid(11, file.size() - 14))
+                                         .object()
+                                         .value(QStringLiteral("salt"))
+                                         .toString()
+                                         .toLatin1())
+                  .size(),
+              SaltBytes);
+    EXPECT_EQ(OpenKeyFile(file, QStringLiteral("correct horse"))->raw(), key.raw());
+    EXPECT_FALSE(OpenKeyFile(file, QStringLiteral("correct horsE")).has_value());
+    EXPECT_EQ(KeyFileCheck(file), key.check());
+    // A file that asks for a cheaper derivation than ours is refused before any guess is tried.
+    QByteArray cheap = WriteKeyFile(key, QStringLiteral("pw"), 1000);
+    EXPECT_FALSE(OpenKeyFile(cheap, QStringLiteral("pw")).has_value());
+    EXPECT_FALSE(OpenKeyFile("pictoraKey({});", QStringLiteral("pw")).has_value());
+    EXPECT_NE(WriteKeyFile(key, QStringLiteral("pw")), WriteKeyFile(key, QStringLiteral("pw"))); // fresh salt
+}
+
+// What lies on the target gives nothing of the album away: no page text, comment, header, file name
+// or picture bytes in any published file; the album folder on disk stays as it was; the right key
+// opens every file to exactly the album's.
+TEST_F(PrivateAlbumTest, NothingInTheClear) {
+    QTemporaryDir dir;
+    const QString folder =
+        MakeAlbum(dir, kPictures,
+                  {QStringLiteral("--header"), QStringLiteral("Grandmother Birthday Party"),
+                   QStringLiteral("--names-as-comments")});
+    const auto before = Contents(folder);
+    const AlbumContents album = CollectAlbumFiles(folder, false, 1);
+    const QString site = dir.path() + QStringLiteral("/site");
+    const Outcome out = PublishAndWarn(folder, PrivateOptions(site, QStringLiteral("family only")));
+    ASSERT_TRUE(out.summary.complete()) << Report(out).toStdString();
+    EXPECT_EQ(Contents(folder), before);
+
+    QList<QByteArray> secrets{"Grandmother", "Birthday", "meadow", "sea.jpg", "hill",
+                              "lake",        "small/s_", "icon",   "dot.bmp", "family only"};
+    for (const AlbumFile& f : album.files) {
+        const QByteArray bytes = ReadAll(f.path);
+        for (qsizetype at : {bytes.size() / 3, bytes.size() - 40}) // somewhere in the picture data
+            secrets << bytes.mid(at, 24);
+    }
+    const QStringList published = FilesUnder(site);
+    for (const QString& name : published) {
+        for (const QString& clear : Names(album))
+            if (name != album.files.back().name) {
+                EXPECT_FALSE(name.contains(QFileInfo(clear).completeBaseName())) << name.toStdString();
+            }
+        const QByteArray bytes = ReadAll(site + QLatin1Char('/') + name);
+        for (const QByteArray& secret : secrets) {
+            EXPECT_FALSE(bytes.contains(secret))
+                << name.toStdString() << " holds " << secret.toHex().toStdString();
+            EXPECT_FALSE(bytes.toBase64().contains(secret.toBase64().left(16)))
+                << name.toStdString() << " holds " << secret.toStdString();
+        }
+    }
+    // Only opaque names beside the unlock page, the script, the key file and the manifest.
+    for (const QString& name : published)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.js$")).match(name).hasMatch() ||
+                    QStringList({album.files.back().name, QLatin1String(PrivateScriptName),
+                                 QLatin1String(KeyFileName), QLatin1String(ManifestName)})
+                        .contains(name))
+            << name.toStdString();
+    const std::optional<AlbumKey> key =
+        OpenKeyFile(ReadAll(site + QLatin1Char('/') + KeyFileName), QStringLiteral("family only"));
+    ASSERT_TRUE(key);
+    QMap<QString, QByteArray> expected;
+    for (const AlbumFile& f : album.files)
+        expected.insert(f.name, ReadAll(f.path));
+    EXPECT_EQ(Opened(site, *key), expected);
+}
+
+// The manifest lets an unchanged album send nothing; a changed picture sends that one file; a new
+// password sends only the key file (and the manifest), after which the old one opens nothing.
+TEST_F(PrivateAlbumTest, OnlyWhatChangedAndANewPasswordSendsTheKeyFileAlone) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString site = dir.path() + QStringLiteral("/site");
+    const auto album = CollectAlbumFiles(folder, false, 1);
+    const PublishSummary first = Publish(folder, PrivateOptions(site, QStringLiteral("one")));
+    ASSERT_TRUE(first.complete()) << first.report(1).join('\n').toStdString();
+    EXPECT_EQ(first.sent.size(),
+              static_cast<qsizetype>(album.files.size()) + 4); // list, script, key file, unlock page
+
+    const PublishSummary again = Publish(folder, PrivateOptions(site, QStringLiteral("one")));
+    EXPECT_TRUE(again.complete());
+    EXPECT_TRUE(again.sent.isEmpty()) << again.sent.join(' ').toStdString();
+
+    test::SavePicture(folder + QStringLiteral("/sea.jpg"), 130, 90, Qt::red);
+    const AlbumKey key = *OpenKeyFile(ReadAll(site + QLatin1Char('/') + KeyFileName), QStringLiteral("one"));
+    const PublishSummary changed = Publish(folder, PrivateOptions(site, QStringLiteral("one")));
+    // The picture and the list, which holds its size.
+    EXPECT_EQ(Sorted(changed.sent), Sorted({key.opaqueName(QStringLiteral("sea.jpg")), key.listName()}));
+
+    const auto beforeChange = Contents(site);
+    const PublishSummary rewrapped = Publish(folder, PrivateOptions(site, QStringLiteral("two")));
+    EXPECT_TRUE(rewrapped.complete());
+    EXPECT_EQ(rewrapped.sent, QStringList{QLatin1String(KeyFileName)});
+    const auto afterChange = Contents(site);
+    for (auto it = afterChange.cbegin(); it != afterChange.cend(); ++it)
+        if (it.key() != QLatin1String(KeyFileName) && it.key() != QLatin1String(ManifestName)) {
+            EXPECT_EQ(it.value(), beforeChange.value(it.key())) << it.key().toStdString();
+        }
+    const QByteArray keyFile = ReadAll(site + QLatin1Char('/') + KeyFileName);
+    EXPECT_FALSE(OpenKeyFile(keyFile, QStringLiteral("one")).has_value());
+    EXPECT_EQ(OpenKeyFile(keyFile, QStringLiteral("two"))->raw(), key.raw());
+
+    // On a machine that does not know the album's key, a password that does not open it changes nothing.
+    forgetKeys();
+    const Outcome stranger = PublishAndWarn(folder, PrivateOptions(site, QStringLiteral("three")));
+    EXPECT_TRUE(stranger.error.startsWith(Text(Say::AlbumPasswordWrong, 1)))
+        << Report(stranger).toStdString();
+    EXPECT_EQ(Contents(site), afterChange);
+    EXPECT_TRUE(Publish(folder, PrivateOptions(site, QStringLiteral("two"))).sent.isEmpty());
+}
+
+TEST_F(PrivateAlbumTest, CommandLineTakesThePasswordOnlyFromAFileOrTheEnvironment) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    const QString site = dir.path() + QStringLiteral("/site");
+    WriteAll(dir.path() + QStringLiteral("/pw"), "from a file\n");
+    WriteAll(dir.path() + QStringLiteral("/empty"), "\n");
+    const QMap<QString, QString> data{{QStringLiteral("XDG_DATA_HOME"), data_.path()}};
+    struct Case {
+        const char* what;
+        QStringList args;
+        QMap<QString, QString> env;
+        int exitCode;
+        std::optional<Say> error;
+    };
+    const QStringList base{QStringLiteral("publish"), folder, site, QStringLiteral("--private")};
+    const Case cases[] = {
+        {"no password", base, data, 2, Say::AlbumPasswordMissing},
+        {"empty file",
+         base + QStringList{QStringLiteral("--album-password-file"), dir.path() + QStringLiteral("/empty")},
+         data, 2, Say::AlbumPasswordEmpty},
+        {"unreadable file",
+         base + QStringList{QStringLiteral("--album-password-file"), dir.path() + QStringLiteral("/none")},
+         data, 2, Say::PasswordFileUnreadable},
+        {"from a file",
+         base + QStringList{QStringLiteral("--album-password-file"), dir.path() + QStringLiteral("/pw")},
+         data,
+         0,
+         {}},
+        {"from the environment",
+         base,
+         QMap<QString, QString>{{QStringLiteral("XDG_DATA_HOME"), data_.path()},
+                                {QStringLiteral("PICTORA_ALBUM_PASSWORD"), QStringLiteral("from a file")}},
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun r = Cli(c.args, {}, c.env);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        if (c.error) {
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(Text(*c.error, 1))) << r.err.toStdString();
+        }
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(r.out.contains(Text(Say::PrivateAlbumPlan, 1).toUtf8())) << r.out.toStdString();
+        }
+        EXPECT_FALSE((r.out + r.err).contains("from a file"));
+    }
+    EXPECT_TRUE(OpenKeyFile(ReadAll(site + QLatin1Char('/') + KeyFileName), QStringLiteral("from a file")));
+}
+
+// Over a real server too: what arrives is what the local folder receives, and a second run sends nothing.
+TEST_F(PublishFtp, PrivateAlbumGoesEncrypted) {
+    QTemporaryDir data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const QString folder =
+        MakeAlbum(dir, kPictures, {QStringLiteral("--header"), QStringLiteral("Grandmother")});
+    PublishOptions o = ftpOptions(QStringLiteral("private"));
+    o.privateAlbum = true;
+    o.albumPassword = QStringLiteral("family");
+    const PublishSummary first = Publish(folder, o);
+    EXPECT_TRUE(first.complete()) << first.report(1).join('\n').toStdString();
+    const QString remote = server.root() + QStringLiteral("/private");
+    for (const QString& name : FilesUnder(remote))
+        EXPECT_FALSE(ReadAll(remote + QLatin1Char('/') + name).contains("Grandmother")) << name.toStdString();
+    const AlbumKey key =
+        *OpenKeyFile(ReadAll(remote + QLatin1Char('/') + KeyFileName), QStringLiteral("family"));
+    QMap<QString, QByteArray> expected;
+    for (const AlbumFile& f : CollectAlbumFiles(folder, false, 1).files)
+        expected.insert(f.name, ReadAll(f.path));
+    EXPECT_EQ(Opened(remote, key), expected);
+    EXPECT_TRUE(Publish(folder, o).sent.isEmpty());
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 // --- Hostile servers -----------------------------------------------------------------------------

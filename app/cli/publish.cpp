@@ -83,6 +83,21 @@ QString AskPassword() {
     return QString::fromUtf8(line);
 }
 
+// A password from the first line of the option's file, else from the environment variable (nullopt
+// when neither gives one); false, said on the error stream, when the file cannot be read.
+bool TakePassword(const QCommandLineParser& parser, const QCommandLineOption& file, const char* variable,
+                  int lang, std::optional<QString>& password) {
+    if (parser.isSet(file)) {
+        password = ReadPasswordFile(parser.value(file));
+        if (!password)
+            Err(Text(Say::PasswordFileUnreadable, lang) + QDir::toNativeSeparators(parser.value(file)) +
+                QLatin1Char('\n'));
+        return password.has_value();
+    }
+    if (qEnvironmentVariableIsSet(variable)) password = qEnvironmentVariable(variable);
+    return true;
+}
+
 } // namespace
 
 int RunPublish(const QStringList& args) {
@@ -153,8 +168,17 @@ int RunPublish(const QStringList& args) {
         QStringLiteral(
             "S3: the Cache-Control of every file (default: pages max-age=300, the rest max-age=86400)"),
         QStringLiteral("V"));
+    const QCommandLineOption privateAlbum(
+        QStringLiteral("private"),
+        QStringLiteral(
+            "publish the album encrypted, opened with its password in the browser (the password from "
+            "--album-password-file or PICTORA_ALBUM_PASSWORD, never from the command line)"));
+    const QCommandLineOption albumPasswordFile(
+        QStringLiteral("album-password-file"),
+        QStringLiteral("--private: read the album's password from the first line of F"), QStringLiteral("F"));
     parser.addOptions({user, passwordFile, deleteOld, dryRun, withAlbum, caFile, knownHosts, key, jobs,
-                       stripLocation, endpoint, region, pathStyle, credentialsFile, cacheControl});
+                       stripLocation, endpoint, region, pathStyle, credentialsFile, cacheControl,
+                       privateAlbum, albumPasswordFile});
     parser.process(QStringList{QStringLiteral("pictora-cli publish")} + args);
     if (parser.positionalArguments().size() != 2) {
         Err(QStringLiteral(
@@ -215,25 +239,31 @@ int RunPublish(const QStringList& args) {
     // A store's keys were taken above; no user name or password applies to it.
     if (target->protocol != Protocol::S3) {
         if (parser.isSet(user)) options.target.user = parser.value(user);
-        if (parser.isSet(passwordFile)) {
-            const std::optional<QString> pw = ReadPasswordFile(parser.value(passwordFile));
-            if (!pw) {
-                Err(Text(Say::PasswordFileUnreadable, lang) +
-                    QDir::toNativeSeparators(parser.value(passwordFile)) + QLatin1Char('\n'));
-                return 2;
-            }
+        std::optional<QString> pw;
+        if (!TakePassword(parser, passwordFile, "PICTORA_PASSWORD", lang, pw)) return 2;
+        if (pw)
             options.target.password = *pw;
-        } else if (qEnvironmentVariableIsSet("PICTORA_PASSWORD")) {
-            options.target.password = qEnvironmentVariable("PICTORA_PASSWORD");
-        } else if (options.target.password.isEmpty() && !options.target.user.isEmpty() &&
-                   !parser.isSet(key)) {
+        else if (options.target.password.isEmpty() && !options.target.user.isEmpty() && !parser.isSet(key))
             options.target.password = AskPassword();
-        }
     }
     options.connection.caFile = parser.value(caFile);
     options.connection.knownHosts = parser.value(knownHosts);
     options.connection.privateKey = parser.value(key);
     options.deleteOld = parser.isSet(deleteOld);
+    if (parser.isSet(privateAlbum)) {
+        options.privateAlbum = true;
+        std::optional<QString> pw;
+        if (!TakePassword(parser, albumPasswordFile, "PICTORA_ALBUM_PASSWORD", lang, pw)) return 2;
+        if (!pw) {
+            Err(Text(Say::AlbumPasswordMissing, lang) + QLatin1Char('\n'));
+            return 2;
+        }
+        options.albumPassword = *pw;
+        if (options.albumPassword.isEmpty()) {
+            Err(Text(Say::AlbumPasswordEmpty, lang) + QLatin1Char('\n'));
+            return 2;
+        }
+    }
 
     try {
         AlbumContents contents = CollectAlbumFiles(album, parser.isSet(withAlbum), lang);

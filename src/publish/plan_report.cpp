@@ -1,5 +1,6 @@
 #include "publish/plan_report.h"
 
+#include "publish/private_album.h"
 #include "publish/publish_texts.h"
 #include "publish/publisher.h"
 
@@ -15,6 +16,10 @@ PlanReport ReportPlan(const Publisher& publisher) {
     // A folder other than the album file's own is named before anything goes.
     if (publisher.album().folderElsewhere)
         r.summary << Text(Say::FolderToSend, lang) + QDir::toNativeSeparators(publisher.album().folder);
+    if (const PrivateAlbum* secret = publisher.privateAlbum()) {
+        r.summary << Text(Say::PrivateAlbumPlan, lang);
+        if (secret->keyFileChanged()) r.summary << Text(Say::PrivateKeyRewrapped, lang);
+    }
     r.summary << Text(Say::WillSend, lang) + QString::number(plan.send.size()) + QStringLiteral(" (") +
                      Bytes(plan.bytesToSend, lang) + QLatin1Char(')');
     r.summary << Text(Say::SummaryUnchanged, lang) + QString::number(plan.unchanged.size());

@@ -93,6 +93,17 @@ constexpr std::array<Pair, static_cast<std::size_t>(Say::Count_)> kTexts{{
      "The server's listing of a folder is nested too deeply and was not read: "},
     {"Список файлов папки на сервере не кончается (страницы повторяются или их слишком много): ",
      "The server's listing of a folder never ends (its pages repeat or are too many): "},
+    {"Пароль закрытого альбома не может быть пустым.", "The password of a private album cannot be empty."},
+    {"Этот пароль не открывает закрытый альбом, который уже лежит здесь: ",
+     "This password does not open the private album that is already there: "},
+    {"Для закрытого альбома нужен пароль: --album-password-file или PICTORA_ALBUM_PASSWORD.",
+     "A private album needs its password: --album-password-file or PICTORA_ALBUM_PASSWORD."},
+    {"Альбом будет закрытым: всё зашифровано, открывается паролем в браузере.",
+     "The album will be private: everything encrypted, opened with its password in the browser."},
+    {"Новый пароль: ключ альбома будет заново закрыт новым паролем, старый больше ничего не откроет.",
+     "New password: the album key is wrapped again under it; the old password will open nothing."},
+    {"На сервере остались открытые файлы прежней отправки (их удалит --delete): ",
+     "Files of an earlier, public upload are still there in the clear (--delete removes them): "},
 }};
 
 } // namespace

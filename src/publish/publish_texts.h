@@ -61,6 +61,12 @@ enum class Say {
     ServerTooSlow,          // + what was asked for, then the bound it broke
     ReplyTooDeep,           // + the folder whose listing is nested deeper than any real one
     ListingEndless,         // + the folder whose listing's pages never end
+    AlbumPasswordEmpty,     // a private album needs a password that is not empty
+    AlbumPasswordWrong,     // + the target: its private album is not opened by this password
+    AlbumPasswordMissing,   // --private without a password from a file or the environment
+    PrivateAlbumPlan,       // the plan: the album goes private
+    PrivateKeyRewrapped,    // the plan: a new password wraps the album key again
+    PublicFilesLeft,        // + how many files of an earlier, public upload the target still holds
     Count_
 };
 

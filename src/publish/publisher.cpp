@@ -2,6 +2,7 @@
 
 #include "imaging/privacy.h"
 #include "model/error.h"
+#include "publish/private_album.h"
 #include "publish/publish_texts.h"
 #include "publish/retry_policy.h"
 
@@ -144,6 +145,11 @@ const UploadPlan& Publisher::prepare(const CancelCheck& cancelled) {
 void Publisher::readServerState(const CancelCheck& cancelled) {
     const int lang = options_.lang;
     remote_ = OpenRemote(options_.target, options_.connection);
+    try {
+        if (options_.privateAlbum) makePrivate();
+    } catch (const TransferError& e) {
+        throw Error(explain(e));
+    }
     const QStringList folders = FoldersOf(album_.files);
     try {
         std::optional<QByteArray> bytes;
@@ -160,6 +166,15 @@ void Publisher::readServerState(const CancelCheck& cancelled) {
             warnings_ << Text(Say::ManifestDamaged, lang);
             manifest_.reset();
         }
+        if (private_ && manifest_) {
+            // Clear names a public upload left: the opaque names never are any.
+            int clear = 0;
+            for (auto it = manifest_->cbegin(); it != manifest_->cend(); ++it)
+                if (std::none_of(album_.files.cbegin(), album_.files.cend(),
+                                 [&](const AlbumFile& f) { return f.name == it.key(); }))
+                    ++clear;
+            if (clear > 0) warnings_ << Text(Say::PublicFilesLeft, lang) + QString::number(clear);
+        }
         // Only the album's own folders: what a manifest names elsewhere is never looked at.
         listing_.clear();
         for (const QString& folder : folders) {
@@ -169,6 +184,20 @@ void Publisher::readServerState(const CancelCheck& cancelled) {
     } catch (const TransferError& e) {
         throw Error(explain(e));
     }
+}
+
+// The album in its private form: the key file the target holds decides the album key.
+void Publisher::makePrivate() {
+    std::optional<QByteArray> keyFile;
+    try {
+        keyFile = remote_->download(QLatin1String(KeyFileName), MaxKeyFileBytes);
+    } catch (const TransferError& e) {
+        if (e.failure() != Failure::TooLarge) throw;
+    }
+    private_ = std::make_unique<PrivateAlbum>(album_, keyFile, options_.albumPassword,
+                                              options_.target.display(), options_.lang);
+    album_ = private_->contents();
+    options_.steps.push_back(private_->step());
 }
 
 // The size and hash each file goes out with, and what its picture gives away.
@@ -184,20 +213,27 @@ void Publisher::stampFiles(const CancelCheck& cancelled) {
     marks_.assign(n, -1);
     privacy_.clear();
     notCleaned_.clear();
+    clearStamps_.assign(n, FileStamp{});
     for (std::size_t i = 0; i < n; ++i) {
         StopIfCancelled(cancelled, lang);
         AlbumFile& f = album_.files[i];
         local_[i] = StampOf(f.path);
+        const bool sealed = private_ && private_->sealed(f.name);
+        // An encrypted file's size on the server follows from its clear size.
+        if (sealed) f.size = local_[i] ? local_[i]->size : QFileInfo(f.path).size();
+        const qint64 onServer = sealed ? SealedFileSize(f.size) : f.size;
         const LocalStamp here = local_[i].value_or(LocalStamp{-1, -1});
         LocalHashes::Known plain = hashes_.find(f.name, SentForm::AsItIs, here);
-        if (MayCarryPrivacyMarks(f.name)) {
+        if (MayCarryPrivacyMarks(private_ ? private_->clearName(f.name) : f.name)) {
             if (plain.marks < 0) {
                 const PrivacyMarks m = ReadPrivacyMarks(f.path);
                 plain.marks = (m.location ? 1 : 0) | (m.serial ? 2 : 0);
                 if (local_[i]) hashes_.put(f.name, SentForm::AsItIs, here, plain);
             }
             marks_[i] = plain.marks;
-            if (plain.marks > 0) privacy_.push_back({f.name, (plain.marks & 1) != 0, (plain.marks & 2) != 0});
+            if (plain.marks > 0)
+                privacy_.push_back({private_ ? private_->clearName(f.name) : f.name, (plain.marks & 1) != 0,
+                                    (plain.marks & 2) != 0});
             // Every picture, not only those found out: what is kept is what is known to be safe.
             if (options_.stripLocation) {
                 LocalHashes::Known clean = hashes_.find(f.name, SentForm::WithoutPrivacy, here);
@@ -230,12 +266,20 @@ void Publisher::stampFiles(const CancelCheck& cancelled) {
         }
         if (!manifest_) continue;
         const auto known = manifest_->constFind(f.name);
-        if (known == manifest_->cend() || known->size != f.size || listing_.value(f.name, -1) != f.size)
+        if (known == manifest_->cend() || known->size != onServer || listing_.value(f.name, -1) != onServer)
             continue;
         stamps_[i].sha256 = HashFile(f.path, cancelled);
         StopIfCancelled(cancelled, lang);
         if (local_[i] && !stamps_[i].sha256.isEmpty())
             hashes_.put(f.name, SentForm::AsItIs, here, {stamps_[i].sha256, f.size, plain.marks});
+    }
+    // What goes encrypted is known on the server by its sealed size and the keyed hash of its clear bytes.
+    for (std::size_t i = 0; i < n; ++i) {
+        clearStamps_[i] = stamps_[i];
+        if (!private_ || !private_->sealed(album_.files[i].name)) continue;
+        stamps_[i].size = SealedFileSize(stamps_[i].size);
+        if (!stamps_[i].sha256.isEmpty()) stamps_[i].sha256 = private_->key().recordedHash(stamps_[i].sha256);
+        album_.files[i].size = stamps_[i].size;
     }
 }
 
@@ -261,7 +305,8 @@ struct Publisher::RunEvent {
     qint64 bytes = 0; // Progress: sent of the file; Sent: its size; Retrying: the attempt
     QString text = {};
     Failure failure = Failure::Local;
-    FileStamp stamp = {}; // Sent: what went out
+    FileStamp stamp = {};        // Sent: what went out
+    QByteArray clearSha256 = {}; // Sent through a step that encrypts: the hash of the clear bytes
 };
 
 // The state of one send(), shared by the connections that send and the thread that reports. Each
@@ -338,7 +383,7 @@ struct Publisher::Run {
 Outgoing Publisher::readAndStep(std::size_t index) const {
     const int lang = options_.lang;
     const AlbumFile& file = album_.files[index];
-    Outgoing out{file, OpenLocal(file.path, lang)};
+    Outgoing out{file, OpenLocal(file.path, lang), {}, {}};
     // Cleaned again as it goes: the file may have changed since the plan.
     if (forms_[index] == SentForm::WithoutPrivacy) {
         auto cleaned = std::make_unique<QBuffer>();
@@ -371,8 +416,9 @@ std::optional<Manifest> Publisher::sendOneFile(Run& run, std::size_t job, std::u
             }
             // Opened again for every try: what went out before is gone.
             Outgoing out = readAndStep(index);
-            const bool hashing = stamps_[index].sha256.isEmpty() || forms_[index] != SentForm::AsItIs ||
-                                 !options_.steps.empty();
+            const bool hashing = out.recordedSha256.isEmpty() &&
+                                 (stamps_[index].sha256.isEmpty() || forms_[index] != SentForm::AsItIs ||
+                                  !options_.steps.empty());
             Sha256 hash;
             const RemoteFolder::Sink sink = [&](const char* data, qint64 n) { hash.add(data, n); };
             // Reported every quarter megabyte: often enough for a bar, rarely enough to cost nothing.
@@ -385,9 +431,11 @@ std::optional<Manifest> Publisher::sendOneFile(Run& run, std::size_t job, std::u
                 return !run.cancel.load();
             };
             remote->upload(*out.data, file.name, progress, hashing ? sink : RemoteFolder::Sink());
-            const FileStamp stamp{out.data->size(), hashing ? hash.hex() : stamps_[index].sha256};
+            const FileStamp stamp{out.data->size(), !out.recordedSha256.isEmpty() ? out.recordedSha256
+                                                    : hashing                     ? hash.hex()
+                                                                                  : stamps_[index].sha256};
             std::optional<Manifest> interim = run.arrived(file.name, stamp);
-            run.post({Run::Kind::Sent, job, file.size, {}, Failure::Local, stamp});
+            run.post({Run::Kind::Sent, job, file.size, {}, Failure::Local, stamp, out.clearSha256});
             return interim;
         } catch (const TransferError& e) {
             run.forget(file.name);
@@ -446,10 +494,12 @@ void Publisher::sendFiles(Run& run, RemoteFolder* given) noexcept {
 
 // What the reporting thread has made of the connections' news so far.
 struct Publisher::Tally {
-    explicit Tally(std::size_t count) : inFlight(count, 0), reported(count, false), stamps(count) {}
+    explicit Tally(std::size_t count)
+        : inFlight(count, 0), reported(count, false), stamps(count), clearHashes(count) {}
     std::vector<qint64> inFlight;                 // bytes of the files going out now
     std::vector<bool> reported;                   // files whose outcome is known
     std::vector<std::optional<FileStamp>> stamps; // of the files that arrived
+    std::vector<QByteArray> clearHashes;          // of those that went encrypted, their clear bytes'
     qint64 done = 0;                              // bytes of the files finished, sent or not
     int started = 0;
     // The whole upload's bytes so far: finished files and what the others have sent of theirs. Shown
@@ -480,6 +530,7 @@ void Publisher::report(RunEvent& e, Tally& t, PublishObserver& observer, Publish
         t.done += file.size;
         t.reported[e.job] = true;
         t.stamps[e.job] = e.stamp;
+        t.clearHashes[e.job] = e.clearSha256;
         s.sent << file.name;
         s.bytesSent += file.size;
         observer.progress(file.size, file.size, t.overall(plan_.bytesToSend), plan_.bytesToSend);
@@ -573,7 +624,12 @@ void Publisher::finishRun(Run& run, Tally& tally, PublishSummary& s) {
     const std::size_t count = plan_.send.size();
     for (std::size_t j = 0; j < count; ++j) {
         if (!tally.reported[j]) s.notSent << album_.files[plan_.send[j]].name;
-        if (tally.stamps[j]) stamps_[plan_.send[j]] = *tally.stamps[j];
+        const std::size_t i = plan_.send[j];
+        if (tally.stamps[j]) stamps_[i] = *tally.stamps[j];
+        if (!tally.clearHashes[j].isEmpty())
+            clearStamps_[i].sha256 = tally.clearHashes[j];
+        else if (tally.stamps[j])
+            clearStamps_[i] = *tally.stamps[j];
     }
     if (run.board.broken && s.stopReason.isEmpty()) s.stopReason = Text(Say::OutOfMemory, options_.lang);
     const bool stopped = run.board.stop || s.cancelled;
@@ -582,9 +638,9 @@ void Publisher::finishRun(Run& run, Tally& tally, PublishSummary& s) {
     // reading the files again next time.
     if (options_.useLocalHashes) {
         for (std::size_t i = 0; i < album_.files.size(); ++i)
-            if (local_[i] && !stamps_[i].sha256.isEmpty())
+            if (local_[i] && !clearStamps_[i].sha256.isEmpty())
                 hashes_.put(album_.files[i].name, forms_[i], *local_[i],
-                            {stamps_[i].sha256, stamps_[i].size, marks_[i]});
+                            {clearStamps_[i].sha256, clearStamps_[i].size, marks_[i]});
         if (hashes_.changed()) hashes_.save();
     }
 

@@ -19,6 +19,9 @@ namespace pictora::publish {
 struct Outgoing {
     const AlbumFile& file;
     std::unique_ptr<QIODevice> data; // open for reading, at its start
+    // Set by a step that encrypts: the hash of the clear bytes, and what the manifest records instead
+    // of the hash of what goes out (which a fresh nonce changes every time).
+    QByteArray clearSha256, recordedSha256;
 };
 // One step between reading a file and sending it (taking out the location, or encrypting it for a
 // private album): replaces out.data, or throws Error saying why the file cannot go. Called on the
@@ -44,6 +47,10 @@ struct PublishOptions {
     // Steps every file passes after reading (and stripping) before it is sent; what goes out is
     // hashed for the manifest as it is sent.
     std::vector<SendStep> steps;
+    // A private album: everything goes encrypted under opaque names, opened in the browser with this
+    // password (see private_album.h).
+    bool privateAlbum = false;
+    QString albumPassword;
     static constexpr int MaxJobs = 8;
 };
 
@@ -82,6 +89,8 @@ struct PublishSummary {
     QStringList report(int lang) const;
 };
 
+class PrivateAlbum;
+
 class Publisher {
 public:
     Publisher(AlbumContents album, PublishOptions options);
@@ -114,6 +123,8 @@ public:
     const AlbumContents& album() const { return album_; }
     const UploadPlan& plan() const { return plan_; }
     const PublishOptions& options() const { return options_; }
+    // A private album: what prepare() made of it (null for an album that goes in the clear).
+    const PrivateAlbum* privateAlbum() const { return private_.get(); }
 
     // The text for a failure, in the options' language, with the server's own words.
     QString explain(const TransferError& e) const;
@@ -123,6 +134,7 @@ private:
     struct RunEvent;
     // The steps of prepare().
     void readServerState(const CancelCheck& cancelled);
+    void makePrivate();
     void stampFiles(const CancelCheck& cancelled);
     void decidePlan();
     // One connection's share of the sending: takes files from run until none is left.
@@ -144,6 +156,8 @@ private:
     std::vector<FileStamp> stamps_;
     std::vector<std::optional<LocalStamp>> local_;
     std::vector<SentForm> forms_;
+    std::vector<FileStamp> clearStamps_; // of what enters the steps, where a step encrypts
+    std::unique_ptr<PrivateAlbum> private_;
     std::vector<int> marks_; // privacy marks per file, -1 for none read
     std::vector<PrivacyNote> privacy_;
     QStringList notCleaned_;
