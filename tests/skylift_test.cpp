@@ -1,4 +1,5 @@
 #include "imaging/privacy.h"
+#include "publish/private_album.h"
 #include "publish/publish_texts.h"
 #include "skylift_dialog.h"
 #include "skylift_texts.h"
@@ -217,6 +218,65 @@ TEST_F(SkyliftTest, ChecksSendsAndReportsWithoutStoringThePassword) {
     }
     SkyliftDialog again(album, 1);
     EXPECT_EQ(again.userEdit->text(), QLatin1String(test::FtpServer::User));
+}
+
+// A private album: the password typed twice, the same both times and not empty, or nothing goes; the
+// plan says the album will be private, and what arrives opens with that password alone.
+TEST_F(SkyliftTest, PrivateAlbumWithItsPasswordTypedTwice) {
+    QTemporaryDir data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const QString album = MakeAlbum(dir);
+    const QString site = dir.path() + QStringLiteral("/site");
+    SkyliftDialog d(album, 1);
+    d.show();
+    EXPECT_FALSE(d.albumPasswordEdit->isVisible());
+    d.kindBox->setCurrentIndex(d.kindBox->findData(QStringLiteral("file")));
+    d.serverEdit->setText(site);
+    EXPECT_EQ(d.targetAddress(), QStringLiteral("file://") + site);
+    d.privateBox->setChecked(true);
+    EXPECT_TRUE(d.albumPasswordEdit->isVisible());
+    EXPECT_TRUE(d.albumPasswordAgainEdit->isVisible());
+    EXPECT_EQ(d.albumPasswordAgainEdit->echoMode(), QLineEdit::Password);
+    struct Case {
+        const char* first;
+        const char* again;
+        QString said;
+    };
+    const Case refused[] = {
+        {"family", "famliy", Tr(T::PasswordsDiffer, 1)},
+        {"", "", publish::Text(publish::Say::AlbumPasswordEmpty, 1)},
+    };
+    for (const Case& c : refused) {
+        d.albumPasswordEdit->setText(QLatin1String(c.first));
+        d.albumPasswordAgainEdit->setText(QLatin1String(c.again));
+        d.sendButton->click();
+        EXPECT_FALSE(d.busy());
+        EXPECT_EQ(d.reportView->toPlainText(), c.said);
+        EXPECT_FALSE(QFileInfo::exists(site));
+    }
+    d.albumPasswordEdit->setText(QStringLiteral("family"));
+    d.albumPasswordAgainEdit->setText(QStringLiteral("family"));
+    d.checkButton->click();
+    ASSERT_TRUE(WaitForStep(d));
+    EXPECT_TRUE(d.planLabel->text().startsWith(publish::Text(publish::Say::PrivateAlbumPlan, 1)))
+        << d.planLabel->text().toStdString();
+    d.sendButton->click();
+    ASSERT_TRUE(WaitForStep(d));
+    EXPECT_TRUE(d.reportView->toPlainText().contains(publish::Text(publish::Say::AllArrived, 1)))
+        << d.reportView->toPlainText().toStdString();
+    QFile keyFile(site + QLatin1Char('/') + QLatin1String(publish::KeyFileName));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray key = keyFile.readAll();
+    EXPECT_TRUE(publish::OpenKeyFile(key, QStringLiteral("family")).has_value());
+    // The album's password is in no file of ours.
+    QApplication::processEvents();
+    for (const QString& f : FilesUnder(settings.path()) + FilesUnder(site)) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("family")) << f.toStdString();
+    }
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 TEST_F(SkyliftTest, CancelWhileBusyKeepsTheDialogUntilTheReport) {

@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <qt6keychain/keychain.h>
 
 namespace skylift {
@@ -63,6 +65,38 @@ void CleanRememberedAddress(QSettings& s) {
         s.setValue(QStringLiteral("user"), UserOf(server));
     s.setValue(QStringLiteral("server"), kept);
     s.sync();
+}
+
+// The desktop's password store, or nothing: a password never goes to a file of ours.
+void KeepPassword(QObject* owner, const QString& key, const QString& password,
+                  const std::function<void(const QString&)>& failed) {
+    auto* job = new QKeychain::WritePasswordJob(QLatin1String(kKeychainService), owner);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setTextData(password);
+    QObject::connect(job, &QKeychain::Job::finished, owner, [failed](QKeychain::Job* j) {
+        if (j->error() != QKeychain::NoError) failed(j->errorString());
+    });
+    job->start();
+}
+
+void ForgetPassword(QObject* owner, const QString& key) {
+    auto* job = new QKeychain::DeletePasswordJob(QLatin1String(kKeychainService), owner);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->start();
+}
+
+// Hands what the store holds under key to found, when it holds anything.
+void ReadKeptPassword(QObject* owner, const QString& key, const std::function<void(const QString&)>& found) {
+    auto* job = new QKeychain::ReadPasswordJob(QLatin1String(kKeychainService), owner);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    QObject::connect(job, &QKeychain::Job::finished, owner, [found](QKeychain::Job* j) {
+        const auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
+        if (read->error() == QKeychain::NoError && !read->textData().isEmpty()) found(read->textData());
+    });
+    job->start();
 }
 
 // Reports the engine's progress to the dialog through its event queue, a few times a second at most.
@@ -114,7 +148,8 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
                                        {"SFTP", "sftp"},
                                        {"WebDAV", "dav"},
                                        {"WebDAV (HTTPS)", "davs"},
-                                       {"S3", "s3"}})
+                                       {"S3", "s3"},
+                                       {"Folder / Папка", "file"}})
         kindBox->addItem(QLatin1String(name), QLatin1String(scheme));
     serverEdit = new QLineEdit(this);
     serverEdit->setPlaceholderText(Tr(T::ServerHint, lang_));
@@ -130,6 +165,11 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     rememberBox = new QCheckBox(Tr(T::Remember, lang_), this);
     deleteBox = new QCheckBox(Tr(T::DeleteOld, lang_), this);
     stripBox = new QCheckBox(Tr(T::StripLocation, lang_), this);
+    privateBox = new QCheckBox(Tr(T::PrivateAlbum, lang_), this);
+    albumPasswordEdit = new QLineEdit(this);
+    albumPasswordAgainEdit = new QLineEdit(this);
+    for (QLineEdit* e : {albumPasswordEdit, albumPasswordAgainEdit})
+        e->setEchoMode(QLineEdit::Password);
     albumStripsLabel = new QLabel(this);
     // One line, so the form gives it its whole height when it appears.
     albumStripsLabel->hide();
@@ -178,6 +218,13 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
     form->addRow(QString(), deleteBox);
     form->addRow(QString(), stripBox);
     form->addRow(QString(), albumStripsLabel);
+    form->addRow(QString(), privateBox);
+    auto* albumPasswordLabel = new QLabel(Tr(T::AlbumPassword, lang_), this);
+    auto* againLabel = new QLabel(Tr(T::AlbumPasswordAgain, lang_), this);
+    albumPasswordLabel->setBuddy(albumPasswordEdit);
+    againLabel->setBuddy(albumPasswordAgainEdit);
+    form->addRow(albumPasswordLabel, albumPasswordEdit);
+    form->addRow(againLabel, albumPasswordAgainEdit);
     form->addRow(QString(), planLabel);
     form->addRow(Tr(T::FileProgress, lang_), fileBar);
     form->addRow(QString(), fileLabel);
@@ -216,6 +263,18 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
         albumStripsLabel->show();
     }
     if (rememberBox->isChecked()) loadRememberedPassword();
+    // A private album's password, kept in the desktop's store alone, says that the album is private.
+    showPrivateFields();
+    ReadKeptPassword(this, albumKeychainKey(), [this](const QString& password) {
+        if (privateBox->isChecked()) return;
+        privateBox->setChecked(true);
+        albumPasswordEdit->setText(password);
+        albumPasswordAgainEdit->setText(password);
+    });
+    connect(privateBox, &QCheckBox::toggled, this, [this] {
+        planned_ = false;
+        showPrivateFields();
+    });
 
     connect(checkButton, &QPushButton::clicked, this, &SkyliftDialog::check);
     connect(sendButton, &QPushButton::clicked, this, &SkyliftDialog::send);
@@ -238,7 +297,8 @@ SkyliftDialog::SkyliftDialog(const QString& albumFolder, int lang, QWidget* pare
         showKindFields();
     });
     // A plan made for other fields no longer holds.
-    for (QLineEdit* e : {serverEdit, folderEdit, userEdit, passwordEdit, endpointEdit, regionEdit})
+    for (QLineEdit* e : {serverEdit, folderEdit, userEdit, passwordEdit, endpointEdit, regionEdit,
+                         albumPasswordEdit, albumPasswordAgainEdit})
         connect(e, &QLineEdit::textEdited, this, [this] { planned_ = false; });
     for (QCheckBox* box : {deleteBox, stripBox, pathStyleBox})
         connect(box, &QCheckBox::toggled, this, [this] { planned_ = false; });
@@ -250,6 +310,11 @@ SkyliftDialog::~SkyliftDialog() {
         worker_->wait();
         delete worker_;
     }
+}
+
+void SkyliftDialog::showPrivateFields() {
+    for (QWidget* w : std::initializer_list<QWidget*>{albumPasswordEdit, albumPasswordAgainEdit})
+        form_->setRowVisible(w, privateBox->isChecked());
 }
 
 bool SkyliftDialog::isS3() const {
@@ -298,6 +363,18 @@ bool SkyliftDialog::preparePublisher() {
     options.deleteOld = deleteBox->isChecked();
     options.stripLocation = stripBox->isChecked();
     options.lang = lang_;
+    if (privateBox->isChecked()) {
+        if (albumPasswordEdit->text() != albumPasswordAgainEdit->text()) {
+            reportView->setPlainText(Tr(T::PasswordsDiffer, lang_));
+            return false;
+        }
+        if (albumPasswordEdit->text().isEmpty()) {
+            reportView->setPlainText(Text(Say::AlbumPasswordEmpty, lang_));
+            return false;
+        }
+        options.privateAlbum = true;
+        options.albumPassword = albumPasswordEdit->text();
+    }
     try {
         publisher_ = std::make_unique<Publisher>(CollectAlbumFiles(folder_, false, lang_), options);
     } catch (const pictora::Error& e) {
@@ -402,7 +479,8 @@ void SkyliftDialog::finishStep() {
 void SkyliftDialog::setBusy(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{kindBox, serverEdit, endpointEdit, regionEdit,
                                                       pathStyleBox, folderEdit, userEdit, passwordEdit,
-                                                      rememberBox, deleteBox, checkButton, sendButton})
+                                                      rememberBox, deleteBox, privateBox, albumPasswordEdit,
+                                                      albumPasswordAgainEdit, checkButton, sendButton})
         w->setEnabled(!on);
     cancelButton->setText(Tr(T::Cancel, lang_));
 }
@@ -414,6 +492,10 @@ void SkyliftDialog::reject() {
         return;
     }
     QDialog::reject();
+}
+
+QString SkyliftDialog::albumKeychainKey() const {
+    return QStringLiteral("private album ") + QDir::cleanPath(folder_);
 }
 
 QString SkyliftDialog::keychainKey() const {
@@ -432,34 +514,24 @@ void SkyliftDialog::rememberSettings() {
                userEdit->text().isEmpty() ? UserOf(serverEdit->text()) : userEdit->text());
     s.setValue(QStringLiteral("remember"), rememberBox->isChecked());
     s.setValue(QStringLiteral("stripLocation"), stripBox->isChecked());
-    if (rememberBox->isChecked() && !passwordEdit->text().isEmpty()) {
-        auto* job = new QKeychain::WritePasswordJob(QLatin1String(kKeychainService), this);
-        job->setInsecureFallback(false); // the desktop's store or nothing
-        job->setKey(keychainKey());
-        job->setTextData(passwordEdit->text());
-        connect(job, &QKeychain::Job::finished, this, [this](QKeychain::Job* j) {
-            if (j->error() != QKeychain::NoError)
-                reportView->appendPlainText(Tr(T::NotStored, lang_) + j->errorString());
-        });
-        job->start();
-    } else if (!rememberBox->isChecked()) {
-        auto* job = new QKeychain::DeletePasswordJob(QLatin1String(kKeychainService), this);
-        job->setInsecureFallback(false);
-        job->setKey(keychainKey());
-        job->start();
-    }
+    // The album's password goes to the desktop's store alone, and only while the album is private.
+    const auto notStored = [this](const QString& why) {
+        reportView->appendPlainText(Tr(T::NotStored, lang_) + why);
+    };
+    if (privateBox->isChecked() && !albumPasswordEdit->text().isEmpty())
+        KeepPassword(this, albumKeychainKey(), albumPasswordEdit->text(), notStored);
+    else if (!privateBox->isChecked())
+        ForgetPassword(this, albumKeychainKey());
+    if (rememberBox->isChecked() && !passwordEdit->text().isEmpty())
+        KeepPassword(this, keychainKey(), passwordEdit->text(), notStored);
+    else if (!rememberBox->isChecked())
+        ForgetPassword(this, keychainKey());
 }
 
 void SkyliftDialog::loadRememberedPassword() {
-    auto* job = new QKeychain::ReadPasswordJob(QLatin1String(kKeychainService), this);
-    job->setInsecureFallback(false);
-    job->setKey(keychainKey());
-    connect(job, &QKeychain::Job::finished, this, [this](QKeychain::Job* j) {
-        const auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
-        if (read->error() == QKeychain::NoError && passwordEdit->text().isEmpty())
-            passwordEdit->setText(read->textData());
+    ReadKeptPassword(this, keychainKey(), [this](const QString& password) {
+        if (passwordEdit->text().isEmpty()) passwordEdit->setText(password);
     });
-    job->start();
 }
 
 } // namespace skylift

@@ -45,8 +45,11 @@ public:
     QCheckBox* pathStyleBox;
     QCheckBox* rememberBox;
     QCheckBox* deleteBox;
-    QCheckBox* stripBox;      // photos go without position and serial numbers
-    QLabel* albumStripsLabel; // shown when the album's own option ticked stripBox
+    QCheckBox* stripBox;               // photos go without position and serial numbers
+    QLabel* albumStripsLabel;          // shown when the album's own option ticked stripBox
+    QCheckBox* privateBox;             // the album goes encrypted, opened with its password in the browser
+    QLineEdit* albumPasswordEdit;      // both shown only for a private album; the password is kept only
+    QLineEdit* albumPasswordAgainEdit; // in the desktop's password store
     QLabel* planLabel;
     QLabel* fileLabel;
     QProgressBar* fileBar;
@@ -74,6 +77,8 @@ private:
     void rememberSettings();
     void loadRememberedPassword();
     QString keychainKey() const;
+    QString albumKeychainKey() const; // the album's password: one per album folder
+    void showPrivateFields();
     void showKindFields(); // the fields and labels of the chosen kind of target
     bool isS3() const;
 

@@ -42,6 +42,12 @@ constexpr std::array<std::pair<const char*, const char*>, static_cast<std::size_
     {"Запомнить секретный ключ (в хранилище паролей системы)",
      "Remember the secret key (in the desktop's password store)"},
     {"Так задано в настройках альбома.", "The album's options ask for this."},
+    {"Закрытый альбом: всё зашифровано, открывается паролем в браузере",
+     "Private album: everything encrypted, opened with a password in the browser"},
+    {"Пароль альбома:", "Album password:"},
+    {"Ещё раз:", "Once more:"},
+    {"Пароль альбома введён по-разному: введите его дважды одинаково.",
+     "The album's password was typed differently: type the same twice."},
 }};
 
 } // namespace

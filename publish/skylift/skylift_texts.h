@@ -37,6 +37,10 @@ enum class T {
     Prefix,         // S3: the folder field
     RememberSecret, // S3: the remember box
     AlbumStrips,    // under the strip box: the album itself asks for it
+    PrivateAlbum,   // the box: the album goes encrypted, opened with a password in the browser
+    AlbumPassword,
+    AlbumPasswordAgain,
+    PasswordsDiffer, // the album's password typed twice differently
     Count_
 };
 
