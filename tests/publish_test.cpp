@@ -302,15 +302,22 @@ TEST(PublishAlbumFiles, PagesThumbnailsPicturesAndBackgroundsOnly) {
                     .contains(QStringLiteral("a.alb")));
 }
 
+// Script-built picture pages name their pictures in the index page's script, or with the viewer only
+// in its list of the album's pictures: either way the pictures go.
 TEST(PublishAlbumFiles, ScriptPagesReferToThePicturesDirectly) {
-    QTemporaryDir dir;
-    const QString folder = MakeAlbum(dir, kPictures, {QStringLiteral("--script-pages")});
-    const AlbumContents c = CollectAlbumFiles(folder, false, 1);
-    const QStringList names = Names(c);
-    for (const QString& p : kPictures)
-        EXPECT_TRUE(names.contains(p)) << p.toStdString();
-    EXPECT_EQ(names.size(), 2 * kPictures.size() + 2);
-    EXPECT_TRUE(c.missing.isEmpty()) << c.missing.join(QLatin1Char(' ')).toStdString();
+    for (const bool viewer : {false, true}) {
+        SCOPED_TRACE(viewer ? "with the viewer" : "without the viewer");
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("--script-pages")};
+        if (viewer) args << QStringLiteral("--viewer");
+        const QString folder = MakeAlbum(dir, kPictures, args);
+        const AlbumContents c = CollectAlbumFiles(folder, false, 1);
+        const QStringList names = Names(c);
+        for (const QString& p : kPictures)
+            EXPECT_TRUE(names.contains(p)) << p.toStdString();
+        EXPECT_EQ(names.size(), 2 * kPictures.size() + 2 + (viewer ? 2 : 0)); // the viewer's two files
+        EXPECT_TRUE(c.missing.isEmpty()) << c.missing.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST(PublishAlbumFiles, FolderWithoutAlbumIsRefused) {

@@ -1,6 +1,7 @@
 #include "publish/album_contents.h"
 
 #include "albumfiles/configfile.h"
+#include "html/viewer.h"
 #include "model/error.h"
 #include "model/folderrecord.h"
 #include "model/names.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -83,6 +87,21 @@ QStringList PageAddresses(const QString& text) {
         out << DecodeEntities(m.captured(1));
         if (m.capturedLength(2) > 0) out << DecodeEntities(m.captured(2));
     }
+    return out;
+}
+
+QStringList ViewerListAddresses(const QString& text) {
+    const qsizetype start = text.indexOf(QLatin1Char('{'));
+    const qsizetype end = text.lastIndexOf(QLatin1Char('}'));
+    if (start < 0 || end < start) return {};
+    const QJsonArray pictures = QJsonDocument::fromJson(text.mid(start, end - start + 1).toUtf8())
+                                    .object()
+                                    .value(QStringLiteral("pictures"))
+                                    .toArray();
+    QStringList out;
+    for (const QJsonValue& p : pictures)
+        for (int field : {4, 5}) // the picture, its web copy
+            if (const QString a = p.toArray().at(field).toString(); !a.isEmpty()) out << a;
     return out;
 }
 
@@ -192,6 +211,11 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
         for (const QString& address : PageAddresses(ReadPageText(c.folder + QLatin1Char('/') + page)))
             consider(LocalNameOfAddress(address, pageFolder));
     }
+    // The pictures (and copies) an index page builds with the viewer are named only in its list.
+    if (others.contains(QLatin1String(ViewerAlbumFile)))
+        for (const QString& address :
+             ViewerListAddresses(ReadPageText(c.folder + QLatin1Char('/') + ViewerAlbumFile)))
+            consider(LocalNameOfAddress(address, {}));
     // Pages last and the first index page at the very end, so that a page never arrives before what
     // it shows.
     std::reverse(pages.begin(), pages.end());

@@ -39,6 +39,10 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
 // text, as written (still percent-encoded).
 QStringList PageAddresses(const QString& pageText);
 
+// The addresses of the pictures and web copies in the viewer's list of an album's pictures
+// (pictora-album.js), as written (still percent-encoded).
+QStringList ViewerListAddresses(const QString& listText);
+
 // A page's address turned into a file name relative to the album folder, or an empty text for an
 // address that leaves the folder or names no local file (another site, a script, a fragment).
 QString LocalNameOfAddress(const QString& address, const QString& pageFolder);
