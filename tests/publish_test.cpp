@@ -2591,8 +2591,9 @@ TEST_F(PrivateAlbumTest, CommandLineTakesThePasswordOnlyFromAFileOrTheEnvironmen
 }
 
 // In Chromium, from the disk and from a server: the right password shows the album, a wrong one
-// nothing, a damaged thumbnail is a placeholder and named, navigation needs no second unlock, and a
-// plain http:// address says why nothing opens (tests/browser/check_private.js).
+// nothing, a damaged thumbnail is a placeholder and named, picture pages, the pictures an index page
+// builds and the viewer's keys need no second unlock, "remember on this device" spares another tab
+// the password, and a plain http:// address says why nothing opens (tests/browser/check_private.js).
 TEST_F(PrivateAlbumTest, OpensInChromium) {
     if (qEnvironmentVariableIsSet("PICTORA_NO_BROWSER")) GTEST_SKIP() << "PICTORA_NO_BROWSER is set";
     const QString browserDir = QDir::cleanPath(QStringLiteral(PICTORA_TEST_DATA "/../browser"));
@@ -2600,45 +2601,67 @@ TEST_F(PrivateAlbumTest, OpensInChromium) {
     ASSERT_TRUE(QFileInfo::exists(chromium)) << "chromium is missing: run scripts/install-test-deps.sh";
     ASSERT_TRUE(QFileInfo::exists(browserDir + QStringLiteral("/node_modules/playwright-core")))
         << "tests/browser/node_modules is missing: run scripts/install-test-deps.sh";
-    QTemporaryDir dir;
-    const QString folder =
-        MakeAlbum(dir, kPictures, {QStringLiteral("--header"), QStringLiteral("Grandmother")});
-    const QString site = dir.path() + QStringLiteral("/site with space");
-    ASSERT_TRUE(Publish(folder, PrivateOptions(site, QStringLiteral("пароль 1"))).complete());
-    // The first page's first thumbnail arrives damaged.
-    const QString thumbnail = QRegularExpression(QStringLiteral("src = \"(small/[^\"]+)\""))
-                                  .match(QString::fromLatin1(ReadAll(folder + QStringLiteral("/index.htm"))))
-                                  .captured(1);
-    ASSERT_FALSE(thumbnail.isEmpty());
-    const AlbumKey key =
-        *OpenKeyFile(ReadAll(site + QLatin1Char('/') + KeyFileName), QStringLiteral("пароль 1"));
-    const QString damaged = site + QLatin1Char('/') + key.opaqueName(thumbnail);
-    QByteArray bytes = ReadAll(damaged);
-    bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'Q' ? 'R' : 'Q';
-    WriteAll(damaged, bytes);
-    const QString manifest = dir.path() + QStringLiteral("/check.json");
-    WriteAll(manifest, QJsonDocument(QJsonObject{{QStringLiteral("root"), site},
-                                                 {QStringLiteral("page"), QStringLiteral("index.htm")},
-                                                 {QStringLiteral("password"), QStringLiteral("пароль 1")},
-                                                 {QStringLiteral("header"), QStringLiteral("Grandmother")},
-                                                 {QStringLiteral("thumbnails"), 4},
-                                                 {QStringLiteral("damaged"), thumbnail}})
-                           .toJson());
-    QProcess node;
-    node.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PICTORA_CHROMIUM"), chromium);
-    node.setProcessEnvironment(env);
-    node.start(QStringLiteral("node"), {browserDir + QStringLiteral("/check_private.js"), manifest});
-    ASSERT_TRUE(node.waitForStarted()) << "node is missing";
-    // Each step has its own bound; this one only ends a browser that hangs.
-    const bool finished = node.waitForFinished(300000);
-    const QString out = QString::fromUtf8(node.readAll());
-    if (!finished) node.kill();
-    if (qEnvironmentVariableIsSet("PICTORA_BROWSER_VERBOSE")) std::cout << out.toStdString();
-    EXPECT_TRUE(finished) << out.toStdString();
-    EXPECT_EQ(node.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("all checks passed"))) << out.toStdString();
+    struct Case {
+        const char* what;
+        QStringList args;
+        bool damage; // the first page's first thumbnail arrives damaged
+    };
+    const Case cases[] = {
+        {"picture pages and the viewer", {QStringLiteral("--viewer")}, true},
+        {"pictures the index page builds, with the viewer",
+         {QStringLiteral("--script-pages"), QStringLiteral("--viewer")},
+         false},
+        {"pictures the index page builds", {QStringLiteral("--script-pages")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = MakeAlbum(
+            dir, kPictures, QStringList{QStringLiteral("--header"), QStringLiteral("Grandmother")} + c.args);
+        const QString site = dir.path() + QStringLiteral("/site with space");
+        ASSERT_TRUE(Publish(folder, PrivateOptions(site, QStringLiteral("пароль 1"))).complete());
+        QString thumbnail;
+        if (c.damage) {
+            thumbnail = QRegularExpression(QStringLiteral("src = \"(small/[^\"]+)\""))
+                            .match(QString::fromLatin1(ReadAll(folder + QStringLiteral("/index.htm"))))
+                            .captured(1);
+            ASSERT_FALSE(thumbnail.isEmpty());
+            const AlbumKey key =
+                *OpenKeyFile(ReadAll(site + QLatin1Char('/') + KeyFileName), QStringLiteral("пароль 1"));
+            const QString damaged = site + QLatin1Char('/') + key.opaqueName(thumbnail);
+            QByteArray bytes = ReadAll(damaged);
+            bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'Q' ? 'R' : 'Q';
+            WriteAll(damaged, bytes);
+        }
+        const QString manifest = dir.path() + QStringLiteral("/check.json");
+        WriteAll(
+            manifest,
+            QJsonDocument(QJsonObject{{QStringLiteral("root"), site},
+                                      {QStringLiteral("page"), QStringLiteral("index.htm")},
+                                      {QStringLiteral("password"), QStringLiteral("пароль 1")},
+                                      {QStringLiteral("header"), QStringLiteral("Grandmother")},
+                                      {QStringLiteral("thumbnails"), 4},
+                                      {QStringLiteral("damaged"), thumbnail},
+                                      {QStringLiteral("viewer"), c.args.contains(QStringLiteral("--viewer"))},
+                                      {QStringLiteral("scriptPages"),
+                                       c.args.contains(QStringLiteral("--script-pages"))}})
+                .toJson());
+        QProcess node;
+        node.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PICTORA_CHROMIUM"), chromium);
+        node.setProcessEnvironment(env);
+        node.start(QStringLiteral("node"), {browserDir + QStringLiteral("/check_private.js"), manifest});
+        ASSERT_TRUE(node.waitForStarted()) << "node is missing";
+        // Each step has its own bound; this one only ends a browser that hangs.
+        const bool finished = node.waitForFinished(300000);
+        const QString out = QString::fromUtf8(node.readAll());
+        if (!finished) node.kill();
+        if (qEnvironmentVariableIsSet("PICTORA_BROWSER_VERBOSE")) std::cout << out.toStdString();
+        EXPECT_TRUE(finished) << out.toStdString();
+        EXPECT_EQ(node.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("all checks passed"))) << out.toStdString();
+    }
 }
 
 // Over a real server too: what arrives is what the local folder receives, and a second run sends nothing.

@@ -23,7 +23,7 @@
   }
 
   var keyInfo = null;   // the key file's contents
-  var keys = null;      // {files: AES-GCM key, names: HMAC key}
+  var albumKeys = null; // {files: AES-GCM key, names: HMAC key}
   var list = null;      // the album's list: first page, files by clear name
   var loading = {};     // opaque name -> promise of its base64 text
   var waiting = {};     // opaque name -> resolve
@@ -90,7 +90,7 @@
   }
 
   function openFile(id) {
-    return load(id).then(function (data) { return opened(keys.files, bytesOf(data), id); });
+    return load(id).then(function (data) { return opened(albumKeys.files, bytesOf(data), id); });
   }
 
   function derived(albumKey, label, algorithm, use) {
@@ -118,7 +118,7 @@
   }
 
   function readList() {
-    return crypto.subtle.sign('HMAC', keys.names, new Uint8Array(0)).then(function (mac) {
+    return crypto.subtle.sign('HMAC', albumKeys.names, new Uint8Array(0)).then(function (mac) {
       return openFile(hex(mac).slice(0, 32));
     }).then(function (bytes) { list = JSON.parse(new TextDecoder().decode(bytes)); });
   }
@@ -228,77 +228,186 @@
     '<rect width="120" height="90" fill="#eee" stroke="#c00"/>' +
     '<path d="M45 30l30 30M75 30l-30 30" stroke="#c00" stroke-width="6"/></svg>');
 
-  function show(name) {
+  function decoded(s) {
+    try { return decodeURIComponent(s); } catch (e) { return s; }
+  }
+  function escaped(text) {
+    var d = document.createElement('div');
+    d.textContent = text;
+    return d.innerHTML;
+  }
+
+  // --- The viewer: pictora-album.js, when the album has one, lists its pictures in order ----------
+
+  var viewer = null;
+  var comments = {}; // the comments index pages give the pictures they build, by picture address
+  var keys = null;   // the keys of the picture shown now
+
+  function readViewer() {
+    var entry = list.files['pictora-album.js'];
+    if (!entry) return Promise.resolve();
+    return openFile(entry.n).then(function (bytes) {
+      var text = new TextDecoder('windows-1251').decode(bytes);
+      viewer = JSON.parse(text.slice(text.indexOf('{'), text.lastIndexOf('}') + 1));
+    }).catch(function () { viewer = null; });
+  }
+
+  // The viewer's stop for a picture page, or for the picture an index page builds; -1 for none.
+  function stopOf(page, picture) {
+    if (!viewer) return -1;
+    for (var j = 0; j < viewer.pictures.length; ++j) {
+      var e = viewer.pictures[j];
+      if (picture ? !e[3] && decoded(viewer.pages[e[0]]) === page && decoded(e[2]) === picture
+                  : e[3] && decoded(e[3]) === page) return j;
+    }
+    return -1;
+  }
+  function routeOf(page, picture) {
+    return '#' + encodeURIComponent(page) + (picture ? '&' + encodeURIComponent(picture) : '');
+  }
+  function stopRoute(j) {
+    var e = viewer.pictures[j];
+    return e[3] ? routeOf(decoded(e[3])) : routeOf(decoded(viewer.pages[e[0]]), decoded(e[2]));
+  }
+
+  // Arrow keys, Home and End step through the pictures, Esc and the up arrow go back to the index
+  // page, a sideways swipe steps; each step replaces the address, so the back button leaves the viewer.
+  function viewerKeys(inner, j) {
+    keys = null;
+    if (j < 0) return;
+    var go = function (k) { if (k >= 0 && k < viewer.pictures.length && k !== j) location.replace(stopRoute(k)); };
+    keys = function (ev) {
+      if (ev.altKey || ev.ctrlKey || ev.metaKey || ev.shiftKey || ev.defaultPrevented) return;
+      var k = ev.key;
+      if (k === 'ArrowRight') go(j + 1);
+      else if (k === 'ArrowLeft') go(j - 1);
+      else if (k === 'Home') go(0);
+      else if (k === 'End') go(viewer.pictures.length - 1);
+      else if (k === 'Escape' || k === 'ArrowUp') location.replace(routeOf(decoded(viewer.pages[viewer.pictures[j][0]])));
+      else return;
+      ev.preventDefault();
+    };
+    inner.addEventListener('keydown', keys);
+    var sx = null, sy = 0;
+    inner.addEventListener('touchstart', function (ev) {
+      sx = ev.touches.length === 1 ? ev.touches[0].clientX : null;
+      sy = ev.touches.length === 1 ? ev.touches[0].clientY : 0;
+    }, {passive: true});
+    inner.addEventListener('touchend', function (ev) {
+      if (sx === null || ev.touches.length > 0) return;
+      var t = ev.changedTouches[0];
+      var dx = t.clientX - sx, dy = t.clientY - sy;
+      sx = null;
+      if (Math.abs(dx) >= 50 && Math.abs(dx) > 2 * Math.abs(dy)) go(dx < 0 ? j + 1 : j - 1);
+    }, {passive: true});
+  }
+  document.addEventListener('keydown', function (ev) { if (keys) keys(ev); });
+
+  // The picture an index page builds in the browser, as a page of its own.
+  function builtPage(page, picture) {
+    var j = stopOf(page, picture);
+    var comment = j >= 0 ? viewer.pictures[j][6] : comments[picture] || '';
+    var address = picture.split('/').map(encodeURIComponent).join('/');
+    return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + escaped(comment) + '</title></head>' +
+      '<body><center><img id="pictora-picture" src="' + address + '"></center><h1 align="center">' +
+      escaped(comment) + '</h1><center><a href="' + encodeURIComponent(page) + '"><b>&#8592;</b></a></center>' +
+      '</body></html>';
+  }
+
+  function show(name, picture) {
     var entry = list.files[name];
     if (!entry || !isPage(name)) { notice(say('notInAlbum', name)); return Promise.resolve(); }
-    current = name;
-    return openFile(entry.n).then(function (bytes) {
-      if (current !== name) return;
-      var doc = new DOMParser().parseFromString(new TextDecoder('windows-1251').decode(bytes), 'text/html');
-      var base = folderOf(name);
-      // Our scripts stay out: the album's own are meant for a page of its own address.
-      Array.prototype.forEach.call(doc.querySelectorAll('script, link[rel=expect]'), function (s) { s.remove(); });
-      var files = [];
-      Array.prototype.forEach.call(doc.querySelectorAll('[src], [href], [background]'), function (el) {
-        ['src', 'href', 'background'].forEach(function (attr) {
-          var target = albumName(el.getAttribute(attr), base);
-          if (!target) return;
-          if (isPage(target.name)) {
-            el.setAttribute(attr, '#' + encodeURIComponent(target.name));
-            el.setAttribute('data-pictora-page', target.name);
-            el.removeAttribute('target');
-          } else {
-            el.setAttribute(attr, attr === 'src' ? placeholder : '#');
-            el.setAttribute('data-pictora-' + attr, target.name);
-            files.push([el, attr, target.name]);
-          }
-        });
-      });
-      var html = '<!DOCTYPE html>' + doc.documentElement.outerHTML;
-      return new Promise(function (resolve) {
-        frame.onload = function () {
-          var inner = frame.contentDocument;
-          inner.addEventListener('click', function (e) {
-            var a = e.target.closest && e.target.closest('a[data-pictora-page]');
-            if (!a) return;
-            e.preventDefault();
-            location.hash = '#' + encodeURIComponent(a.getAttribute('data-pictora-page'));
-          });
-          var pending = files.map(function (f) {
-            var el = inner.querySelector('[data-pictora-' + f[1] + '="' + CSS.escape(f[2]) + '"]:not([data-pictora-done-' + f[1] + '])');
-            if (!el) return Promise.resolve();
-            el.setAttribute('data-pictora-done-' + f[1], '');
-            return blobUrl(f[2]).then(function (u) {
-              el.setAttribute(f[1], u);
-            }, function () {
-              if (f[1] === 'src') el.setAttribute('src', placeholder);
-              el.setAttribute('data-pictora-damaged', '');
-              damaged(f[2]);
-            });
-          });
-          inner.title = inner.title || doc.title;
-          document.title = doc.title || document.title;
-          document.body.classList.add('open');
-          Promise.all(pending).then(function () {
-            document.documentElement.setAttribute('data-pictora-shown', name);
-            resolve();
-          });
-        };
-        frame.srcdoc = html;
-      });
+    var shownAs = picture ? name + '&' + picture : name;
+    current = shownAs;
+    var text = picture ? Promise.resolve(builtPage(name, picture))
+                       : openFile(entry.n).then(function (bytes) { return new TextDecoder('windows-1251').decode(bytes); });
+    return text.then(function (html) {
+      if (current !== shownAs) return;
+      return render(html, name, shownAs, picture ? stopOf(name, picture) : stopOf(name));
     }, function () {
       damaged(name);
     });
   }
 
+  function render(html, name, shownAs, stop) {
+    var doc = new DOMParser().parseFromString(html, 'text/html');
+    var base = folderOf(name);
+    // The album's own scripts stay out: they are written for a page of its own address.
+    Array.prototype.forEach.call(doc.querySelectorAll('script, link[rel=expect]'), function (s) { s.remove(); });
+    // Pictures an index page builds: links that call its script, or (with the viewer) name the picture.
+    Array.prototype.forEach.call(doc.querySelectorAll('a'), function (a) {
+      var call = /docopen\(\s*["']([^"']*)["']\s*,\s*["']([^"']*)["']/.exec(a.getAttribute('onclick') || '');
+      var href = a.getAttribute('href') || '';
+      var picture = call ? call[1] : href.charAt(0) === '#' && stopOf(name, decoded(href.slice(1))) >= 0 ?
+        decoded(href.slice(1)) : null;
+      if (picture === null) return;
+      if (call) comments[picture] = call[2];
+      a.removeAttribute('onclick');
+      a.removeAttribute('target');
+      a.setAttribute('href', routeOf(name, picture));
+      a.setAttribute('data-pictora-route', routeOf(name, picture));
+    });
+    var files = [];
+    Array.prototype.forEach.call(doc.querySelectorAll('[src], [href], [background]'), function (el) {
+      ['src', 'href', 'background'].forEach(function (attr) {
+        var target = albumName(el.getAttribute(attr), base);
+        if (!target) return;
+        if (isPage(target.name)) {
+          el.setAttribute(attr, routeOf(target.name));
+          el.setAttribute('data-pictora-page', target.name);
+          el.setAttribute('data-pictora-route', routeOf(target.name));
+          el.removeAttribute('target');
+        } else {
+          el.setAttribute(attr, attr === 'src' ? placeholder : '#');
+          el.setAttribute('data-pictora-' + attr, target.name);
+          files.push([el, attr, target.name]);
+        }
+      });
+    });
+    html = '<!DOCTYPE html>' + doc.documentElement.outerHTML;
+    return new Promise(function (resolve) {
+      frame.onload = function () {
+        var inner = frame.contentDocument;
+        inner.addEventListener('click', function (e) {
+          var a = e.target.closest && e.target.closest('a[data-pictora-route]');
+          if (!a) return;
+          e.preventDefault();
+          location.hash = a.getAttribute('data-pictora-route');
+        });
+        viewerKeys(inner, stop);
+        var pending = files.map(function (f) {
+          var el = inner.querySelector('[data-pictora-' + f[1] + '="' + CSS.escape(f[2]) + '"]:not([data-pictora-done-' + f[1] + '])');
+          if (!el) return Promise.resolve();
+          el.setAttribute('data-pictora-done-' + f[1], '');
+          return blobUrl(f[2]).then(function (u) {
+            el.setAttribute(f[1], u);
+          }, function () {
+            if (f[1] === 'src') el.setAttribute('src', placeholder);
+            el.setAttribute('data-pictora-damaged', '');
+            damaged(f[2]);
+          });
+        });
+        document.title = doc.title || document.title;
+        document.body.classList.add('open');
+        frame.focus();
+        Promise.all(pending).then(function () {
+          document.documentElement.setAttribute('data-pictora-shown', shownAs);
+          resolve();
+        });
+      };
+      frame.srcdoc = html;
+    });
+  }
+
   function route() {
-    var name = location.hash.length > 1 ? decodeURIComponent(location.hash.slice(1)) : list.first;
-    return show(name);
+    if (location.hash.length < 2) return show(list.first);
+    var parts = location.hash.slice(1).split('&');
+    return show(decoded(parts[0]), parts.length > 1 ? decoded(parts[1]) : null);
   }
 
   function start(k) {
-    keys = k;
-    return readList().then(function () {
+    albumKeys = k;
+    return readList().then(readViewer).then(function () {
       window.addEventListener('hashchange', route);
       return route();
     });
@@ -318,7 +427,7 @@
     }
     store.get().then(function (k) {
       if (!k) return;
-      return start(k).catch(function () { keys = null; });
+      return start(k).catch(function () { albumKeys = null; });
     });
     form.addEventListener('submit', function (e) {
       e.preventDefault();
@@ -329,9 +438,10 @@
       unlock(password).then(function (k) {
         element('password').value = '';
         message('');
-        store.put(false, k);
-        if (remember) store.put(true, k);
-        return start(k);
+        // Kept before the album shows, so that a tab closed at once still finds them.
+        return Promise.all([store.put(false, k), remember ? store.put(true, k) : null]).then(function () {
+          return start(k);
+        });
       }, function () {
         message(say('wrong'));
         element('password').select();

@@ -2,8 +2,10 @@
 // nothing, the right one shows the first index page with its thumbnails, a thumbnail leads to its
 // picture page and back without asking again, a damaged file becomes a placeholder with a message,
 // and at a plain http:// address (no WebCrypto) the page says why and points to https://.
+// With the viewer its keys step through the pictures; pictures an index page builds open too.
 // Usage: node check_private.js MANIFEST.json
-//   (root, page, password, header, thumbnails, damaged: a thumbnail whose file was damaged)
+//   (root, page, password, header, thumbnails, damaged: a thumbnail whose file was damaged or "",
+//    viewer, scriptPages)
 'use strict';
 
 const fs = require('fs');
@@ -67,30 +69,67 @@ async function checkSite(browser, base, label) {
   const whole = index.thumbs.filter((t) => t.name !== manifest.damaged);
   check(whole.every((t) => t.src.startsWith('blob:') && t.width > 0),
         `${label}: every whole thumbnail is decrypted and drawn`);
-  const bad = index.thumbs.find((t) => t.name === manifest.damaged);
-  check(bad && bad.damaged && bad.src.startsWith('data:image/svg'), `${label}: the damaged thumbnail is a placeholder`);
   const notice = await page.evaluate(() => document.getElementById('notice').textContent);
-  check(notice.includes(manifest.damaged) && /damaged/.test(notice), `${label}: the damaged file is named`);
+  if (manifest.damaged) {
+    const bad = index.thumbs.find((t) => t.name === manifest.damaged);
+    check(bad && bad.damaged && bad.src.startsWith('data:image/svg'), `${label}: the damaged thumbnail is a placeholder`);
+    check(notice.includes(manifest.damaged) && /damaged/.test(notice), `${label}: the damaged file is named`);
+  } else {
+    check(notice === '', `${label}: no file is said to be damaged`);
+  }
 
-  // A thumbnail leads to its picture page, and back, without the password again.
-  const target = await frame.evaluate(() => {
-    const a = Array.from(document.querySelectorAll('a[data-pictora-page]'))
-      .find((x) => x.querySelector('img') && !x.querySelector('img[data-pictora-damaged]'));
-    return a.getAttribute('data-pictora-page');
-  });
-  await frame.click(`a[data-pictora-page="${target}"]`);
-  await waitShown(page, target);
-  frame = frameOf(page);
-  const picture = await frame.evaluate(() => Array.from(document.images).map((i) => ({
-    src: i.getAttribute('src'), width: i.naturalWidth })));
-  check(picture.length > 0 && picture.every((p) => p.src.startsWith('blob:') && p.width > 0),
-        `${label}: the picture page shows its picture`);
+  // A thumbnail leads to its picture page (or the picture the index page builds), and back, without
+  // the password again.
+  const routes = await frame.evaluate(() => Array.from(document.querySelectorAll('a[data-pictora-route]'))
+    .filter((x) => x.querySelector('img') && !x.querySelector('img[data-pictora-damaged]'))
+    .map((x) => x.getAttribute('data-pictora-route')));
+  const shownOf = (route) => route.slice(1).split('&').map(decodeURIComponent).join('&');
+  const pictureShown = async (what) => {
+    frame = frameOf(page);
+    const picture = await frame.evaluate(() => Array.from(document.images).map((i) => ({
+      src: i.getAttribute('src'), width: i.naturalWidth })));
+    check(picture.length > 0 && picture.every((p) => p.src.startsWith('blob:') && p.width > 0),
+          `${label}: ${what} shows its picture`);
+  };
+  await frame.click(`a[data-pictora-route="${routes[0]}"]`);
+  await waitShown(page, shownOf(routes[0]));
+  await pictureShown(manifest.scriptPages ? 'the picture the index page builds' : 'the picture page');
+  if (manifest.viewer) {
+    // The viewer's keys: the next picture, back, and Esc to the index page; each replaces the address,
+    // so the back button afterwards leaves the viewer.
+    await page.keyboard.press('ArrowRight');
+    await waitShown(page, shownOf(routes[1]));
+    await pictureShown('the next picture');
+    await page.keyboard.press('ArrowLeft');
+    await waitShown(page, shownOf(routes[0]));
+    check(true, `${label}: the arrow keys step through the pictures`);
+    await page.keyboard.press('Escape');
+    await waitShown(page, manifest.page);
+    check(true, `${label}: Esc goes back to the index page`);
+    await frameOf(page).click(`a[data-pictora-route="${routes[0]}"]`);
+    await waitShown(page, shownOf(routes[0]));
+  }
   await page.goBack();
   await waitShown(page, manifest.page);
   check(true, `${label}: back to the index page without the password`);
   await page.reload();
   await waitShown(page, manifest.page);
   check(true, `${label}: a reload in the same tab does not ask again`);
+
+  // Another tab asks again, unless "remember on this device" was ticked.
+  const other = await context.newPage();
+  await other.goto(base + encodeURIComponent(manifest.page));
+  await other.waitForTimeout(500);
+  check((await shown(other)) === null && (await other.isVisible('#password')), `${label}: another tab asks again`);
+  await other.check('#remember');
+  await unlock(other, manifest.password);
+  await waitShown(other, manifest.page);
+  await other.close();
+  const third = await context.newPage();
+  await third.goto(base + encodeURIComponent(manifest.page));
+  await waitShown(third, manifest.page);
+  check(true, `${label}: remembered on this device, a new tab opens the album at once`);
+  await third.close();
   check(errors.length === 0, `${label}: no script errors ${errors.join('; ')}`);
   check(leaving.length === 0, `${label}: nothing requested outside the album ${leaving.join(' ')}`);
   await context.close();
