@@ -73,6 +73,7 @@ public:
     struct Seen {
         Kind kind = Kind::Missing;
         qint64 size = 0;
+        qint64 modified = -1; // ns since the epoch; -1 when not looked at here
     };
 
     // name: a contained name (no "..", not absolute).
@@ -83,12 +84,13 @@ public:
         if ((slash < 0 || plainFolder(name.left(slash))) &&
             ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode)) {
             if (!S_ISREG(st.st_mode)) return {};
-            return {Kind::File, static_cast<qint64>(st.st_size)};
+            return {Kind::File, static_cast<qint64>(st.st_size),
+                    static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
         }
         const QFileInfo info(path);
         if (!info.isFile()) return {};
         if (!ResolvesInsideReal(real_, path)) return {Kind::Outside, 0};
-        return {Kind::File, info.size()};
+        return {Kind::File, info.size(), -1};
     }
 
 private:
@@ -210,7 +212,7 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
     if (FolderRecord::Read(c.folder).option(QLatin1String(StripLocationOption))) c.stripLocation = true;
 
     FolderProbe probe(c.folder);
-    QHash<QString, qint64> sizes;
+    QHash<QString, FolderProbe::Seen> looked;
     QSet<QString> seen;
     QStringList pages;  // in the order found
     QStringList others; // pictures, thumbnails, backgrounds, in the order found
@@ -229,7 +231,7 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
             c.linkedOut << name;
             return;
         }
-        sizes.insert(name, found.size);
+        looked.insert(name, found);
         if (IsPage(name)) {
             pages << name;
             queue.push_back(name);
@@ -262,7 +264,13 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
         f.name = name;
         const bool isAlbumFile = withAlbumFile && name == ordered.first() && !albumFile.isEmpty();
         f.path = isAlbumFile ? albumFile : c.folder + QLatin1Char('/') + name;
-        f.size = isAlbumFile ? QFileInfo(f.path).size() : sizes.value(name);
+        if (isAlbumFile) {
+            f.size = QFileInfo(f.path).size();
+        } else {
+            const FolderProbe::Seen seen = looked.value(name);
+            f.size = seen.size;
+            f.modified = seen.modified;
+        }
         c.files.push_back(f);
     }
     return c;
