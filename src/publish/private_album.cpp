@@ -303,7 +303,11 @@ PrivateAlbum::PrivateAlbum(const AlbumContents& clear, const std::optional<QByte
         const QString path = made_->filePath(QString::number(contents_.files.size()));
         if (WriteFileReplacing(path, bytes, Durability::Renamed) != 0)
             throw Error(Text(Say::FileFailed, lang) + QDir::toNativeSeparators(path));
-        return AlbumFile{name, path, bytes.size()};
+        AlbumFile made;
+        made.name = name;
+        made.path = path;
+        made.size = bytes.size();
+        return made;
     };
     // The list: every file's clear name, its opaque name, size and type, for our script.
     QJsonObject files;
@@ -313,7 +317,10 @@ PrivateAlbum::PrivateAlbum(const AlbumContents& clear, const std::optional<QByte
         files.insert(f.name, QJsonObject{{QStringLiteral("n"), opaque.left(OpaqueChars)},
                                          {QStringLiteral("s"), f.size},
                                          {QStringLiteral("t"), ContentTypeOf(f.name)}});
-        contents_.files.push_back({opaque, f.path, SealedFileSize(f.size)});
+        // Its clear size and time: the publisher works out what goes from them.
+        AlbumFile sealedFile = f;
+        sealedFile.name = opaque;
+        contents_.files.push_back(sealedFile);
         sealedNames_ << opaque;
         clearNames_.insert(opaque, f.name);
         if (f.name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) ||
@@ -325,9 +332,7 @@ PrivateAlbum::PrivateAlbum(const AlbumContents& clear, const std::optional<QByte
                                                       {QStringLiteral("first"), firstPage},
                                                       {QStringLiteral("files"), files}})
                                 .toJson(QJsonDocument::Compact);
-    AlbumFile listFile = make(key_->listName(), list);
-    listFile.size = SealedFileSize(list.size());
-    contents_.files.push_back(listFile);
+    contents_.files.push_back(make(key_->listName(), list));
     sealedNames_ << key_->listName();
     contents_.files.push_back(make(QLatin1String(PrivateScriptName), PrivateScript()));
     contents_.files.push_back(make(QLatin1String(KeyFileName), keyFile));

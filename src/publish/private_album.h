@@ -84,7 +84,8 @@ public:
                  const QString& password, const QString& target, int lang);
     ~PrivateAlbum();
 
-    // What goes: the opaque files, the list, the unlock page, the script and the key file.
+    // What goes: the opaque files, the list, the unlock page, the script and the key file, each with
+    // the size of its clear bytes (the publisher knows what encrypting makes of it).
     const AlbumContents& contents() const { return contents_; }
     // The step that encrypts every file that goes under an opaque name.
     SendStep step() const;

@@ -217,11 +217,11 @@ void Publisher::stampFiles(const CancelCheck& cancelled) {
     for (std::size_t i = 0; i < n; ++i) {
         StopIfCancelled(cancelled, lang);
         AlbumFile& f = album_.files[i];
-        local_[i] = StampOf(f.path);
-        const bool sealed = private_ && private_->sealed(f.name);
+        // As the album's files were looked at a moment ago, where that told the time.
+        local_[i] =
+            f.modified >= 0 ? std::optional<LocalStamp>(LocalStamp{f.size, f.modified}) : StampOf(f.path);
         // An encrypted file's size on the server follows from its clear size.
-        if (sealed) f.size = local_[i] ? local_[i]->size : QFileInfo(f.path).size();
-        const qint64 onServer = sealed ? SealedFileSize(f.size) : f.size;
+        const qint64 onServer = private_ && private_->sealed(f.name) ? SealedFileSize(f.size) : f.size;
         const LocalStamp here = local_[i].value_or(LocalStamp{-1, -1});
         LocalHashes::Known plain = hashes_.find(f.name, SentForm::AsItIs, here);
         if (MayCarryPrivacyMarks(private_ ? private_->clearName(f.name) : f.name)) {
