@@ -2526,7 +2526,7 @@ TEST_F(PrivateAlbumTest, OnlyWhatChangedAndANewPasswordSendsTheKeyFileAlone) {
     const AlbumKey key = *OpenKeyFile(ReadAll(site + QLatin1Char('/') + KeyFileName), QStringLiteral("one"));
     const PublishSummary changed = Publish(folder, PrivateOptions(site, QStringLiteral("one")));
     // The picture and the list, which holds its size.
-    EXPECT_EQ(Sorted(changed.sent), Sorted({key.opaqueName(QStringLiteral("sea.jpg")), key.listName()}));
+    EXPECT_EQ(Sorted(changed.sent), Sorted({QStringLiteral("sea.jpg"), QLatin1String(ListShownName)}));
 
     const auto beforeChange = Contents(site);
     const PublishSummary rewrapped = Publish(folder, PrivateOptions(site, QStringLiteral("two")));

@@ -333,6 +333,7 @@ PrivateAlbum::PrivateAlbum(const AlbumContents& clear, const std::optional<QByte
                                                       {QStringLiteral("files"), files}})
                                 .toJson(QJsonDocument::Compact);
     contents_.files.push_back(make(key_->listName(), list));
+    clearNames_.insert(key_->listName(), QLatin1String(ListShownName));
     sealedNames_ << key_->listName();
     contents_.files.push_back(make(QLatin1String(PrivateScriptName), PrivateScript()));
     contents_.files.push_back(make(QLatin1String(KeyFileName), keyFile));

@@ -23,6 +23,8 @@ namespace pictora::publish {
 // The names beside the opaque files.
 inline constexpr const char* PrivateScriptName = "pictora-private.js";
 inline constexpr const char* KeyFileName = "pictora-key.js";
+// What the list of the album's files is called in progress and reports (it has no name of its own).
+inline constexpr const char* ListShownName = "[album list]";
 // What the key derivation costs a guesser per password (and the owner once per unlock).
 inline constexpr int KeyIterations = 600000;
 inline constexpr int SaltBytes = 16;

@@ -514,8 +514,15 @@ struct Publisher::Tally {
     }
 };
 
+QString Publisher::shownName(std::size_t index) const {
+    const QString& name = album_.files[index].name;
+    return private_ ? private_->clearName(name) : name;
+}
+
 void Publisher::report(RunEvent& e, Tally& t, PublishObserver& observer, PublishSummary& s) {
-    const AlbumFile& file = album_.files[plan_.send[e.job]];
+    // Told by the album's own name, also where it goes under an opaque one.
+    AlbumFile file = album_.files[plan_.send[e.job]];
+    file.name = shownName(plan_.send[e.job]);
     const int count = static_cast<int>(plan_.send.size());
     switch (e.kind) {
     case Run::Kind::Started:
@@ -565,7 +572,7 @@ PublishSummary Publisher::send(PublishObserver& observer) {
     QElapsedTimer clock;
     clock.start();
     for (std::size_t i : plan_.unchanged)
-        s.unchanged << album_.files[i].name;
+        s.unchanged << shownName(i);
 
     const std::size_t count = plan_.send.size();
     Run run(count);
@@ -623,7 +630,7 @@ PublishSummary Publisher::send(PublishObserver& observer) {
 void Publisher::finishRun(Run& run, Tally& tally, PublishSummary& s) {
     const std::size_t count = plan_.send.size();
     for (std::size_t j = 0; j < count; ++j) {
-        if (!tally.reported[j]) s.notSent << album_.files[plan_.send[j]].name;
+        if (!tally.reported[j]) s.notSent << shownName(plan_.send[j]);
         const std::size_t i = plan_.send[j];
         if (tally.stamps[j]) stamps_[i] = *tally.stamps[j];
         if (!tally.clearHashes[j].isEmpty())

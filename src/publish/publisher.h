@@ -149,6 +149,8 @@ private:
     struct Tally;
     void report(RunEvent& e, Tally& tally, PublishObserver& observer, PublishSummary& s);
     void finishRun(Run& run, Tally& tally, PublishSummary& s);
+    // The name a file is told by: the album's own, also for one that goes under an opaque name.
+    QString shownName(std::size_t index) const;
 
     AlbumContents album_;
     PublishOptions options_;
