@@ -2550,6 +2550,34 @@ TEST_F(PrivateAlbumTest, OnlyWhatChangedAndANewPasswordSendsTheKeyFileAlone) {
     EXPECT_TRUE(Publish(folder, PrivateOptions(site, QStringLiteral("two"))).sent.isEmpty());
 }
 
+// The same album published in the clear before: its clear files are named in a warning, and --delete
+// takes them away, leaving only what the private album needs; a later private run warns no more.
+TEST_F(PrivateAlbumTest, ClearFilesOfAnEarlierUploadAreToldAndDeleteRemovesThem) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, kPictures);
+    const QString site = dir.path() + QStringLiteral("/site");
+    const auto album = CollectAlbumFiles(folder, false, 1);
+    ASSERT_TRUE(Publish(folder, LocalOptions(site)).complete());
+    const Outcome kept = PublishAndWarn(folder, PrivateOptions(site, QStringLiteral("pw")));
+    ASSERT_TRUE(kept.summary.complete()) << Report(kept).toStdString();
+    // Every clear file but the first page, which the unlock page replaced.
+    EXPECT_TRUE(
+        kept.warnings.contains(Text(Say::PublicFilesLeft, 1) + QString::number(album.files.size() - 1)))
+        << Report(kept).toStdString();
+    PublishOptions o = PrivateOptions(site, QStringLiteral("pw"));
+    o.deleteOld = true;
+    const Outcome cleaned = PublishAndWarn(folder, o);
+    EXPECT_EQ(cleaned.summary.deleted.size(), static_cast<qsizetype>(album.files.size()) - 1);
+    for (const QString& name : FilesUnder(site))
+        EXPECT_TRUE(IsOpaqueName(name) ||
+                    QStringList({album.files.back().name, QLatin1String(PrivateScriptName),
+                                 QLatin1String(KeyFileName), QLatin1String(ManifestName)})
+                        .contains(name))
+            << name.toStdString();
+    test::SavePicture(folder + QStringLiteral("/sea.jpg"), 131, 90, Qt::red);
+    EXPECT_TRUE(PublishAndWarn(folder, PrivateOptions(site, QStringLiteral("pw"))).warnings.isEmpty());
+}
+
 TEST_F(PrivateAlbumTest, CommandLineTakesThePasswordOnlyFromAFileOrTheEnvironment) {
     QTemporaryDir dir;
     const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});

@@ -445,6 +445,9 @@
       }, function () {
         message(say('wrong'));
         element('password').select();
+      }).catch(function () {
+        // The password was right, but the album's list did not open.
+        message(say('damaged', list ? '' : '[album list]'));
       }).then(function () { element('open').disabled = false; });
     });
   }

@@ -191,6 +191,11 @@ QString AlbumKey::listName() const {
     return opaqueName(QString());
 }
 
+bool IsOpaqueName(const QString& name) {
+    static const QRegularExpression opaque(QStringLiteral("^[0-9a-f]{%1}\\.js$").arg(OpaqueChars));
+    return opaque.match(name).hasMatch();
+}
+
 qint64 SealedFileSize(qint64 clearSize) {
     const qint64 sealed = MagicBytes + NonceBytes + clearSize + TagBytes;
     return qint64(sizeof FileCall) - 1 + OpaqueChars + 3 + 4 * ((sealed + 2) / 3) + 4;
@@ -298,6 +303,7 @@ PrivateAlbum::PrivateAlbum(const AlbumContents& clear, const std::optional<QByte
 
     contents_ = clear;
     contents_.files.clear();
+    clearFolders_ = FoldersOf(clear.files);
 
     auto make = [&](const QString& name, const QByteArray& bytes) {
         const QString path = made_->filePath(QString::number(contents_.files.size()));

@@ -60,6 +60,9 @@ private:
     QByteArray key_, files_, names_, stamps_;
 };
 
+// Whether a name is one a private album's files go under.
+bool IsOpaqueName(const QString& name);
+
 // The size of a sealed file for clear bytes of clearSize.
 qint64 SealedFileSize(qint64 clearSize);
 
@@ -95,6 +98,8 @@ public:
     bool sealed(const QString& name) const;
     // The album's own name of a file that goes under an opaque name (any other name as it is).
     QString clearName(const QString& name) const { return clearNames_.value(name, name); }
+    // The folders the album's own files lie in (FoldersOf), where a public upload of it put them.
+    const QStringList& clearFolders() const { return clearFolders_; }
     // The key file is new for this run: the password changed (or the album is new there).
     bool keyFileChanged() const { return keyFileChanged_; }
     const AlbumKey& key() const { return *key_; }
@@ -105,6 +110,7 @@ private:
     AlbumContents contents_;
     QSet<QString> sealedNames_;
     QHash<QString, QString> clearNames_; // opaque -> the album's own
+    QStringList clearFolders_;
     bool keyFileChanged_ = false;
 };
 

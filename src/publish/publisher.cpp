@@ -150,7 +150,12 @@ void Publisher::readServerState(const CancelCheck& cancelled) {
     } catch (const TransferError& e) {
         throw Error(explain(e));
     }
-    const QStringList folders = FoldersOf(album_.files);
+    QStringList folders = FoldersOf(album_.files);
+    // A private album lies in one folder; what a public upload of it left lies in the album's own.
+    if (private_) {
+        folders += private_->clearFolders();
+        folders.removeDuplicates();
+    }
     try {
         std::optional<QByteArray> bytes;
         try {
@@ -167,10 +172,11 @@ void Publisher::readServerState(const CancelCheck& cancelled) {
             manifest_.reset();
         }
         if (private_ && manifest_) {
-            // Clear names a public upload left: the opaque names never are any.
+            // Clear names a public upload left; an earlier private one leaves only opaque names.
             int clear = 0;
             for (auto it = manifest_->cbegin(); it != manifest_->cend(); ++it)
-                if (std::none_of(album_.files.cbegin(), album_.files.cend(),
+                if (!IsOpaqueName(it.key()) &&
+                    std::none_of(album_.files.cbegin(), album_.files.cend(),
                                  [&](const AlbumFile& f) { return f.name == it.key(); }))
                     ++clear;
             if (clear > 0) warnings_ << Text(Say::PublicFilesLeft, lang) + QString::number(clear);
