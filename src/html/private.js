@@ -365,6 +365,8 @@
       });
     });
     html = '<!DOCTYPE html>' + doc.documentElement.outerHTML;
+    // The pictures are decrypted while the frame lays the page out.
+    files.forEach(function (f) { blobUrl(f[2]).catch(function () {}); });
     return new Promise(function (resolve) {
       frame.onload = function () {
         var inner = frame.contentDocument;
@@ -407,7 +409,12 @@
 
   function start(k) {
     albumKeys = k;
-    return readList().then(readViewer).then(function () {
+    return readList().then(function () {
+      // The first page is fetched while the viewer's list is read.
+      var first = list.files[location.hash.length > 1 ? decoded(location.hash.slice(1).split('&')[0]) : list.first];
+      if (first) load(first.n).catch(function () {});
+      return readViewer();
+    }).then(function () {
       window.addEventListener('hashchange', route);
       return route();
     });
