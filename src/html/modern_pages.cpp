@@ -298,9 +298,12 @@ QStringList DocopenScript(const Album& a, const TPg& page) {
     // With the viewer a new window is opened by the link itself, at the picture's own address.
     l << ((a.CurSeparateWindow && !a.Options.Viewer) ? Q("var w = window.open(\"about:blank\", \"_blank\");")
                                                      : Q("var w = self;"));
-    l << Q("var size = p[0] > 0 ? ' width=\"' + p[0] + '\" height=\"' + p[1] + '\"' : '';");
-    l << Q("var img = '<img") + (a.Options.Viewer ? Q(" id=\"pictora-picture\"") : QString()) +
-             Q(" src=\"' + (copy || filename) + '\"' + size + ' alt=\"' + p[2] + '\">';");
+    // Script strings in double quotes, their quotes escaped: no address here is one for the publisher
+    // to follow.
+    l << Q("var size = p[0] > 0 ? \" width=\\\"\" + p[0] + \"\\\" height=\\\"\" + p[1] + \"\\\"\" : \"\";");
+    l << Q("var img = ") +
+             ScriptString(a.Options.Viewer ? Q("<img id=\"pictora-picture\" src=\"") : Q("<img src=\"")) +
+             Q(" + (copy || filename) + \"\\\"\" + size + \" alt=\\\"\" + p[2] + \"\\\">\";");
     // The parts of the page: the same as a written picture page's, with script expressions in its slots.
     const QStringList expressions = {
         Q("p[3]"),     Q("img"),
