@@ -94,6 +94,12 @@ QCommandLineOption OverwriteOption() {
                "(without it the run stops at the first such file and names it)");
 }
 
+QCommandLineOption ModernPagesOption() {
+    return Opt("modern-pages",
+               "pages for today's browsers: HTML5 in UTF-8 with the design in CSS, landmarks, "
+               "titles and alt texts (kept in the album file)");
+}
+
 QCommandLineOption NewerFormatsOption() {
     return Opt("newer-formats", "HEIC, HEIF, AVIF, WebP and PNG files of the folder are pictures too "
                                 "(kept in the album file)");
@@ -170,12 +176,14 @@ int RunNew(const QStringList& args) {
                              "its link preview (with --viewer)",
                              "URL");
     const auto newerFormats = NewerFormatsOption();
+    const auto modernPages = ModernPagesOption();
     p.addOptions({pages,     width,    cols,      rows,    inFolder,      noAutoFill,
                   names,     header,   firstPage, script,  sameWindow,    noSelector,
                   templ,     lang,     save,      rebuild, webSize,       hiDpi,
                   fitPhones, captions, viewer,    siteUrl, stripLocation, newerFormats});
     const auto overwrite = OverwriteOption();
     p.addOption(overwrite);
+    p.addOption(modernPages);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -243,6 +251,7 @@ int RunNew(const QStringList& args) {
         if (p.isSet(viewer)) album.Options.Viewer = true;
         if (!site.isEmpty()) album.Options.SiteUrl = site;
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
+        if (p.isSet(modernPages)) album.Options.ModernPages = true;
         SayNewerFormatsLeftOut(album, answers.folder);
         return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {
@@ -267,7 +276,8 @@ int RunRegen(const QStringList& args) {
     const auto rebuild = RebuildOption();
     const auto newerFormats = NewerFormatsOption();
     const auto overwrite = OverwriteOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite});
+    const auto modernPages = ModernPagesOption();
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -283,6 +293,7 @@ int RunRegen(const QStringList& args) {
         dialogs.openFiles.push_back(Absolute(p.positionalArguments().first()));
         N9Click(album, dialogs);
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
+        if (p.isSet(modernPages)) album.Options.ModernPages = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {

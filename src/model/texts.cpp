@@ -407,6 +407,8 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"%1 was left as it is: it is not a page of this album. Choose another folder or "
                            u"first page for the album (on the command line, --overwrite-foreign-pages "
                            u"replaces it)."),
+        /* 160 */ QString::fromUtf16(u"Страницы для современных браузеров"),
+        QString::fromUtf16(u"Pages for today's browsers"),
     };
     return t;
 }

@@ -182,6 +182,7 @@ enum OwnText : int {
     // A file with one of our page names that is the user's.
     ForeignPage,     // 158: "%1": a file with a page's name that we did not write; replace it?
     ForeignPageKept, // 159: "%1": that file was left as it is and the run ended
+    ModernPagesBox,  // 160: check box: pages for today's browsers (HTML5, UTF-8, CSS)
 
     OwnTextEnd // one past the last own text
 };
