@@ -11,12 +11,16 @@ cli="${PICTORA_CLI:-build/app/pictora-cli}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Photos of about 200 KB: a gradient with noise, different for each picture.
+# Photos of about 200 KB: twenty of a gradient with noise, each different, copied to make up COUNT
+# (making every one would take longer than the benchmark).
 mkdir -p "$work/album"
+for i in $(seq 1 20); do
+  convert -size 800x600 "gradient:#$(printf '%06x' $((i * 2654435761 % 16777216)))-#204060" \
+    -attenuate 0.4 +noise Gaussian -quality 90 "$work/seed$i.jpg"
+done
 for i in $(seq 1 "$count"); do
   printf -v name 'p%04d.jpg' "$i"
-  convert -size 800x600 "gradient:#$(printf '%06x' $((i * 2654435761 % 16777216)))-#204060" \
-    -attenuate 0.4 +noise Gaussian -quality 90 "$work/album/$name"
+  cp "$work/seed$(((i - 1) % 20 + 1)).jpg" "$work/album/$name"
 done
 "$cli" new "$work/album" --cols 5 --rows 4 --lang en --viewer --save "$work/album/a.alb" >/dev/null
 echo -n "album:" && du -sh "$work/album" | cut -f1
