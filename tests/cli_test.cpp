@@ -2,6 +2,7 @@
 #include "creation/folderlock.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
+#include "support/cli_run.h"
 #include "support/exif_fixtures.h"
 #include "support/heic_metadata_fixtures.h"
 #include "support/picturefixtures.h"
@@ -29,26 +30,13 @@
 #include <sys/types.h>
 
 using namespace pictora;
+using pictora::test::Cli;
+using pictora::test::CliRun;
 using pictora::test::FolderTree;
 using pictora::test::ReadBytes;
 using pictora::test::WriteBytes;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs pictora-cli; workingDir, when given, is the folder it starts in.
-CliRun Cli(const QStringList& args, const QString& workingDir = QString()) {
-    QProcess p;
-    if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
-    p.start(QStringLiteral(PICTORA_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
 
 QString Example(const char* name) {
     return QStringLiteral(PICTORA_EXAMPLES "/") + QString::fromUtf8(name);

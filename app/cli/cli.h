@@ -13,6 +13,7 @@ int RunShow(const QStringList& args);
 int RunNew(const QStringList& args);
 int RunRegen(const QStringList& args);
 int RunPublish(const QStringList& args);
+int RunTree(const QStringList& args);
 
 QString ShowConfiguration(const ConfigFile& file);
 QString ShowTemplate(const TemplateFile& file);

@@ -70,6 +70,7 @@ const char* kUsage = "Usage: pictora-cli COMMAND [OPTIONS] ...\n"
                      "  regen FILE    regenerate an album from its album file (.alb)\n"
                      "  show FILE     print an album file (.alb) or a template (.ptm) as JSON\n"
                      "  publish ALBUM URL  send an album to an FTP, FTPS or SFTP server\n"
+                     "  tree ROOT     make every folder of a tree with pictures an album, and link them\n"
                      "\n"
                      "Options:\n"
                      "  -h, --help     show this help (COMMAND --help: the command's own options)\n"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("new")) return pictora::cli::RunNew(args);
     if (command == QLatin1String("regen")) return pictora::cli::RunRegen(args);
     if (command == QLatin1String("publish")) return pictora::cli::RunPublish(args);
+    if (command == QLatin1String("tree")) return pictora::cli::RunTree(args);
     pictora::cli::Err(QStringLiteral("pictora-cli: unknown command '%1'\n\n").arg(command) +
                       QString::fromLatin1(kUsage));
     return 2;
