@@ -942,8 +942,15 @@ void LinksLeadingOut(const Side& side, const QString& work) {
     WriteAll(work + QStringLiteral("/etc/passwd"), "SECRET-PASSWD");
     ASSERT_TRUE(QFile::link(work + QStringLiteral("/secret.txt"), folder + QStringLiteral("/shadow.jpg")));
     ASSERT_TRUE(QFile::link(work + QStringLiteral("/etc"), folder + QStringLiteral("/linked")));
+    // Links that stay inside the folder are followed, as is a file under a linked folder inside it.
+    WriteAll(folder + QStringLiteral("/inner/pic.jpg"), "INNER-PICTURE");
+    ASSERT_TRUE(QFile::link(QStringLiteral("inner"), folder + QStringLiteral("/alias")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("inner/pic.jpg"), folder + QStringLiteral("/again.jpg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere.jpg"), folder + QStringLiteral("/broken.jpg")));
     QByteArray index = ReadAll(folder + QStringLiteral("/index.htm"));
-    index.replace("</BODY>", "<img src=\"shadow.jpg\"><a href=\"linked/passwd\">x</a></BODY>");
+    index.replace("</BODY>",
+                  "<img src=\"shadow.jpg\"><a href=\"linked/passwd\">x</a><img src=\"alias/pic.jpg\">"
+                  "<img src=\"again.jpg\"><img src=\"broken.jpg\"></BODY>");
     WriteAll(folder + QStringLiteral("/index.htm"), index);
 
     const QString remote = QStringLiteral("links");
@@ -956,6 +963,9 @@ void LinksLeadingOut(const Side& side, const QString& work) {
     EXPECT_TRUE(sent.contains(QStringLiteral("index.htm")));
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
         EXPECT_FALSE(it.value().contains("SECRET")) << it.key().toStdString();
+    EXPECT_EQ(sent.value(QStringLiteral("alias/pic.jpg")), "INNER-PICTURE");
+    EXPECT_EQ(sent.value(QStringLiteral("again.jpg")), "INNER-PICTURE");
+    EXPECT_FALSE(sent.contains(QStringLiteral("broken.jpg")));
     EXPECT_EQ(Contents(side.root, remote), serverBefore);
 }
 

@@ -5,6 +5,7 @@
 #include "creation/album_dialogs.h"
 #include "creation/folder_dialog.h"
 #include "creation/generation.h"
+#include "interrupt.h"
 #include "model/album.h"
 
 #include <QString>
@@ -75,13 +76,6 @@ private:
     bool terminal_ = false;
     bool barShown_ = false;
 };
-
-// From now on Ctrl+C (SIGINT) stops the run as the wait window's Cancel does: after the picture in
-// progress, with every file written whole. A second Ctrl+C ends the process at once.
-void StopOnInterrupt();
-bool Interrupted();
-// The exit status of a run that Ctrl+C stopped, as shells report a process SIGINT ended.
-inline constexpr int InterruptedStatus = 130;
 
 // The number of pictures the folder's scan will find (for the default page count).
 int CountPictures(const QString& folder, bool newerFormats);

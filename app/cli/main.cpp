@@ -1,63 +1,17 @@
-// pictora-cli: creates, regenerates and inspects albums without a screen, with the program's engine.
+// pictora-cli: creates, regenerates and inspects albums without a screen, with the program's engine, and
+// publishes them. Publishing runs here, with only the libraries it needs; the album commands live in a
+// library of their own (with the imaging, drawing and toolkit libraries they need), loaded when one of
+// them is asked for, so that a publish with nothing to send starts as fast as a file transfer tool.
 #include "cli.h"
 
-#include "albumfiles/commands.h"
 #include "buildsettings.h"
-#include "model/error.h"
-#include "shell/language.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QGuiApplication>
 
 #include <cstdio>
-
-namespace pictora::cli {
-
-void Out(const QString& text) {
-    const QByteArray b = text.toUtf8();
-    std::fwrite(b.constData(), 1, static_cast<std::size_t>(b.size()), stdout);
-    std::fflush(stdout);
-}
-
-void Err(const QString& text) {
-    const QByteArray b = text.toUtf8();
-    std::fwrite(b.constData(), 1, static_cast<std::size_t>(b.size()), stderr);
-    std::fflush(stderr);
-}
-
-int RunShow(const QStringList& args) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Prints an album file (.alb) or a design template (.ptm) as JSON on standard output."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("the album file or template to show"));
-    QCommandLineOption templateOption(QStringLiteral("template"),
-                                      QStringLiteral("read FILE as a template whatever its extension"));
-    parser.addOption(templateOption);
-    parser.process(QStringList{QStringLiteral("pictora-cli show")} + args);
-    if (parser.positionalArguments().size() != 1) {
-        Err(QStringLiteral("pictora-cli show: name one file (see pictora-cli show --help)\n"));
-        return 2;
-    }
-    const QString path = parser.positionalArguments().first();
-    const int lang = ChooseLanguage(InstalledLanguageNames());
-    try {
-        const bool isTemplate =
-            parser.isSet(templateOption) ||
-            QFileInfo(path).suffix().compare(QStringLiteral("ptm"), Qt::CaseInsensitive) == 0;
-        Out(isTemplate ? ShowTemplate(LoadTemplateFile(path, lang))
-                       : ShowConfiguration(LoadConfigurationFile(path, lang)));
-    } catch (const Error& e) {
-        Err(e.text() + QLatin1Char('\n'));
-        return 1;
-    }
-    return 0;
-}
-
-} // namespace pictora::cli
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -76,20 +30,50 @@ const char* kUsage = "Usage: pictora-cli COMMAND [OPTIONS] ...\n"
                      "  -h, --help     show this help (COMMAND --help: the command's own options)\n"
                      "  -v, --version  show the version\n";
 
-} // namespace
-
-// The screenless platform notes that it has no runtime folder; that is no concern of a command line.
-void QuietToolkitNotes(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtDebugMsg || text.startsWith(QLatin1String("QStandardPaths:"))) return;
-    pictora::cli::Err(text + QLatin1Char('\n'));
+// The folder this program lies in, as the system started it (links resolved).
+std::string OwnFolder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    std::string p(path, static_cast<std::size_t>(n));
+    return p.substr(0, p.rfind('/'));
 }
 
+// Runs an album command in the library of album commands: beside the program in a build folder, in
+// the program's private library folder when installed.
+int RunAlbumCommand(int argc, char** argv) {
+    const std::string folder = OwnFolder();
+    std::string library;
+    for (const std::string& candidate :
+         {folder + "/" PICTORA_CLI_ALBUMS, folder + "/" PICTORA_PRIVATE_DIR "/" PICTORA_CLI_ALBUMS})
+        if (access(candidate.c_str(), R_OK) == 0) {
+            library = candidate;
+            break;
+        }
+    if (library.empty()) {
+        std::fprintf(stderr, "pictora-cli: the library of album commands (%s) is missing beside %s\n",
+                     PICTORA_CLI_ALBUMS, folder.c_str());
+        return 2;
+    }
+    // Never unloaded: the toolkit keeps pointers into it until the process ends.
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    auto* entry =
+        handle ? reinterpret_cast<int (*)(int, char**)>(dlsym(handle, "pictora_cli_albums_main")) : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "pictora-cli: %s cannot be loaded: %s\n", library.c_str(), dlerror());
+        return 2;
+    }
+    return entry(argc, argv);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    qInstallMessageHandler(QuietToolkitNotes);
-    // Pictures and metafile text are drawn with the toolkit's painter, which needs a (screenless)
-    // GUI application for its fonts.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    if (argc >= 2)
+        for (std::string_view command : pictora::cli::AlbumCommands)
+            if (command == argv[1]) return RunAlbumCommand(argc, argv);
+    qInstallMessageHandler(pictora::cli::QuietToolkitNotes);
+    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pictora-cli"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(pictora::build::Version));
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -108,9 +92,6 @@ int main(int argc, char** argv) {
             QStringLiteral("pictora-cli %1\n").arg(QString::fromLatin1(pictora::build::Version)));
         return 0;
     }
-    if (command == QLatin1String("show")) return pictora::cli::RunShow(args);
-    if (command == QLatin1String("new")) return pictora::cli::RunNew(args);
-    if (command == QLatin1String("regen")) return pictora::cli::RunRegen(args);
     if (command == QLatin1String("publish")) return pictora::cli::RunPublish(args);
     if (command == QLatin1String("tree")) return pictora::cli::RunTree(args);
     pictora::cli::Err(QStringLiteral("pictora-cli: unknown command '%1'\n\n").arg(command) +

@@ -1,7 +1,7 @@
 // pictora-cli publish: sends an album to an FTP, FTPS, SFTP or WebDAV server or an S3-compatible store,
 // only what changed since the last time.
 #include "cli.h"
-#include "cli_dialogs.h"
+#include "interrupt.h"
 
 #include "model/error.h"
 #include "publish/plan_report.h"

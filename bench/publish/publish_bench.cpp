@@ -1,15 +1,24 @@
 // Publishing bench: an album sent to a local FTP server (vsftpd on 127.0.0.1, started here),
 // first to an empty folder, then again unchanged, then after two pictures changed. Prints the median
-// wall time of each over RUNS runs and the transfer rate of the first.
+// wall time of each over RUNS runs and the transfer rate of the first, twice: as a user runs it (the whole
+// pictora-cli publish process: start-up, login, the server's state and the local record included), and
+// inside this process (the Publisher alone), so the difference between the two shows what start-up costs.
 //
 //   bench_publish [PHOTO-FOLDER] [RUNS] [COUNT] [JOBS]
 //
 // PHOTO-FOLDER: the large photographs of the thumbnail corpus (bench/corpus/big), the first COUNT of
 // them (all when 0 or left out); without it, 200 photographs of 1600 x 1200 (noise over gradients,
 // about 1 MB each as JPEG) are generated. JOBS: connections at once. With lftp installed, its
-// "mirror -R" (first upload) and "mirror -R --only-newer" (nothing changed) run side by side with ours.
-// Then the same album goes to Apache's WebDAV and to s3rver (when they are installed), first and
-// unchanged runs, each given as a ratio to the FTP figure.
+// "mirror -R" (first upload) and "mirror -R --only-newer" (nothing changed) run side by side with ours,
+// as whole processes too. Then the same album goes to Apache's WebDAV and to s3rver (when they are
+// installed), first and unchanged runs, whole processes and in-process, each given as a ratio to the
+// FTP figure.
+//
+// PUBLISH_BENCH_CLI names another pictora-cli to time as the whole process; PUBLISH_BENCH_BEFORE an earlier
+// build timed beside this one (first and unchanged FTP uploads) in the same runs.
+// PUBLISH_BENCH_WRAP="strace -c -f -o /tmp/{}.txt" runs a first and then an unchanged FTP upload of ours
+// under that command once more after the timed runs ("{}" becomes "first" or "unchanged"), to see where
+// their time goes.
 #include "publish/album_contents.h"
 #include "publish/publisher.h"
 #include "support/album_builder.h"
@@ -20,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -48,6 +58,35 @@ void MakePhotos(const QString& folder) {
         }
         img.save(QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i, 3, 10, QLatin1Char('0')), "jpg", 90);
     }
+}
+
+double Seconds(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e9;
+}
+
+// One whole "pictora-cli publish ALBUM URL ARGS..." process; its wall time in seconds. wrap: a command
+// the process runs under (a profiler), or empty.
+double RunCli(const QString& album, const QString& url, const QStringList& args,
+              const QProcessEnvironment& env, const QString& wrap = {}, const QString& cli = {}) {
+    QStringList all = QStringList{QStringLiteral("publish"), album, url} + args;
+    QString program =
+        !cli.isEmpty() ? cli : qEnvironmentVariable("PUBLISH_BENCH_CLI", QStringLiteral(PICTORA_CLI));
+    if (!wrap.isEmpty()) {
+        QStringList w = QProcess::splitCommand(wrap);
+        all = w.mid(1) + QStringList{program} + all;
+        program = w.first();
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, all);
+    p.waitForFinished(-1);
+    const double s = Seconds(t);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        std::fprintf(stderr, "pictora-cli publish %s failed: %s\n", qPrintable(url),
+                     p.readAllStandardError().constData());
+    return s;
 }
 
 double Median(std::vector<double> v) {
@@ -96,6 +135,10 @@ int main(int argc, char** argv) {
     std::printf("album: %zu files, %.1f MB\n", contents.files.size(), total / 1048576.0);
 
     PublishObserver quiet;
+    // The whole pictora-cli publish process as a user starts it; the password comes from the environment.
+    QProcessEnvironment ftpEnv = QProcessEnvironment::systemEnvironment();
+    ftpEnv.insert(QStringLiteral("PICTORA_PASSWORD"), QLatin1String(pictora::test::FtpServer::Password));
+    const QStringList ftpLogin{QStringLiteral("--user"), QLatin1String(pictora::test::FtpServer::User)};
     // lftp's mirror, the tool a user would pick instead, against the same server side by side.
     const bool withLftp = QFile::exists(QStringLiteral("/usr/bin/lftp"));
     auto lftp = [&](const QString& remote, bool onlyNewer) {
@@ -112,10 +155,47 @@ int main(int argc, char** argv) {
         p.start(QStringLiteral("/usr/bin/lftp"), {QStringLiteral("-c"), script});
         p.waitForFinished(-1);
         if (p.exitCode() != 0) std::fprintf(stderr, "lftp: %s\n", p.readAllStandardError().constData());
-        return t.elapsed() / 1000.0;
+        return Seconds(t);
     };
+    std::vector<double> startUp;
+    for (int r = 0; r < std::max(runs, 5); ++r) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(qEnvironmentVariable("PUBLISH_BENCH_CLI", QStringLiteral(PICTORA_CLI)),
+                {QStringLiteral("--version")});
+        p.waitForFinished(-1);
+        startUp.push_back(Seconds(t));
+    }
     std::vector<double> first, second, changed, rates, lftpFirst, lftpSecond, ratioFirst, ratioSecond;
+    std::vector<double> wholeFirst, wholeSecond, wholeChanged, wholeRatioFirst, wholeRatioSecond;
+    // An earlier build of pictora-cli, timed beside this one in the same runs.
+    const QString before = qEnvironmentVariable("PUBLISH_BENCH_BEFORE");
+    std::vector<double> beforeFirst, beforeSecond, beforeRatioFirst, beforeRatioSecond;
     for (int r = 0; r < runs; ++r) {
+        if (!before.isEmpty()) {
+            const QString url = server.url(QStringLiteral("before%1").arg(r));
+            beforeFirst.push_back(RunCli(album, url, ftpLogin, ftpEnv, {}, before));
+            beforeSecond.push_back(RunCli(album, url, ftpLogin, ftpEnv, {}, before));
+        }
+        // As a user runs it, each beside lftp's run of the same kind.
+        const QString cliUrl = server.url(QStringLiteral("cli%1").arg(r));
+        wholeFirst.push_back(RunCli(album, cliUrl, ftpLogin, ftpEnv));
+        if (withLftp) {
+            lftpFirst.push_back(lftp(QStringLiteral("lftp%1").arg(r), false));
+            wholeRatioFirst.push_back(wholeFirst.back() / lftpFirst.back());
+        }
+        wholeSecond.push_back(RunCli(album, cliUrl, ftpLogin, ftpEnv));
+        if (withLftp) {
+            lftpSecond.push_back(lftp(QStringLiteral("lftp%1").arg(r), true));
+            wholeRatioSecond.push_back(wholeSecond.back() / lftpSecond.back());
+            if (!before.isEmpty()) {
+                beforeRatioFirst.push_back(beforeFirst.back() / lftpFirst.back());
+                beforeRatioSecond.push_back(beforeSecond.back() / lftpSecond.back());
+            }
+        }
+
+        // The publisher alone, inside this process.
         PublishOptions o;
         o.target = *ParseTarget(server.url(QStringLiteral("run%1").arg(r)));
         o.target.user = QLatin1String(pictora::test::FtpServer::User);
@@ -127,7 +207,7 @@ int main(int argc, char** argv) {
             Publisher p(CollectAlbumFiles(album, false, 1), o);
             p.prepare();
             const PublishSummary s = p.send(quiet);
-            into.push_back(t.elapsed() / 1000.0);
+            into.push_back(Seconds(t));
             if (!s.complete())
                 std::fprintf(stderr, "upload incomplete: %s\n",
                              qPrintable(s.report(1).join(QLatin1Char('\n'))));
@@ -135,15 +215,9 @@ int main(int argc, char** argv) {
         };
         const PublishSummary s1 = timed(first);
         rates.push_back(s1.bytesSent / 1048576.0 / first.back());
-        if (withLftp) {
-            lftpFirst.push_back(lftp(QStringLiteral("lftp%1").arg(r), false));
-            ratioFirst.push_back(first.back() / lftpFirst.back());
-        }
+        if (withLftp) ratioFirst.push_back(first.back() / lftpFirst.back());
         timed(second);
-        if (withLftp) {
-            lftpSecond.push_back(lftp(QStringLiteral("lftp%1").arg(r), true));
-            ratioSecond.push_back(second.back() / lftpSecond.back());
-        }
+        if (withLftp) ratioSecond.push_back(second.back() / lftpSecond.back());
         // Two pictures change (as an editor would save them): exactly those go.
         const QStringList photos = QDir(album).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")},
                                                          QDir::Files, QDir::Name);
@@ -154,52 +228,101 @@ int main(int argc, char** argv) {
             img.save(path, "jpg", 90);
         }
         timed(changed);
+        wholeChanged.push_back(RunCli(album, cliUrl, ftpLogin, ftpEnv));
     }
     std::printf("connections:    %d\n", jobs);
-    std::printf("first upload:   median %.2f s, %.1f MB/s\n", Median(first), Median(rates));
-    std::printf("second upload:  median %.3f s (nothing changed, nothing sent)\n", Median(second));
-    std::printf("two changed:    median %.3f s\n", Median(changed));
-    std::printf("second / first: %.3f\n", Median(second) / Median(first));
+    std::printf("start-up alone (pictora-cli --version): median %.3f s\n", Median(startUp));
+    std::printf("as a user runs it (whole pictora-cli publish processes):\n");
+    std::printf("  first upload:   median %.3f s\n", Median(wholeFirst));
+    std::printf("  nothing changed: median %.3f s\n", Median(wholeSecond));
+    std::printf("  two changed:    median %.3f s\n", Median(wholeChanged));
     if (withLftp) {
-        std::printf("lftp mirror -R:               median %.2f s; ours / lftp median %.3f\n",
-                    Median(lftpFirst), Median(ratioFirst));
-        std::printf("lftp mirror -R --only-newer:  median %.3f s; ours / lftp median %.3f\n",
-                    Median(lftpSecond), Median(ratioSecond));
+        std::printf("  lftp mirror -R:              median %.3f s; ours / lftp median %.3f\n",
+                    Median(lftpFirst), Median(wholeRatioFirst));
+        std::printf("  lftp mirror -R --only-newer: median %.3f s; ours / lftp median %.3f\n",
+                    Median(lftpSecond), Median(wholeRatioSecond));
+    }
+    if (!before.isEmpty()) {
+        std::printf("the earlier build %s, whole processes in the same runs:\n", qPrintable(before));
+        std::printf("  first upload:   median %.3f s; against lftp median %.3f\n", Median(beforeFirst),
+                    Median(beforeRatioFirst));
+        std::printf("  nothing changed: median %.3f s; against lftp median %.3f\n", Median(beforeSecond),
+                    Median(beforeRatioSecond));
+    }
+    std::printf("inside this process (the publisher alone):\n");
+    std::printf("  first upload:   median %.3f s, %.1f MB/s\n", Median(first), Median(rates));
+    std::printf("  nothing changed: median %.3f s (nothing sent)\n", Median(second));
+    std::printf("  two changed:    median %.3f s\n", Median(changed));
+    std::printf("  second / first: %.3f\n", Median(second) / Median(first));
+    if (withLftp) {
+        std::printf("  against lftp's whole processes: first median %.3f, nothing changed median %.3f\n",
+                    Median(ratioFirst), Median(ratioSecond));
+    }
+    if (const QString wrap = qEnvironmentVariable("PUBLISH_BENCH_WRAP"); !wrap.isEmpty()) {
+        // A first upload to a new folder, then the same unchanged; "{}" in the command becomes which.
+        std::printf("a first and an unchanged FTP upload once more under: %s\n", qPrintable(wrap));
+        for (const char* which : {"first", "unchanged"})
+            RunCli(album, server.url(QStringLiteral("profiled")), ftpLogin, ftpEnv,
+                   QString(wrap).replace(QStringLiteral("{}"), QLatin1String(which)));
     }
 
-    // The same album over HTTP: a first upload to an empty folder, then one with nothing changed.
-    auto otherKind = [&](const char* label, const std::function<PublishOptions(int run)>& options) {
-        std::vector<double> otherFirst, otherSecond;
-        for (int r = 0; r < runs; ++r)
+    // The same album over HTTP: a first upload to an empty folder, then one with nothing changed, as whole
+    // processes (address, arguments and environment from cli(run)) and inside this process.
+    struct CliRun {
+        QString url;
+        QStringList args;
+        QProcessEnvironment env;
+    };
+    auto otherKind = [&](const char* label, const std::function<CliRun(int run)>& cli,
+                         const std::function<PublishOptions(int run)>& options) {
+        std::vector<double> otherFirst, otherSecond, otherWholeFirst, otherWholeSecond;
+        for (int r = 0; r < runs; ++r) {
+            const CliRun c = cli(r);
+            otherWholeFirst.push_back(RunCli(album, c.url, c.args, c.env));
+            otherWholeSecond.push_back(RunCli(album, c.url, c.args, c.env));
             for (std::vector<double>* into : {&otherFirst, &otherSecond}) {
                 QElapsedTimer t;
                 t.start();
                 Publisher p(CollectAlbumFiles(album, false, 1), options(r));
                 p.prepare();
                 const PublishSummary s = p.send(quiet);
-                into->push_back(t.elapsed() / 1000.0);
+                into->push_back(Seconds(t));
                 if (!s.complete())
                     std::fprintf(stderr, "%s upload incomplete: %s\n", label,
                                  qPrintable(s.report(1).join(QLatin1Char('\n'))));
             }
-        std::printf(
-            "%-8s first upload:  median %.2f s (%.2f x FTP); nothing changed: median %.3f s (%.2f x FTP)\n",
-            label, Median(otherFirst), Median(otherFirst) / Median(first), Median(otherSecond),
-            Median(otherSecond) / Median(second));
+        }
+        std::printf("%-7s whole processes: first upload median %.3f s (%.2f x FTP); nothing changed "
+                    "median %.3f s (%.2f x FTP)\n",
+                    label, Median(otherWholeFirst), Median(otherWholeFirst) / Median(wholeFirst),
+                    Median(otherWholeSecond), Median(otherWholeSecond) / Median(wholeSecond));
+        std::printf("%-7s in process:      first upload median %.3f s (%.2f x FTP); nothing changed "
+                    "median %.3f s (%.2f x FTP)\n",
+                    label, Median(otherFirst), Median(otherFirst) / Median(first), Median(otherSecond),
+                    Median(otherSecond) / Median(second));
     };
     {
         pictora::test::DavServer dav;
         if (!dav.unavailable().isEmpty()) {
             std::fprintf(stderr, "no WebDAV server: %s\n", qPrintable(dav.unavailable()));
         } else {
-            otherKind("WebDAV", [&](int r) {
-                PublishOptions o;
-                o.target = *ParseTarget(dav.url(QStringLiteral("run%1").arg(r)));
-                o.target.user = QLatin1String(pictora::test::DavServer::User);
-                o.target.password = QLatin1String(pictora::test::DavServer::Password);
-                o.jobs = jobs;
-                return o;
-            });
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PICTORA_PASSWORD"), QLatin1String(pictora::test::DavServer::Password));
+            otherKind(
+                "WebDAV",
+                [&](int r) {
+                    return CliRun{dav.url(QStringLiteral("cli%1").arg(r)),
+                                  {QStringLiteral("--user"), QLatin1String(pictora::test::DavServer::User)},
+                                  env};
+                },
+                [&](int r) {
+                    PublishOptions o;
+                    o.target = *ParseTarget(dav.url(QStringLiteral("run%1").arg(r)));
+                    o.target.user = QLatin1String(pictora::test::DavServer::User);
+                    o.target.password = QLatin1String(pictora::test::DavServer::Password);
+                    o.jobs = jobs;
+                    return o;
+                });
         }
     }
     {
@@ -207,18 +330,29 @@ int main(int argc, char** argv) {
         if (!s3.unavailable().isEmpty()) {
             std::fprintf(stderr, "no S3 server: %s\n", qPrintable(s3.unavailable()));
         } else {
-            otherKind("S3", [&](int r) {
-                PublishOptions o;
-                o.target = *ParseTarget(QStringLiteral("s3://%1/run%2")
-                                            .arg(QLatin1String(pictora::test::S3Server::Bucket))
-                                            .arg(r));
-                o.target.user = QLatin1String(pictora::test::S3Server::KeyId);
-                o.target.password = QLatin1String(pictora::test::S3Server::Secret);
-                o.connection.endpoint = s3.endpoint();
-                o.connection.pathStyle = true;
-                o.jobs = jobs;
-                return o;
-            });
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("AWS_ACCESS_KEY_ID"), QLatin1String(pictora::test::S3Server::KeyId));
+            env.insert(QStringLiteral("AWS_SECRET_ACCESS_KEY"),
+                       QLatin1String(pictora::test::S3Server::Secret));
+            const QString bucket = QLatin1String(pictora::test::S3Server::Bucket);
+            otherKind(
+                "S3",
+                [&](int r) {
+                    return CliRun{
+                        QStringLiteral("s3://%1/cli%2").arg(bucket).arg(r),
+                        {QStringLiteral("--endpoint"), s3.endpoint(), QStringLiteral("--path-style")},
+                        env};
+                },
+                [&](int r) {
+                    PublishOptions o;
+                    o.target = *ParseTarget(QStringLiteral("s3://%1/run%2").arg(bucket).arg(r));
+                    o.target.user = QLatin1String(pictora::test::S3Server::KeyId);
+                    o.target.password = QLatin1String(pictora::test::S3Server::Secret);
+                    o.connection.endpoint = s3.endpoint();
+                    o.connection.pathStyle = true;
+                    o.jobs = jobs;
+                    return o;
+                });
         }
     }
     return 0;

@@ -25,16 +25,16 @@ using HeifHandlePtr = HeifPtr<heif_image_handle>;
 
 // Adds the EXIF and XMP items of one image that are not in the list yet.
 void AddMetadataItems(heif_image_handle* image, std::vector<HeifMetadataItem>& items) {
-    const int count = heif_image_handle_get_number_of_metadata_blocks(image, nullptr);
+    const int count = Heif()->heif_image_handle_get_number_of_metadata_blocks(image, nullptr);
     if (count <= 0) return;
     std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
-    const int listed = heif_image_handle_get_list_of_metadata_block_IDs(image, nullptr, ids.data(), count);
+    const int listed = Heif()->heif_image_handle_get_list_of_metadata_block_IDs(image, nullptr, ids.data(), count);
     ids.resize(static_cast<std::size_t>(std::clamp(listed, 0, count)));
     for (const heif_item_id id : ids) {
         if (std::any_of(items.begin(), items.end(), [&](const HeifMetadataItem& i) { return i.id == id; }))
             continue;
-        const char* type = heif_image_handle_get_metadata_type(image, id);
-        const char* contentType = heif_image_handle_get_metadata_content_type(image, id);
+        const char* type = Heif()->heif_image_handle_get_metadata_type(image, id);
+        const char* contentType = Heif()->heif_image_handle_get_metadata_content_type(image, id);
         HeifMetadataItem item;
         item.id = id;
         if (type && std::strcmp(type, "Exif") == 0)
@@ -44,10 +44,10 @@ void AddMetadataItems(heif_image_handle* image, std::vector<HeifMetadataItem>& i
             item.type = HeifMetadataItem::Xmp;
         else
             continue;
-        const std::size_t size = heif_image_handle_get_metadata_size(image, id);
+        const std::size_t size = Heif()->heif_image_handle_get_metadata_size(image, id);
         if (size > MaxMetadataItemBytes) continue;
         item.bytes = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
-        if (heif_image_handle_get_metadata(image, id, item.bytes.data()).code != heif_error_Ok) continue;
+        if (Heif()->heif_image_handle_get_metadata(image, id, item.bytes.data()).code != heif_error_Ok) continue;
         items.push_back(std::move(item));
     }
 }
@@ -56,27 +56,27 @@ void AddMetadataItems(heif_image_handle* image, std::vector<HeifMetadataItem>& i
 // thumbnails.
 std::vector<HeifHandlePtr> OtherImages(heif_context* context, heif_image_handle* primary) {
     std::vector<HeifHandlePtr> images;
-    const int count = heif_context_get_number_of_top_level_images(context);
+    const int count = Heif()->heif_context_get_number_of_top_level_images(context);
     std::vector<heif_item_id> ids(static_cast<std::size_t>(std::max(count, 0)));
-    const int listed = heif_context_get_list_of_top_level_image_IDs(context, ids.data(), count);
+    const int listed = Heif()->heif_context_get_list_of_top_level_image_IDs(context, ids.data(), count);
     ids.resize(static_cast<std::size_t>(std::clamp(listed, 0, std::max(count, 0))));
     heif_item_id primaryId = 0;
-    if (heif_context_get_primary_image_ID(context, &primaryId).code != heif_error_Ok) return images;
+    if (Heif()->heif_context_get_primary_image_ID(context, &primaryId).code != heif_error_Ok) return images;
     std::vector<heif_image_handle*> topLevel{primary};
     for (const heif_item_id id : ids) {
         heif_image_handle* h = nullptr;
-        if (id == primaryId || heif_context_get_image_handle(context, id, &h).code != heif_error_Ok) continue;
+        if (id == primaryId || Heif()->heif_context_get_image_handle(context, id, &h).code != heif_error_Ok) continue;
         images.emplace_back(h);
         topLevel.push_back(h);
     }
     for (heif_image_handle* image : topLevel) {
-        const int n = heif_image_handle_get_number_of_thumbnails(image);
+        const int n = Heif()->heif_image_handle_get_number_of_thumbnails(image);
         std::vector<heif_item_id> thumbs(static_cast<std::size_t>(std::max(n, 0)));
-        const int got = heif_image_handle_get_list_of_thumbnail_IDs(image, thumbs.data(), n);
+        const int got = Heif()->heif_image_handle_get_list_of_thumbnail_IDs(image, thumbs.data(), n);
         thumbs.resize(static_cast<std::size_t>(std::clamp(got, 0, std::max(n, 0))));
         for (const heif_item_id id : thumbs) {
             heif_image_handle* t = nullptr;
-            if (heif_image_handle_get_thumbnail(image, id, &t).code == heif_error_Ok) images.emplace_back(t);
+            if (Heif()->heif_image_handle_get_thumbnail(image, id, &t).code == heif_error_Ok) images.emplace_back(t);
         }
     }
     return images;
@@ -203,7 +203,7 @@ std::optional<std::vector<HeifMetadataItem>> HeifMetadataItems(QByteArrayView fi
     HeifContext context;
     if (!context || !HeifOk(context.read(file))) return std::nullopt;
     heif_image_handle* primaryHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok)
+    if (Heif()->heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok)
         return std::nullopt;
     const HeifHandlePtr primary(primaryHandle);
     std::vector<HeifMetadataItem> items;

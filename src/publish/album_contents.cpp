@@ -11,11 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
+
+#include <sys/stat.h>
 
 namespace pictora::publish {
 namespace {
@@ -56,6 +60,58 @@ QString DecodeEntities(const QString& s) {
     return out + s.mid(last);
 }
 
+// Looks at the files the pages name: whether each is a file whose real path lies inside the album
+// folder, and its size. Where nothing on the way from the folder to the file is a link, the real path
+// is the folder's own followed by the name, so one lstat() of the file tells all (each folder on the
+// way is looked at once); a link anywhere is resolved in full.
+class FolderProbe {
+public:
+    explicit FolderProbe(const QString& folder)
+        : folder_(folder), real_(QFileInfo(folder).canonicalFilePath()) {}
+
+    enum class Kind { Missing, Outside, File };
+    struct Seen {
+        Kind kind = Kind::Missing;
+        qint64 size = 0;
+        qint64 modified = -1; // ns since the epoch; -1 when not looked at here
+    };
+
+    // name: a contained name (no "..", not absolute).
+    Seen look(const QString& name) {
+        const QString path = folder_ + QLatin1Char('/') + name;
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        struct stat st {};
+        if ((slash < 0 || plainFolder(name.left(slash))) &&
+            ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+            if (!S_ISREG(st.st_mode)) return {};
+            return {Kind::File, static_cast<qint64>(st.st_size),
+                    static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        }
+        const QFileInfo info(path);
+        if (!info.isFile()) return {};
+        if (!ResolvesInsideReal(real_, path)) return {Kind::Outside, 0};
+        return {Kind::File, info.size(), -1};
+    }
+
+private:
+    // Whether the sub-folder dir (relative to the folder) is reached without passing a link.
+    bool plainFolder(const QString& dir) {
+        if (const auto known = plain_.constFind(dir); known != plain_.cend()) return *known;
+        const qsizetype slash = dir.lastIndexOf(QLatin1Char('/'));
+        struct stat st {};
+        const bool plain =
+            (slash < 0 || plainFolder(dir.left(slash))) &&
+            ::lstat(QFile::encodeName(folder_ + QLatin1Char('/') + dir).constData(), &st) == 0 &&
+            S_ISDIR(st.st_mode);
+        plain_.insert(dir, plain);
+        return plain;
+    }
+
+    QString folder_;
+    QString real_;
+    QHash<QString, bool> plain_;
+};
+
 QString ReadPageText(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -95,8 +151,9 @@ QString LocalNameOfAddress(const QString& address, const QString& pageFolder) {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     if (scheme.match(a).hasMatch()) return {}; // another site, javascript:, mailto:
     // What follows "?" or "#" is not part of a file name (the pages write those as %3F and %23).
-    const qsizetype cut = a.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0) a.truncate(cut);
+    const auto cut = std::find_if(a.cbegin(), a.cend(),
+                                  [](QChar c) { return c == QLatin1Char('?') || c == QLatin1Char('#'); });
+    a.truncate(cut - a.cbegin());
     const QString name = QUrl::fromPercentEncoding(a.toUtf8());
     const QString joined =
         QDir::cleanPath(pageFolder.isEmpty() ? name : pageFolder + QLatin1Char('/') + name);
@@ -154,7 +211,8 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
     // The album's own option travels with its folder, so sending the folder alone honours it too.
     if (FolderRecord::Read(c.folder).option(QLatin1String(StripLocationOption))) c.stripLocation = true;
 
-    const QString realFolder = QFileInfo(c.folder).canonicalFilePath(); // resolved once for every file
+    FolderProbe probe(c.folder);
+    QHash<QString, FolderProbe::Seen> looked;
     QSet<QString> seen;
     QStringList pages;  // in the order found
     QStringList others; // pictures, thumbnails, backgrounds, in the order found
@@ -163,16 +221,17 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
         if (name.isEmpty() || seen.contains(name)) return;
         seen.insert(name);
         if (!IsContainedName(name)) return;
-        const QString path = c.folder + QLatin1Char('/') + name;
-        if (!QFileInfo(path).isFile()) {
+        const FolderProbe::Seen found = probe.look(name);
+        if (found.kind == FolderProbe::Kind::Missing) {
             c.missing << name;
             return;
         }
         // Nothing outside the folder is read, let alone sent, whatever a page or a link says.
-        if (!ResolvesInsideReal(realFolder, path)) {
+        if (found.kind == FolderProbe::Kind::Outside) {
             c.linkedOut << name;
             return;
         }
+        looked.insert(name, found);
         if (IsPage(name)) {
             pages << name;
             queue.push_back(name);
@@ -203,10 +262,15 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
     for (const QString& name : ordered) {
         AlbumFile f;
         f.name = name;
-        f.path = (withAlbumFile && name == ordered.first() && !albumFile.isEmpty())
-                     ? albumFile
-                     : c.folder + QLatin1Char('/') + name;
-        f.size = QFileInfo(f.path).size();
+        const bool isAlbumFile = withAlbumFile && name == ordered.first() && !albumFile.isEmpty();
+        f.path = isAlbumFile ? albumFile : c.folder + QLatin1Char('/') + name;
+        if (isAlbumFile) {
+            f.size = QFileInfo(f.path).size();
+        } else {
+            const FolderProbe::Seen seen = looked.value(name);
+            f.size = seen.size;
+            f.modified = seen.modified;
+        }
         c.files.push_back(f);
     }
     return c;

@@ -12,6 +12,7 @@ struct AlbumFile {
     QString name; // relative to the album folder, "/"-separated (the name on the server)
     QString path; // on this machine
     qint64 size = 0;
+    qint64 modified = -1; // its modification time (ns since the epoch) when it was looked at; -1 unknown
 };
 
 struct AlbumContents {

@@ -187,7 +187,9 @@ void Publisher::stampFiles(const CancelCheck& cancelled) {
     for (std::size_t i = 0; i < n; ++i) {
         StopIfCancelled(cancelled, lang);
         AlbumFile& f = album_.files[i];
-        local_[i] = StampOf(f.path);
+        // As the album's files were looked at a moment ago, where that told the time.
+        local_[i] =
+            f.modified >= 0 ? std::optional<LocalStamp>(LocalStamp{f.size, f.modified}) : StampOf(f.path);
         const LocalStamp here = local_[i].value_or(LocalStamp{-1, -1});
         LocalHashes::Known plain = hashes_.find(f.name, SentForm::AsItIs, here);
         if (MayCarryPrivacyMarks(f.name)) {
