@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <map>
 
@@ -411,6 +412,48 @@ TEST(TreeRun, RootWithoutPicturesAnywhereMakesNothing) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QLatin1String("Albums: 0, pictures: 0")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("empty/index.htm"))));
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+C ends the tree as it ends new: after the picture in progress, no later folder begun, no parent
+// page written with a part of its covers, status 130.
+TEST(TreeRun, CtrlCStopsBetweenPicturesAndLeavesTheRestAsItWas) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("Photos"));
+    Picture(root + QStringLiteral("/1/a.jpg"), Qt::red);
+    WriteBytes(root + QStringLiteral("/1/b.jpg"), "not a picture"); // its message says where the pass is
+    pictora::test::WriteLargeJpeg(root + QStringLiteral("/1/c0000.jpg"), 1600, 1200);
+    for (int i = 1; i < 300; ++i)
+        ASSERT_TRUE(QFile::copy(root + QStringLiteral("/1/c0000.jpg"),
+                                root + QStringLiteral("/1/c%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    Picture(root + QStringLiteral("/2/z.jpg"), Qt::blue);
+
+    QProcess p;
+    p.start(QStringLiteral(PICTORA_CLI),
+            {QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en"),
+             QStringLiteral("--cols"), QStringLiteral("100"), QStringLiteral("--rows"), QStringLiteral("100"),
+             QStringLiteral("--width"), QStringLiteral("10000")});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray err;
+    while (!err.contains("b.jpg: ") && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("b.jpg: ")) << err.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << err.toStdString();
+    EXPECT_TRUE(err.contains("interrupted"));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/1/album.alb")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/2/index.htm")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/index.htm")));
+    EXPECT_LT(QDir(root + QStringLiteral("/1/small")).entryList({QStringLiteral("s_*")}, QDir::Files).size(),
+              301);
 }
 
 } // namespace

@@ -93,7 +93,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == QLatin1String("publish")) return pictora::cli::RunPublish(args);
-    if (command == QLatin1String("tree")) return pictora::cli::RunTree(args);
     pictora::cli::Err(QStringLiteral("pictora-cli: unknown command '%1'\n\n").arg(command) +
                       QString::fromLatin1(kUsage));
     return 2;

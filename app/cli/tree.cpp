@@ -2,6 +2,7 @@
 #include "album_options.h"
 #include "cli.h"
 #include "cli_dialogs.h"
+#include "interrupt.h"
 
 #include "albumfiles/commands.h"
 #include "creation/page_steps.h"
@@ -162,6 +163,8 @@ int RunTree(const QStringList& args) {
     options.dryRun = p.isSet(dryRun);
     options.newerFormats = p.isSet(o.newerFormats);
     options.lang = probe.Lang;
+    // Without a terminal nobody sees the progress: the totals would only cost time.
+    options.countFirst = isatty(STDERR_FILENO) != 0;
     options.pass = PassOptions(p, o.rebuild);
     // What goes into the pages: the options as given (but what only steers this run), the template's
     // bytes and the language.

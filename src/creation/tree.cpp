@@ -36,13 +36,23 @@ struct TreeFolder {
     QStringList pictures;
     QStringList everyKind; // the pictures in every format, whatever the album takes: what it is made from
     QStringList subfolders;
+    QSet<QString> names; // every entry, to tell what is there without asking the file system again
 };
+
+QSet<QString> EntryNames(const std::vector<FolderEntry>& entries) {
+    QSet<QString> names;
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (const FolderEntry& e : entries)
+        names.insert(e.name);
+    return names;
+}
 
 TreeFolder ReadTreeFolder(const QString& folder, bool newerFormats) {
     TreeFolder f;
     const std::vector<FolderEntry> entries = ListFolder(folder);
     f.pictures = PictureFileNames(entries, newerFormats);
     f.everyKind = newerFormats ? f.pictures : PictureFileNames(entries, true);
+    f.names = EntryNames(entries);
     for (const FolderEntry& e : entries)
         if (IsTreeFolder(folder, e, !f.pictures.isEmpty())) f.subfolders << e.name;
     SortNaturally(f.subfolders);
@@ -92,9 +102,10 @@ void AddText(QCryptographicHash& h, const QString& text) {
 // the thumbnail folder's time (a thumbnail taken away changes it). Nothing when a page the record holds
 // is gone: the album must then be made again.
 std::optional<QString> MadeFrom(const QString& folder, const QStringList& pictures, const TreePlace& place,
-                                bool smallFolder, const QByteArray& settings, const FolderRecord& record) {
+                                bool smallFolder, const QByteArray& settings, const FolderRecord& record,
+                                const QSet<QString>& there) {
     for (const QString& page : record.names(QStringLiteral("page")))
-        if (!QFileInfo::exists(JoinPath(folder, page))) return std::nullopt;
+        if (!there.contains(page)) return std::nullopt;
     QCryptographicHash h(QCryptographicHash::Sha1);
     AddText(h, QString::fromLatin1(build::Version) + QLatin1Char(' ') + QString::number(TreeStateFormat));
     h.addData(settings);
@@ -142,9 +153,10 @@ public:
         if (stopped()) return std::nullopt;
         const TreeFolder f = ReadTreeFolder(folder, o_.newerFormats);
         const QString albumFile = JoinPath(folder, QLatin1String(TreeAlbumFileName));
-        const bool hasFile = QFileInfo(albumFile).isFile() && !QFileInfo(albumFile).isSymLink();
-        const bool ours =
-            !hasFile || FolderRecord::Read(folder).holds(AlbumKind(), QLatin1String(TreeAlbumFileName));
+        const bool hasFile = f.names.contains(QLatin1String(TreeAlbumFileName)) &&
+                             QFileInfo(albumFile).isFile() && !QFileInfo(albumFile).isSymLink();
+        const FolderRecord record = hasFile ? FolderRecord::Read(folder) : FolderRecord();
+        const bool ours = !hasFile || record.holds(AlbumKind(), QLatin1String(TreeAlbumFileName));
         TreeAlbums::Head head;
         if (!f.pictures.isEmpty() && hasFile && ours) {
             try {
@@ -183,7 +195,7 @@ public:
                 fail(folder, Msg(TreeAlbumFileNotOurs, lang_).arg(Shown(albumFile)));
                 return std::nullopt;
             }
-            return album(folder, albumFile, hasFile, head, f, std::move(place));
+            return album(folder, albumFile, hasFile, record, head, f, std::move(place));
         }
         if (place.covers.empty()) return std::nullopt;
         return coversPage(folder, std::move(place));
@@ -246,15 +258,15 @@ private:
     }
 
     // The summary of an album whose record says it was made from exactly what the folder holds now.
-    std::optional<Summary> upToDate(const QString& folder, const TreeAlbums::Head& head, const TreeFolder& f,
+    std::optional<Summary> upToDate(const QString& folder, const FolderRecord& record,
+                                    const TreeAlbums::Head& head, const TreeFolder& f,
                                     const TreePlace& place) {
         if (o_.pass.rebuild) return std::nullopt;
-        const FolderRecord record = FolderRecord::Read(folder);
         const QStringList state = record.names(StateKind());
         const QStringList cover = record.names(CoverKind());
         if (state.size() != 1 || cover.size() != 1) return std::nullopt;
         const std::optional<QString> now =
-            MadeFrom(folder, f.everyKind, place, head.smallFolder, o_.settings, record);
+            MadeFrom(folder, f.everyKind, place, head.smallFolder, o_.settings, record, f.names);
         if (!now || *now != state.front()) return std::nullopt;
         bool ok = false;
         const std::int64_t pictures = cover.front().section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
@@ -264,10 +276,11 @@ private:
     }
 
     std::optional<Summary> album(const QString& folder, const QString& albumFile, bool hasFile,
-                                 const TreeAlbums::Head& head, const TreeFolder& f, TreePlace place) {
+                                 const FolderRecord& before, const TreeAlbums::Head& head,
+                                 const TreeFolder& f, TreePlace place) {
         const QStringList& pictures = f.pictures;
         if (hasFile) {
-            if (std::optional<Summary> same = upToDate(folder, head, f, place)) {
+            if (std::optional<Summary> same = upToDate(folder, before, head, f, place)) {
                 if (o_.dryRun) albums_.say(QStringLiteral("%1: album, up to date").arg(Shown(folder)));
                 count(same->pictures);
                 return same;
@@ -304,7 +317,8 @@ private:
             // What it was made from, last, so that the next run can tell it unchanged by looking alone.
             record = FolderRecord::Read(folder);
             if (const std::optional<QString> state =
-                    MadeFrom(folder, f.everyKind, a.Tree, a.SmallFolder, o_.settings, record)) {
+                    MadeFrom(folder, f.everyKind, a.Tree, a.SmallFolder, o_.settings, record,
+                             EntryNames(ListFolder(folder)))) {
                 record.setOnly(StateKind(), *state);
                 record.setOnly(CoverKind(), QString::number(s.pictures) + QLatin1Char(' ') + s.thumb);
                 writeRecord(record, folder, a.Lang);
@@ -432,7 +446,7 @@ TreeOutcome RunTree(const QString& root, TreeAlbums& albums, const TreeRunOption
     const QString folder = QFileInfo(root).absoluteFilePath();
     TreeOutcome out;
     if (!QFileInfo(folder).isDir()) throw Error(Msg(Message::FolderNotFound, options.lang) + Shown(folder));
-    const TreeTotals total = CountTree(folder, options.newerFormats);
+    const TreeTotals total = options.countFirst ? CountTree(folder, options.newerFormats) : TreeTotals{};
     Walk walk(albums, options, out, total);
     if (const std::optional<Summary> s = walk.visit(folder, QFileInfo(folder).fileName(), {}))
         out.rootPage = JoinPath(folder, s->firstPage);

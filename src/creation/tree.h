@@ -76,6 +76,9 @@ struct TreeRunOptions {
     // Everything of the run that goes into the albums' files (its options, its template's bytes): an
     // album made with other settings is made again.
     QByteArray settings;
+    // Count the tree's albums and pictures before the run, for progress over the whole tree (one more
+    // look at every folder).
+    bool countFirst = true;
     ThumbnailPassOptions pass;
 };
 
