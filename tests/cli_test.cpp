@@ -296,25 +296,16 @@ TEST(CliNew, CtrlCStopsAfterThePictureInProgressWithStatus130) {
         ASSERT_TRUE(
             QFile::copy(big, dir.filePath(QStringLiteral("c%1.jpg").arg(i, 4, 10, QLatin1Char('0')))));
 
-    QProcess p;
-    p.start(QStringLiteral(PICTORA_CLI),
-            {QStringLiteral("new"), dir.path(), QStringLiteral("--lang"), QStringLiteral("en"),
-             QStringLiteral("--pages"), QStringLiteral("2"),
-             // tables that hold every picture, so that each thumbnail made is kept
-             QStringLiteral("--width"), QStringLiteral("10000"), QStringLiteral("--cols"),
-             QStringLiteral("100"), QStringLiteral("--rows"), QStringLiteral("100")});
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray err;
-    while (!err.contains("b.jpg: ") && p.state() == QProcess::Running) {
-        p.waitForReadyRead(100);
-        err += p.readAllStandardError();
-    }
+    const CliRun r = pictora::test::CliInterruptedAt(
+        {QStringLiteral("new"), dir.path(), QStringLiteral("--lang"), QStringLiteral("en"),
+         QStringLiteral("--pages"), QStringLiteral("2"),
+         // tables that hold every picture, so that each thumbnail made is kept
+         QStringLiteral("--width"), QStringLiteral("10000"), QStringLiteral("--cols"), QStringLiteral("100"),
+         QStringLiteral("--rows"), QStringLiteral("100")},
+        "b.jpg: ");
+    const QByteArray& err = r.err;
     ASSERT_TRUE(err.contains("b.jpg: " + Msg(106, 1).toUtf8())) << err.toStdString();
-    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    err += p.readAllStandardError();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130) << err.toStdString();
+    EXPECT_EQ(r.exitCode, 130) << err.toStdString();
     EXPECT_TRUE(err.contains("interrupted"));
 
     // Every thumbnail that was written is whole, the pass stopped before the end of the folder, and

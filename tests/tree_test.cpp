@@ -431,23 +431,13 @@ TEST(TreeRun, CtrlCStopsBetweenPicturesAndLeavesTheRestAsItWas) {
                                 root + QStringLiteral("/1/c%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
     Picture(root + QStringLiteral("/2/z.jpg"), Qt::blue);
 
-    QProcess p;
-    p.start(QStringLiteral(PICTORA_CLI),
-            {QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en"),
-             QStringLiteral("--cols"), QStringLiteral("100"), QStringLiteral("--rows"), QStringLiteral("100"),
-             QStringLiteral("--width"), QStringLiteral("10000")});
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray err;
-    while (!err.contains("b.jpg: ") && p.state() == QProcess::Running) {
-        p.waitForReadyRead(100);
-        err += p.readAllStandardError();
-    }
-    ASSERT_TRUE(err.contains("b.jpg: ")) << err.toStdString();
-    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    err += p.readAllStandardError();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130) << err.toStdString();
+    const test::CliRun r =
+        test::CliInterruptedAt({QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en"),
+                                QStringLiteral("--cols"), QStringLiteral("100"), QStringLiteral("--rows"),
+                                QStringLiteral("100"), QStringLiteral("--width"), QStringLiteral("10000")},
+                               "b.jpg: ");
+    const QByteArray& err = r.err;
+    EXPECT_EQ(r.exitCode, 130) << err.toStdString();
     EXPECT_TRUE(err.contains("interrupted"));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/1/album.alb")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/2/index.htm")));
