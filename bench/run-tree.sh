@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A photo collection as a folder tree: TOP folders of SUB folders of PICS small JPEGs each (by default
-# 25 x 100 x 20: 2,500 albums, 50,000 pictures), hard links to a few pictures made once, so the tree
+# 25 x 100 x 20: 2,500 albums, 50,000 pictures), hard links to eight pictures made once, so the tree
 # is quick to make and small on disk. Times with /usr/bin/time -v: `pictora-cli tree` on the fresh
 # tree, the unchanged rerun, a rerun after one picture changed and after one folder was renamed, and
 # `find ROOT -type f` (one look at each file, the floor of any rerun). Prints wall times, peak memory
@@ -28,13 +28,15 @@ for i in 0 1 2 3 4 5 6 7; do
   convert -size 320x240 "plasma:rgb($((i * 30)),90,160)-rgb(200,$((i * 25)),40)" -seed "$i" \
     -quality 85 "$work/seed/p$i.jpg"
 done
+# One folder of links made once, then copied as links (one process a folder, not one a picture).
+mkdir -p "$work/folder"
+for ((p = 1; p <= pics; p++)); do
+  ln "$work/seed/p$((p % 8)).jpg" "$work/folder/IMG_$p.jpg"
+done
 for ((t = 1; t <= top; t++)); do
+  mkdir -p "$root/$((2000 + t))"
   for ((s = 1; s <= sub; s++)); do
-    d="$root/$((2000 + t))/Trip $s"
-    mkdir -p "$d"
-    for ((p = 1; p <= pics; p++)); do
-      ln "$work/seed/p$(((t + s + p) % 8)).jpg" "$d/IMG_$p.jpg"
-    done
+    cp -al "$work/folder" "$root/$((2000 + t))/Trip $s"
   done
 done
 echo "tree: $((top * sub)) folders, $((top * sub * pics)) pictures under $root"

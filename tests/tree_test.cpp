@@ -338,6 +338,17 @@ INSTANTIATE_TEST_SUITE_P(
                        const ConfigFile f = LoadConfigurationFile(t.at("2023/Italy/album.alb"), 1);
                        EXPECT_EQ(f.pictures.front().comment, QStringLiteral("Colosseum"));
                    }},
+        TreeChange{
+            "cover named",
+            [](TreeFixture& t) { WriteBytes(t.at("2023/Italy/.pictora-cover"), "e.jpg\n"); },
+            {},
+            {QStringLiteral("2023/Italy/.pictora-folder"), QStringLiteral("2023/index.htm"),
+             QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
+            {QStringLiteral("2023/index.htm"), QStringLiteral("index.htm")},
+            [](const TreeFixture& t, const CliRun&) {
+                EXPECT_TRUE(Page(t.at("2023/index.htm")).contains(QLatin1String("Italy/small/s_1_1_e.jpg")));
+                EXPECT_TRUE(Page(t.at("index.htm")).contains(QLatin1String("2023/Italy/small/s_1_1_e.jpg")));
+            }},
         TreeChange{"picture in a hidden folder",
                    [](TreeFixture& t) { Picture(t.at(".hidden/new.jpg"), Qt::red); },
                    {},

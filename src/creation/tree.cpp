@@ -9,6 +9,7 @@
 #include "model/error.h"
 #include "model/folderrecord.h"
 #include "model/names.h"
+#include "model/safefile.h"
 #include "model/texts.h"
 
 #include <QCryptographicHash>
@@ -67,13 +68,27 @@ struct Summary {
     std::int64_t pictures = 0;
 };
 
-// The thumbnail of the first picture placed on the first index page, relative to the album folder.
+// The cover thumbnail relative to the album folder: that of the picture the folder's cover file
+// names, wherever it is placed, else that of the first picture placed on the first index page.
 QString CoverThumb(const Album& a) {
-    const TPg& page = a.Pages[1];
-    for (int r = 1; r <= page.Rows; ++r)
-        for (int c = 1; c <= page.Cols; ++c)
-            if (const int k = page.Cells(r, c); k > 0 && k <= a.ImageCount) return ThumbReference(a, 1, k);
-    return {};
+    int error = 0;
+    const std::optional<QByteArray> named =
+        ReadRegularFileStart(JoinPath(a.ImageDir, QLatin1String(TreeCoverFile)), 4096, error);
+    const QString wanted = named ? QString::fromUtf8(*named).trimmed() : QString();
+    QString first;
+    for (int p = 1; p <= a.PageCount; ++p) {
+        const TPg& page = a.Pages[static_cast<std::size_t>(p)];
+        for (int r = 1; r <= page.Rows; ++r)
+            for (int c = 1; c <= page.Cols; ++c) {
+                const int k = page.Cells(r, c);
+                if (k <= 0 || k > a.ImageCount) continue;
+                if (!wanted.isEmpty() && a.ImageNames[static_cast<std::size_t>(k - 1)] == wanted)
+                    return ThumbReference(a, p, k);
+                if (p == 1 && first.isEmpty()) first = ThumbReference(a, 1, k);
+            }
+        if (wanted.isEmpty() && !first.isEmpty()) break;
+    }
+    return first;
 }
 
 // Bumped whenever what a tree writes changes within one version of the program.
@@ -122,6 +137,7 @@ std::optional<QString> MadeFrom(const QString& folder, const QStringList& pictur
         AddText(h, QString::number(c.pictures));
     }
     AddStat(h, JoinPath(folder, QLatin1String(TreeAlbumFileName)), true);
+    AddStat(h, JoinPath(folder, QLatin1String(TreeCoverFile)), true);
     if (smallFolder) AddStat(h, ThumbFolder(folder, true), false);
     for (const QString& p : pictures) {
         AddText(h, p);

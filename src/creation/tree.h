@@ -23,6 +23,8 @@ namespace pictora {
 // below it) out of the tree.
 inline constexpr char TreeAlbumFileName[] = "album.alb";
 inline constexpr char TreeSkipMarker[] = ".pictora-skip";
+// A text file naming the picture whose thumbnail is the album's cover (else its first placed picture).
+inline constexpr char TreeCoverFile[] = ".pictora-cover";
 
 // Whether the sub-folder entry of a folder can be (or hold) an album of the tree: not hidden, not a
 // link (a link could lead back up the tree), not the program's own folder (the copies' folder; the
