@@ -4,9 +4,9 @@
 # is quick to make and small on disk. Times with /usr/bin/time -v: `pictora-cli tree` on the fresh
 # tree, the unchanged rerun, a rerun after one picture changed and after one folder was renamed, and
 # `find ROOT -type f` (one look at each file, the floor of any rerun). Prints wall times, peak memory
-# and the rerun's ratios to the first run and to find.
+# and the rerun's ratios to the first run and to find (the rerun and find: medians of RUNS, default 5).
 #
-#   bench/run-tree.sh [TOP] [SUB] [PICS]
+#   [RUNS=N] bench/run-tree.sh [TOP] [SUB] [PICS]
 #
 # Needs a built pictora-cli (PICTORA_CLI names it; default build/release, else build) and ImageMagick's
 # convert for the pictures.
@@ -60,9 +60,19 @@ report() { printf '%-22s %8.2f s  %8d KiB peak\n' "$1" "$2" "$3"; }
 
 read -r first first_kb < <(measure first "$cli" tree "$root")
 report "first run" "$first" "$first_kb"
-read -r again again_kb < <(measure again "$cli" tree "$root")
+# The reruns and find are short enough for a busy machine to sway: the median of RUNS each, taken in
+# turns so both see the same machine.
+runs=${RUNS:-5}
+: >"$work/again.times"
+: >"$work/find.times"
+for ((i = 0; i < runs; i++)); do
+  measure again "$cli" tree "$root" >>"$work/again.times"
+  measure find find "$root" -type f >>"$work/find.times"
+done
+median() { sort -n | awk '{a[NR] = $0} END {print a[int((NR + 1) / 2)]}'; }
+read -r again again_kb < <(median <"$work/again.times")
 report "unchanged rerun" "$again" "$again_kb"
-read -r floor floor_kb < <(measure find find "$root" -type f)
+read -r floor floor_kb < <(median <"$work/find.times")
 report "find -type f" "$floor" "$floor_kb"
 
 convert -size 320x240 xc:orange "$work/changed.jpg"
