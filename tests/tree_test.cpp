@@ -392,6 +392,16 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+TEST(TreeRun, RootNamedWithATrailingSlashIsTitledByItsName) {
+    TreeFixture t;
+    ASSERT_EQ(Cli({QStringLiteral("tree"), t.root + QLatin1Char('/'), QStringLiteral("--lang"),
+                   QStringLiteral("en")})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(
+        Page(t.at("2/index.htm")).contains(QLatin1String("<a href=\"../index.htm\">Photos</a> &rsaquo; 2")));
+}
+
 TEST(TreeRun, AlbumFileTheProgramDidNotWriteIsLeftAloneAndNamed) {
     TreeFixture t;
     WriteBytes(t.at("2/album.alb"), "not ours");

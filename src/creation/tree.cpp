@@ -459,7 +459,8 @@ TreeTotals CountTree(const QString& root, bool newerFormats) {
 }
 
 TreeOutcome RunTree(const QString& root, TreeAlbums& albums, const TreeRunOptions& options) {
-    const QString folder = QFileInfo(root).absoluteFilePath();
+    // "Photos/" names the folder Photos: the root's title is its name.
+    const QString folder = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
     TreeOutcome out;
     if (!QFileInfo(folder).isDir()) throw Error(Msg(Message::FolderNotFound, options.lang) + Shown(folder));
     const TreeTotals total = options.countFirst ? CountTree(folder, options.newerFormats) : TreeTotals{};
