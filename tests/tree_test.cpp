@@ -402,6 +402,27 @@ TEST(TreeRun, RootNamedWithATrailingSlashIsTitledByItsName) {
         Page(t.at("2/index.htm")).contains(QLatin1String("<a href=\"../index.htm\">Photos</a> &rsaquo; 2")));
 }
 
+// A folder's name is text in every page that shows it, never markup.
+TEST(TreeRun, FolderNamesAreShownAsText) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("Photos"));
+    Picture(root + QStringLiteral("/<b>bold/a.jpg"), Qt::red);
+    Picture(root + QStringLiteral("/<i>none/<u>deep/b.jpg"), Qt::blue);
+    ASSERT_EQ(Cli({QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")}).exitCode,
+              0);
+    const QString rootPage = Page(root + QStringLiteral("/<i>none/index.htm"));
+    EXPECT_TRUE(rootPage.contains(QLatin1String("&lt;u&gt;deep"))) << rootPage.toStdString();
+    const QString album = Page(root + QStringLiteral("/<b>bold/index.htm"));
+    EXPECT_TRUE(album.contains(QLatin1String("&lt;b&gt;bold"))) << album.toStdString();
+    const QString deep = Page(root + QStringLiteral("/<i>none/<u>deep/index.htm"));
+    EXPECT_TRUE(deep.contains(QLatin1String("&lt;i&gt;none</a> &rsaquo; &lt;u&gt;deep")))
+        << deep.toStdString();
+    for (const QString& page : {rootPage, album, deep})
+        for (const char* tag : {"<b>bold", "<i>none", "<u>deep"})
+            EXPECT_FALSE(page.contains(QLatin1String(tag))) << tag;
+    EXPECT_EQ(BrokenLinks(root), QStringList());
+}
+
 TEST(TreeRun, AlbumFileTheProgramDidNotWriteIsLeftAloneAndNamed) {
     TreeFixture t;
     WriteBytes(t.at("2/album.alb"), "not ours");

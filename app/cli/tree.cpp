@@ -7,6 +7,7 @@
 #include "albumfiles/commands.h"
 #include "creation/page_steps.h"
 #include "creation/tree.h"
+#include "html/pagetext.h"
 #include "model/error.h"
 #include "model/names.h"
 #include "shell/language.h"
@@ -115,7 +116,7 @@ private:
         AlbumAnswers a = answers_;
         a.folder = folder;
         // One header cannot name every album of a tree: each is headed by its folder's name.
-        if (!a.header) a.header = QFileInfo(folder).fileName();
+        if (!a.header) a.header = NameAsComment(QFileInfo(folder).fileName());
         dialogs_.emplace(album, a);
         return *dialogs_;
     }

@@ -5,6 +5,7 @@
 #include "creation/pageownership.h"
 #include "creation/start_sequence.h"
 #include "html/index_page.h"
+#include "html/pagetext.h"
 #include "imaging/thumbnailstore.h"
 #include "model/error.h"
 #include "model/folderrecord.h"
@@ -184,7 +185,8 @@ public:
         } else if (!f.pictures.isEmpty()) {
             head = albums_.head(folder, QString());
         }
-        const QString title = head.header.trimmed().isEmpty() ? name : head.header;
+        // A folder's name is shown as text, never read as markup; a header is the author's HTML.
+        const QString title = head.header.trimmed().isEmpty() ? NameAsComment(name) : head.header;
         const QString firstPage =
             f.pictures.isEmpty() || head.firstPage.isEmpty() ? FirstPage() : head.firstPage;
 
