@@ -22,9 +22,10 @@ for option in "$@"; do
     # by pam_pwdfile) and SFTP servers on 127.0.0.1, with certificates and keys they make.
     # libimage-exiftool-perl: the privacy tests read the stripped copies with exiftool.
     # apache2: the WebDAV upload tests run their own Apache (mod_dav) on 127.0.0.1.
+    # default-jre-headless: the Nu HTML checker (vnu-jar) judges the pages for today's browsers.
     --tests) packages+=(libgtest-dev chromium libemf-dev desktop-file-utils appstream
                         vsftpd libpam-pwdfile openssh-server openssh-client openssl
-                        libimage-exiftool-perl apache2 apache2-utils) ;;
+                        libimage-exiftool-perl apache2 apache2-utils default-jre-headless) ;;
     --screenshots) packages+=(xvfb xauth xdotool imagemagick) ;;
     # dpkg-dev: dpkg-shlibdeps and dpkg-buildflags; file: CPack finds the binaries to strip and scan;
     # lintian checks the package; debootstrap makes the throw-away Debian root that installs it.

@@ -255,6 +255,86 @@ TEST_F(Browser, PhoneFitPagesStayWithinThePhoneAndKeepTheDesktopLayout) {
     runChecks("check_layout.js", path);
 }
 
+// --- Pages for today's browsers ---
+
+// An album with every option on and pages for today's browsers: a first index page with written picture
+// pages and the page selector, a second whose script builds them; awkward names, a caption with markup,
+// inserted texts and a copyright as an author writes them.
+class ModernPages : public Browser {
+protected:
+    void build() {
+        QDir().mkpath(albumDir());
+        const QStringList names = {"Mom's birthday.jpg", "a#b.jpg",  "пляж.jpg",
+                                   "50% off.jpg",        "wide.jpg", "plain.png"};
+        for (int i = 0; i < names.size(); ++i)
+            SavePicture(QDir(albumDir()).filePath(names[i]), i == 4 ? 2400 : 640 + 40 * i,
+                        i == 4 ? 1200 : 480, QColor::fromHsv(i * 50 % 360, 140, 190));
+        TPg written = MakePage(3, 2, 600, "Summer <i>by the sea</i>");
+        TPg built = MakePage(3, 1, 600, QString());
+        built.ScriptPages = true;
+        StartAlbum(a, albumDir(), 1, {written, built});
+        a.PageSelectForm = true;
+        a.AutoFill = true;
+        a.Options = AlbumOptions{.WebSize = 800,
+                                 .HiDpi = true,
+                                 .FitPhones = true,
+                                 .CameraCaptions = true,
+                                 .StripLocation = true,
+                                 .Viewer = true,
+                                 .SiteUrl = "https://example.org/summer",
+                                 .NewerFormats = true,
+                                 .ModernPages = true};
+        a.InsertTopBefore = a.InsertBottom = true;
+        a.TopInsertText = {"<p>Our <b>summer</b> &amp; the sea</p>"};
+        a.BottomInsertText = {"<p>See you next year</p>"};
+        a.CopyrightHtml = "<p>&copy; 2026 The family</p>";
+        a.Comments[0] = "Mom's <b>birthday</b>"; // a caption with the author's markup
+        generate();
+    }
+    // The manifest of the pages to judge, each {label, file, and what the script needs}.
+    QString writePages(const QJsonArray& pages) const {
+        const QString path = dir.filePath("modern.json");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"root", albumDir()}, {"pages", pages}}).toJson());
+        return path;
+    }
+    QString picturePage() const {
+        const int first = a.Pages[1].Cells(1, 1);
+        EXPECT_GT(first, 0);
+        return ImagePageFile(a, 1, first);
+    }
+};
+
+// Judged by tools we did not write: the Nu HTML checker on every page kind (index pages, written picture
+// pages, a picture page an index page's script builds), axe-core on the first index page, a picture page
+// and the built one; no page shifts its layout, every picture is sized. Needs a Java runtime and the node
+// packages vnu-jar and axe-core (scripts/install-test-deps.sh).
+TEST_F(ModernPages, PassTheNuCheckerAndAxeWithEveryOptionOn) {
+    ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/vnu-jar"))
+        << "tests/browser/node_modules is missing vnu-jar: run scripts/install-test-deps.sh";
+    build();
+    runChecks(
+        "check_modern.js",
+        writePages({
+            QJsonObject{{"label", "index"}, {"file", a.PageFiles[1]}, {"axe", true}},
+            QJsonObject{{"label", "picture"}, {"file", picturePage()}, {"axe", true}},
+            QJsonObject{{"label", "script index"}, {"file", a.PageFiles[2]}},
+            QJsonObject{{"label", "built picture"}, {"file", a.PageFiles[2]}, {"click", true}, {"axe", true}},
+        }));
+}
+
+// Lighthouse 12 on a phone and on a desktop: accessibility, best practices and SEO 100 on the first
+// index page and a picture page. (Its performance score is a measure of speed: bench/run-pages.sh.)
+TEST_F(ModernPages, ScoreFullMarksInLighthouseAccessibilityBestPracticesAndSeo) {
+    ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/lighthouse"))
+        << "tests/browser/node_modules is missing lighthouse: run scripts/install-test-deps.sh";
+    build();
+    runChecks("check_lighthouse.js",
+              writePages({QJsonObject{{"label", "index"}, {"file", a.PageFiles[1]}},
+                          QJsonObject{{"label", "picture"}, {"file", picturePage()}}}));
+}
+
 // --- The viewer for keyboards and phones ---
 
 // An album of 3 index pages of 10 pictures each (some with awkward names, some large enough for a web
@@ -301,11 +381,12 @@ protected:
                     const int k = pg.Cells(r, c);
                     if (k == 0) continue;
                     const QString name = a.ImageNames[static_cast<std::size_t>(k - 1)];
-                    list.append(QJsonObject{{"index", p - 1},
-                                            {"cell", (r - 1) * pg.Cols + c},
-                                            {"name", name},
-                                            {"page", pg.ScriptPages ? QString() : ImagePageFile(a, p, k)},
-                                            {"shown", HasWebCopy(a, name) ? WebCopyReference(a, name) : name}});
+                    list.append(
+                        QJsonObject{{"index", p - 1},
+                                    {"cell", (r - 1) * pg.Cols + c},
+                                    {"name", name},
+                                    {"page", pg.ScriptPages ? QString() : ImagePageFile(a, p, k)},
+                                    {"shown", HasWebCopy(a, name) ? WebCopyReference(a, name) : name}});
                 }
         }
         EXPECT_EQ(list.size(), count);

@@ -257,6 +257,8 @@ TEST(CliNew, HelpDocumentsEveryOption) {
     const CliRun regenHelp = Cli({QStringLiteral("regen"), QStringLiteral("--help")});
     EXPECT_TRUE(regenHelp.out.contains("--save"));
     EXPECT_TRUE(regenHelp.out.contains("--overwrite-foreign-pages"));
+    EXPECT_TRUE(help.out.contains("--modern-pages"));
+    EXPECT_TRUE(regenHelp.out.contains("--modern-pages"));
 }
 
 TEST(CliNew, TemplateGivesTableAndOptions) {
@@ -710,7 +712,8 @@ TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
         QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out).object().value("Options").toObject();
     EXPECT_EQ(o.value("WebSize").toInt(-1), 0);
     EXPECT_EQ(o.value("SiteUrl").toString(QStringLiteral("missing")), QString());
-    for (const char* flag : {"HiDpi", "FitPhones", "CameraCaptions", "Viewer", "NewerFormats"}) {
+    for (const char* flag :
+         {"HiDpi", "FitPhones", "CameraCaptions", "Viewer", "NewerFormats", "ModernPages"}) {
         ASSERT_TRUE(o.value(QLatin1String(flag)).isBool()) << flag;
         EXPECT_FALSE(o.value(QLatin1String(flag)).toBool()) << flag;
     }
@@ -719,6 +722,38 @@ TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
                               .value("Options")
                               .toObject();
     EXPECT_EQ(t.value("WebSize").toInt(-1), 0);
+}
+
+// --modern-pages turns an album's pages into pages for today's browsers, on new as on regen; the album
+// file keeps it, so a later regen without it writes them the same way.
+TEST(CliNew, ModernPagesAreTakenUpByRegenAndKeptInTheAlbumFile) {
+    QTemporaryDir dir;
+    SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 60, 40);
+    const QString alb = dir.filePath(QStringLiteral("m.alb"));
+    const QString index = dir.filePath(QStringLiteral("index.htm"));
+    ASSERT_EQ(Cli(QStringList{QStringLiteral("new"), dir.path()} +
+                  Args({"--lang", "ru", "--header", "Лето", "--save"}) + QStringList{alb})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(ReadBytes(index).startsWith("<HTML>"));
+    const QByteArray modernStart = "<!DOCTYPE html>\r\n<html lang=\"ru\">\r\n";
+    for (const bool option : {true, false}) {
+        QStringList args{QStringLiteral("regen"), alb, QStringLiteral("--save"), QStringLiteral("--lang"),
+                         QStringLiteral("ru")};
+        if (option) args << QStringLiteral("--modern-pages");
+        const CliRun run = Cli(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QByteArray page = ReadBytes(index);
+        EXPECT_TRUE(page.startsWith(modernStart)) << option;
+        EXPECT_TRUE(page.contains(QStringLiteral("<title>Лето</title>").toUtf8())) << option;
+        EXPECT_TRUE(QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out)
+                        .object()
+                        .value("Options")
+                        .toObject()
+                        .value("ModernPages")
+                        .toBool())
+            << option;
+    }
 }
 
 // Without --newer-formats the files in those formats are left out, and the error stream says how many

@@ -1,20 +1,24 @@
 // The index page writer, the picture page writer and the picture page pass, line by line.
 #include "html/index_page.h"
+#include "html/modern_pages.h"
 #include "html/pagetext.h"
 #include "html/picture_pages.h"
 #include "html/viewer.h"
 #include "imaging/thumbnail.h"
 #include "model/error.h"
+#include "model/folderrecord.h"
 #include "model/names.h"
 #include "model/safefile.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
+#include "support/exif_fixtures.h"
 #include "support/picturefixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -985,6 +989,183 @@ TEST_F(PageWriter, ViewerFilesComeAndGoWithTheOption) {
     EXPECT_TRUE(QFileInfo(script).isDir());
     EXPECT_TRUE(QFileInfo(data).isSymLink());
     EXPECT_EQ(ReadBytes(dir.filePath("elsewhere.js")), "kept");
+}
+
+// --- Pages for today's browsers ---
+
+// The page writer's album with the option on; b.bmp has no comment.
+class ModernPage : public PageWriter {
+protected:
+    void SetUp() override {
+        PageWriter::SetUp();
+        a.Options.ModernPages = true;
+    }
+    QString indexPage() {
+        WriteIndexPage(a);
+        return QString::fromUtf8(ReadBytes(dir.filePath("index.htm")));
+    }
+    QString picturePage(int k) {
+        a.CurImage = k;
+        PageMaker(a, a.ImageNames[static_cast<std::size_t>(k - 1)]);
+        return QString::fromUtf8(ReadBytes(dir.filePath(ImagePageFile(a, 1, k))));
+    }
+};
+
+// Both page kinds: HTML5 in UTF-8 (Cyrillic as UTF-8 bytes, no references), the album's language,
+// the title and description from the header or caption, landmarks, our footer line, and nothing of the
+// classic form's presentational markup.
+TEST_F(ModernPage, EveryPageIsHtml5InUtf8WithItsLanguageTitleAndLandmarks) {
+    a.PageSelectForm = true;
+    for (const int lang : {0, 1}) {
+        a.Lang = static_cast<uint8_t>(lang);
+        a.CurHeadText = QStringLiteral("Лето <i>у моря</i>");
+        a.Comments[0] = QStringLiteral("Море");
+        const QString code = lang == 0 ? "ru" : "en";
+        const QString index = indexPage();
+        const QString picture = picturePage(1);
+        for (const QString& page : {index, picture}) {
+            EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\r\n<html lang=\"" + code +
+                                        "\">\r\n<head>\r\n"
+                                        "<meta charset=\"utf-8\">\r\n"))
+                << page.left(120).toStdString();
+            EXPECT_TRUE(page.contains("<main>")) << lang;
+            EXPECT_TRUE(page.contains("<link rel=\"icon\" href=\"data:image/svg+xml,")) << lang;
+            for (const char* classic : {"windows-1251", "<center>", "Align", "<TITLE>", "<BODY", "&#"})
+                EXPECT_FALSE(page.contains(QLatin1String(classic))) << classic;
+        }
+        EXPECT_TRUE(
+            index.contains("<title>Лето у моря</title>\r\n<meta name=\"description\" content=\"Лето у "
+                           "моря\">"));
+        EXPECT_TRUE(index.contains("<h1>\r\nЛето <i>у моря</i>\r\n</h1>")); // the author's markup stays
+        EXPECT_TRUE(index.contains("<nav class=\"nav\">\r\n<select aria-label=\"" +
+                                   Msg(Message::SelectPage, lang) + "\""));
+        EXPECT_TRUE(picture.contains("<title>Море</title>\r\n<meta name=\"description\" content=\"Море\">"));
+        EXPECT_TRUE(picture.contains("<nav><a href=\"index.htm\"><b>" + Msg(Message::BackLink, lang) +
+                                     "</b></a></nav>"));
+        // Ownership knows its pages by the footer line, in this form too.
+        EXPECT_TRUE(CarriesOurFooter(dir.filePath("index.htm")));
+        EXPECT_TRUE(CarriesOurFooter(dir.filePath("1_1_a.htm")));
+    }
+}
+
+// A page with no header or caption still has a title (the folder's name, the picture's name) and a
+// heading for screen readers that the design does not show; no heading is ever empty.
+TEST_F(ModernPage, TitleAndHeadingFallBackWhenTheTextIsEmpty) {
+    const QString folder = QFileInfo(dir.path()).fileName();
+    for (const QString& header : {QString(), QStringLiteral("<b> </b>")}) {
+        a.CurHeadText = header;
+        const QString index = indexPage();
+        EXPECT_TRUE(index.contains("<title>" + folder + "</title>")) << header.toStdString();
+        EXPECT_TRUE(index.contains("<h1 class=\"sr\">" + folder + "</h1>")) << header.toStdString();
+    }
+    const QString picture = picturePage(2);
+    EXPECT_TRUE(picture.contains("<title>b.bmp</title>"));
+    EXPECT_TRUE(picture.contains("<h1 class=\"sr\">b.bmp</h1>"));
+    EXPECT_FALSE(picture.contains("<h1>\r\n\r\n</h1>"));
+}
+
+// The alt text says what the caption beside it does not: nothing when the caption says it, the photo's
+// own alt text when it has one, else the file name; always safe in its attribute.
+TEST_F(ModernPage, AltTextDoesNotRepeatTheCaption) {
+    struct Case {
+        const char* comment;
+        const char* own; // the photo's own alt text, nullptr for none
+        const char* alt;
+    };
+    const Case cases[] = {
+        {"Sea", nullptr, ""},
+        {"<b>Sea</b> &amp; sun", nullptr, ""},
+        {"", nullptr, "a.jpg"},
+        {"<br>", nullptr, "a.jpg"},
+        {"Sea", "A boat on a calm sea", "A boat on a calm sea"},
+        {"Sea", "Sea", ""},
+        {"", "Say \"cheese\" <now>", "Say &quot;cheese&quot; &lt;now&gt;"},
+    };
+    for (const Case& c : cases) {
+        a.Comments[0] = QString::fromUtf8(c.comment);
+        a.PhotoAltTexts.clear();
+        if (c.own) a.PhotoAltTexts[QStringLiteral("a.jpg")] = QString::fromUtf8(c.own);
+        EXPECT_EQ(AltBesideCaption(a, 1), QString::fromUtf8(c.alt)) << c.comment;
+        const QString alt = " alt=\"" + QString::fromUtf8(c.alt) + "\"";
+        EXPECT_TRUE(indexPage().contains(alt)) << c.comment;
+        EXPECT_TRUE(picturePage(1).contains(alt)) << c.comment;
+    }
+}
+
+// The album's design reaches the page as style rules, with the values the classic form puts in its
+// attributes; inserted texts, comments and the copyright stay exactly as the author wrote them.
+TEST_F(ModernPage, DesignGoesThroughCssAndInsertedHtmlStaysAsWritten) {
+    a.CurTableBorder = true;
+    a.Pages[1].BorderSize = 7;
+    a.CurBorderColor = 0x0000FF;
+    a.CurIndexBackImageSet = a.CurImageBackImageSet = true;
+    a.CurIndexBackImage = a.CurImageBackImage = QStringLiteral("paper \"1\".jpg");
+    a.CurIndexBackColorSet = true;
+    a.CurIndexBackColor = 0xFFEEDD;
+    a.CurHeadFontName = QStringLiteral("Georgia\"}</style>");
+    a.CurHeadFontSize = 40;
+    a.CurHeadFontColor = 0x123456;
+    a.InsertTopBefore = a.InsertBottom = true;
+    a.TopInsertText = {QStringLiteral("<marquee>Hi & <b>welcome</b>"), QStringLiteral("</marquee>")};
+    a.BottomInsertText = {QStringLiteral("<p>bottom</p>")};
+    a.CopyrightHtml = QStringLiteral("&copy; <i>me</i>");
+    a.Comments[0] = QStringLiteral("Sea <u>&amp;</u> sun");
+    const QString index = indexPage();
+    for (const char* rule :
+         {"body {background-color: #FFEEDD; background-image: url(\"paper%20%221%22.jpg\")}",
+          "h1 {font-size: 40px; font-family: \"Georgia/style\"; color: #123456; text-align: center}",
+          "table.pictures {width: 300px; margin: 0 auto; border: 7px solid #0000FF}",
+          "border: 1px solid #0000FF}",
+          "<div class=\"inserted\">\r\n<marquee>Hi & <b>welcome</b>\r\n</marquee>\r\n</div>",
+          "<div class=\"inserted\">\r\n<p>bottom</p>\r\n</div>", "\r\n&copy; <i>me</i>\r\n</footer>",
+          "<p>\r\nSea <u>&amp;</u> sun\r\n</p>"})
+        EXPECT_TRUE(index.contains(QLatin1String(rule))) << rule;
+    for (const char* attribute : {"bordercolor", "BgColor", "BackGround=", "border=", "valign", "width= "})
+        EXPECT_FALSE(index.contains(QLatin1String(attribute), Qt::CaseInsensitive)) << attribute;
+    const QString picture = picturePage(1);
+    EXPECT_TRUE(picture.contains("background-image: url(\"paper%20%221%22.jpg\")"));
+    EXPECT_TRUE(picture.contains("<marquee>Hi & <b>welcome</b>\r\n</marquee>"));
+    EXPECT_TRUE(picture.contains("<p>bottom</p>"));
+}
+
+// Every picture is sized: a thumbnail at its shown size (a 2x one at half its pixels), a picture at its
+// own size as the browser turns it by its orientation; nothing is guessed for a file that cannot tell.
+TEST_F(ModernPage, PicturesAreSizedAsTheBrowserShowsThem) {
+    EXPECT_TRUE(indexPage().contains("<img src=\"small/s_1_1_a.jpg\" alt=\"\">")); // no thumbnail yet
+    QDir().mkpath(dir.filePath("small"));
+    SavePicture(ThumbFileName(a, 1, 1), 120, 90);
+    SavePicture(ThumbFileName(a, 1, 2), 90, 120);
+    EXPECT_TRUE(indexPage().contains("<img src=\"small/s_1_1_a.jpg\" width=\"120\" height=\"90\" alt=\"\">"));
+    a.Options.HiDpi = true;
+    a.Pages[1].CellWidth = 70; // a 60 px box: the 120 x 90 file is a 2x thumbnail of 60 x 45
+    EXPECT_TRUE(indexPage().contains("<img src=\"small/s_1_1_a.jpg\" width=\"60\" height=\"45\" alt=\"\">"));
+    // Turned a quarter by its orientation tag, a 40 x 20 photo is shown 20 x 40.
+    QImage wide(40, 20, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    WriteBytes(dir.filePath("a.jpg"),
+               JpegWithExif({{EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, ShortValue(6)}},
+                            EXIF_BYTE_ORDER_INTEL, wide));
+    EXPECT_TRUE(picturePage(1).contains("<img src=\"a.jpg\" width=\"20\" height=\"40\" alt=\"\">"));
+    EXPECT_TRUE(picturePage(2).contains("<img src=\"b.bmp\" alt=\"b.bmp\">"));
+}
+
+// An index page that builds its picture pages: each thumbnail links to the picture itself (where no
+// script runs) and calls docopen; the script knows each picture's size, alt text and title, and writes
+// the page as one text.
+TEST_F(ModernPage, ScriptPagesKnowEachPicturesSizeAndWriteAWholePage) {
+    a.CurScriptPages = true;
+    a.Comments[0] = QStringLiteral("Mom's \"big\" day");
+    SavePicture(dir.filePath("a.jpg"), 64, 48);
+    const QString index = indexPage();
+    EXPECT_TRUE(
+        index.contains("<a href=\"a.jpg\" onclick='docopen(\"a.jpg\", \"Mom&#39;s \\\"big\\\" day\", \"\", "
+                       "\"\"); return false'>"))
+        << index.toStdString();
+    EXPECT_TRUE(index.contains("\"a.jpg\": [64, 48, \"\", \"Mom's &quot;big&quot; day\"]"));
+    EXPECT_TRUE(index.contains("\"b.bmp\": [0, 0, \"b.bmp\", \"b.bmp\"]"));
+    EXPECT_TRUE(index.contains("w.document.write(\"\\u003c!DOCTYPE html>"));
+    EXPECT_TRUE(index.contains("var w = self;"));
+    EXPECT_FALSE(index.contains("</script>\r\n<script>")); // one script block
 }
 
 } // namespace

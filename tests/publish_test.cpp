@@ -255,6 +255,15 @@ TEST(PublishAlbumFiles, ContentTypesFollowTheExtension) {
     };
     for (const auto& [name, type] : cases)
         EXPECT_EQ(ContentTypeOf(QString::fromLatin1(name)), QString::fromLatin1(type)) << name;
+    // A page for today's browsers says at its start that it is UTF-8; a mention further on does not count.
+    const QByteArray modern =
+        "<!DOCTYPE html>\r\n<html lang=\"ru\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n";
+    EXPECT_EQ(ContentTypeOf(QStringLiteral("index.htm"), modern), QStringLiteral("text/html; charset=utf-8"));
+    EXPECT_EQ(ContentTypeOf(QStringLiteral("1_1_a.HTML"), modern),
+              QStringLiteral("text/html; charset=utf-8"));
+    EXPECT_EQ(ContentTypeOf(QStringLiteral("a.jpg"), modern), QStringLiteral("image/jpeg"));
+    EXPECT_EQ(ContentTypeOf(QStringLiteral("index.htm"), "<HTML>\r\n" + QByteArray(600, ' ') + modern),
+              QStringLiteral("text/html; charset=windows-1251"));
 }
 
 TEST(PublishAlbumFiles, PagesThumbnailsPicturesAndBackgroundsOnly) {
@@ -305,6 +314,22 @@ TEST(PublishAlbumFiles, ScriptPagesReferToThePicturesDirectly) {
         EXPECT_TRUE(names.contains(p)) << p.toStdString();
     EXPECT_EQ(names.size(), 2 * kPictures.size() + 2);
     EXPECT_TRUE(c.missing.isEmpty()) << c.missing.join(QLatin1Char(' ')).toStdString();
+}
+
+// Pages for today's browsers are UTF-8: their addresses, Cyrillic names among them, are read as such,
+// whether the pages are written or built by their index page's script.
+TEST(PublishAlbumFiles, ModernPagesAreReadAsUtf8) {
+    const QStringList pictures = {QStringLiteral("пляж.jpg"), QStringLiteral("море у дома.jpg"),
+                                  QStringLiteral("plain.jpg")};
+    for (const QStringList& form : {QStringList{}, QStringList{QStringLiteral("--script-pages")}}) {
+        QTemporaryDir dir;
+        const QString folder = MakeAlbum(dir, pictures, form + QStringList{QStringLiteral("--modern-pages")});
+        const AlbumContents c = CollectAlbumFiles(folder, false, 1);
+        const QStringList names = Names(c);
+        for (const QString& p : pictures)
+            EXPECT_TRUE(names.contains(p)) << p.toStdString() << form.join(' ').toStdString();
+        EXPECT_TRUE(c.missing.isEmpty()) << c.missing.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST(PublishAlbumFiles, FolderWithoutAlbumIsRefused) {

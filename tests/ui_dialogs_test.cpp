@@ -53,6 +53,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <utility>
 
 using namespace pictora;
 using namespace pictora::ui;
@@ -399,6 +400,7 @@ TEST_F(UiDialogsTest, AlbumOptionsShowTheirTextsInBothLanguages) {
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox4")->text(), Msg(CaptionsFromPhoto, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox5")->text(), Msg(ViewerOption, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox6")->text(), Msg(NewerFormatsBox, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox7")->text(), Msg(ModernPagesBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "BitBtn2")->text(), lang == 0 ? "Отменить" : "Cancel");
     }
 }
@@ -452,19 +454,24 @@ TEST_F(UiDialogsTest, AlbumOptionsOkReachesTheAlbumCancelAndEscChangeNothing) {
     EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true}));
     EXPECT_TRUE(a.Modified);
 
-    // The viewer's box, ticked and unticked.
-    for (const bool on : {true, false}) {
-        ModalDriver drive;
-        drive.on<TAlbumOptions>("album options", [&](TAlbumOptions* f) {
-            EXPECT_EQ(Child<QAbstractButton>(f, "CheckBox5")->isChecked(), !on);
-            Click(f, "CheckBox5");
-            Click(f, "BitBtn1");
-        });
-        AlbumOptionsDialog logic(a, ui);
-        TAlbumOptions(logic, nullptr).run();
-        EXPECT_TRUE(drive.done());
-        EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true, .Viewer = on}));
-    }
+    // The boxes of the viewer and of pages for today's browsers, each ticked and unticked.
+    const std::pair<const char*, bool AlbumOptions::*> boxes[] = {{"CheckBox5", &AlbumOptions::Viewer},
+                                                                  {"CheckBox7", &AlbumOptions::ModernPages}};
+    for (const auto& [box, option] : boxes)
+        for (const bool on : {true, false}) {
+            ModalDriver drive;
+            drive.on<TAlbumOptions>("album options", [&](TAlbumOptions* f) {
+                EXPECT_EQ(Child<QAbstractButton>(f, box)->isChecked(), !on) << box;
+                Click(f, box);
+                Click(f, "BitBtn1");
+            });
+            AlbumOptionsDialog logic(a, ui);
+            TAlbumOptions(logic, nullptr).run();
+            EXPECT_TRUE(drive.done());
+            AlbumOptions expected{.WebSize = 2400, .FitPhones = true};
+            expected.*option = on;
+            EXPECT_EQ(a.Options, expected) << box;
+        }
 
     a.Modified = false;
     for (const bool esc : {false, true}) {

@@ -99,6 +99,12 @@ QCommandLineOption NewerFormatsOption() {
                                 "(kept in the album file)");
 }
 
+QCommandLineOption ModernPagesOption() {
+    return Opt("modern-pages",
+               "pages for today's browsers: HTML5 in UTF-8 with the design in CSS, landmarks, "
+               "titles and alt texts (kept in the album file)");
+}
+
 // Says once, before the run, how many files in newer formats the album leaves out of folder. A folder
 // with no other picture says it in its own error instead.
 void SayNewerFormatsLeftOut(const Album& a, const QString& folder) {
@@ -156,7 +162,7 @@ AlbumOptionSet::AlbumOptionSet()
                   "the album's address on the web (http:// or https://), for the picture of "
                   "its link preview (with --viewer)",
                   "URL")),
-      newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()) {}
+      newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()) {}
 
 bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
@@ -221,6 +227,7 @@ void AlbumOptionSet::applyOptions(Album& album, const QCommandLineParser& p) con
     if (p.isSet(viewer)) album.Options.Viewer = true;
     if (!site.isEmpty()) album.Options.SiteUrl = site;
     if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
+    if (p.isSet(modernPages)) album.Options.ModernPages = true;
 }
 
 int RunNew(const QStringList& args) {
@@ -238,6 +245,7 @@ int RunNew(const QStringList& args) {
                   o.templ,     o.lang,     save,        o.rebuild, o.webSize,       o.hiDpi,
                   o.fitPhones, o.captions, o.viewer,    o.siteUrl, o.stripLocation, o.newerFormats});
     p.addOption(o.overwrite);
+    p.addOption(o.modernPages);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -278,7 +286,8 @@ int RunRegen(const QStringList& args) {
     const auto rebuild = RebuildOption();
     const auto newerFormats = NewerFormatsOption();
     const auto overwrite = OverwriteOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite});
+    const auto modernPages = ModernPagesOption();
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -294,6 +303,7 @@ int RunRegen(const QStringList& args) {
         dialogs.openFiles.push_back(Absolute(p.positionalArguments().first()));
         N9Click(album, dialogs);
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
+        if (p.isSet(modernPages)) album.Options.ModernPages = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {

@@ -47,6 +47,7 @@ void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
         .value("Viewer", o.Viewer)
         .value("SiteUrl", o.SiteUrl)
         .value("NewerFormats", o.NewerFormats)
+        .value("ModernPages", o.ModernPages)
         .endObject();
 }
 

@@ -145,10 +145,11 @@ int RunTree(const QStringList& args) {
     AlbumOptionSet o;
     const auto dryRun =
         Opt("dry-run", "print the plan (albums, pictures new, changed and gone) and write nothing");
-    p.addOptions({o.width,  o.cols,      o.rows,          o.inFolder,     o.noAutoFill, o.names,
-                  o.header, o.firstPage, o.script,        o.sameWindow,   o.noSelector, o.templ,
-                  o.lang,   o.rebuild,   o.webSize,       o.hiDpi,        o.fitPhones,  o.captions,
-                  o.viewer, o.siteUrl,   o.stripLocation, o.newerFormats, o.overwrite,  dryRun});
+    p.addOptions({o.width,         o.cols,         o.rows,      o.inFolder,    o.noAutoFill,
+                  o.names,         o.header,       o.firstPage, o.script,      o.sameWindow,
+                  o.noSelector,    o.templ,        o.lang,      o.rebuild,     o.webSize,
+                  o.hiDpi,         o.fitPhones,    o.captions,  o.viewer,      o.siteUrl,
+                  o.stripLocation, o.newerFormats, o.overwrite, o.modernPages, dryRun});
     p.process(QStringList{QStringLiteral("pictora-cli tree")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli tree: name one folder (see pictora-cli tree --help)\n"));

@@ -19,6 +19,7 @@ const QByteArray StripLocationKey("STRL");
 const QByteArray ViewerKey("VIEW");
 const QByteArray SiteUrlKey("SURL");
 const QByteArray NewerFormatsKey("NEWF");
+const QByteArray ModernPagesKey("MODP");
 
 void Record(FieldWriter& body, const QByteArray& key, const QByteArray& value) {
     body.Raw(key);
@@ -54,15 +55,16 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
             if (value.size() != 4) return std::nullopt;
             o.WebSize = SaneWebSize(qFromLittleEndian<int32_t>(value.constData()));
         } else if (key == HiDpiKey || key == FitPhonesKey || key == CameraCaptionsKey || key == ViewerKey ||
-                   key == StripLocationKey || key == NewerFormatsKey) {
+                   key == StripLocationKey || key == NewerFormatsKey || key == ModernPagesKey) {
             const std::optional<bool> flag = ReadFlag(value);
             if (!flag) return std::nullopt;
-            (key == HiDpiKey            ? o.HiDpi
-             : key == FitPhonesKey      ? o.FitPhones
-             : key == ViewerKey         ? o.Viewer
-             : key == StripLocationKey  ? o.StripLocation
-             : key == NewerFormatsKey   ? o.NewerFormats
-                                        : o.CameraCaptions) = *flag;
+            (key == HiDpiKey           ? o.HiDpi
+             : key == FitPhonesKey     ? o.FitPhones
+             : key == ViewerKey        ? o.Viewer
+             : key == StripLocationKey ? o.StripLocation
+             : key == NewerFormatsKey  ? o.NewerFormats
+             : key == ModernPagesKey   ? o.ModernPages
+                                       : o.CameraCaptions) = *flag;
         } else if (key == SiteUrlKey) {
             // An address that would not do in a page is dropped, the rest of the block still counts.
             o.SiteUrl = CheckedSiteUrl(QString::fromUtf8(value));
@@ -92,6 +94,7 @@ void WriteOptionsBlock(FieldWriter& w, const AlbumOptions& o) {
     if (o.Viewer) Record(body, ViewerKey, FlagValue(true));
     if (!o.SiteUrl.isEmpty()) Record(body, SiteUrlKey, o.SiteUrl.toUtf8());
     if (o.NewerFormats) Record(body, NewerFormatsKey, FlagValue(true));
+    if (o.ModernPages) Record(body, ModernPagesKey, FlagValue(true));
     w.Raw(Magic);
     w.Int(static_cast<int32_t>(body.bytes().size()));
     w.Raw(body.bytes());

@@ -61,7 +61,7 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
         windows.closeWait();
         if (a.NoImages) dialogs.showError(Msg(Message::NoImages, a.Lang));
         // The index pages' alt texts: what each photo says for screen readers.
-        if (a.Options.Viewer) ReadPhotoAltTexts(a);
+        if (a.Options.Viewer || a.Options.ModernPages) ReadPhotoAltTexts(a);
         a.ReplaceMode = false;
         {
             LayoutEditor editor(a);

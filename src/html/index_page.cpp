@@ -1,5 +1,6 @@
 #include "html/index_page.h"
 
+#include "html/modern_pages.h"
 #include "html/pagetext.h"
 #include "html/treenav.h"
 #include "html/viewer.h"
@@ -11,9 +12,6 @@
 
 namespace pictora {
 namespace {
-
-// The mark after the table that lets the browser show the page.
-constexpr char TableEndId[] = "pictora-table-end";
 
 QString Dec(int v) {
     return QString::number(v);
@@ -124,14 +122,6 @@ void AddNeighbourLinks(const Album& a, QStringList& l) {
     if (a.CurPage < a.PageCount) l << NextLink(a);
 }
 
-// The size a thumbnail is shown at: a thumbnail made for screens of twice the density at what a
-// thumbnail for the page's box would measure, any other at the file's own size. Empty when unknown.
-ThumbSize ShownThumbSize(const Album& a, const TPg& page, int k) {
-    const QSize file = QImageReader(ThumbFileName(a, a.CurPage, k)).size();
-    if (!a.Options.HiDpi) return {file.width(), file.height()};
-    return ThumbnailSize(file.width(), file.height(), ThumbnailBox(page));
-}
-
 // The size rule of a thumbnail's tag. Without the viewer only a 2x thumbnail has one: the file's own
 // size is what a browser shows anyway.
 QString ShownSize(const Album& a, const TPg& page, int k) {
@@ -225,7 +215,14 @@ void AddPictureTable(const Album& a, const TPg& page, QStringList& l) {
 
 } // namespace
 
+ThumbSize ShownThumbSize(const Album& a, const TPg& page, int k) {
+    const QSize file = QImageReader(ThumbFileName(a, a.CurPage, k)).size();
+    if (!a.Options.HiDpi) return {file.width(), file.height()};
+    return ThumbnailSize(file.width(), file.height(), ThumbnailBox(page));
+}
+
 QStringList IndexPageLines(const Album& a) {
+    if (a.Options.ModernPages) return ModernIndexPageLines(a);
     const int n = a.CurPage;
     const TPg& page = a.Pages[static_cast<std::size_t>(n)];
     QStringList l;
@@ -305,7 +302,7 @@ QStringList IndexPageLines(const Album& a) {
 
 void WriteIndexPage(const Album& a) {
     WritePageFile(JoinPath(a.ImageDir, a.PageFiles[static_cast<std::size_t>(a.CurPage)]), IndexPageLines(a),
-                  a.Lang);
+                  a.Lang, CharsetOf(a));
 }
 
 } // namespace pictora

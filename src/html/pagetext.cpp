@@ -75,6 +75,29 @@ QString ScriptStringInAttribute(const QString& text) {
     return out;
 }
 
+QString ScriptString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == '"' || c == '\\')
+            out += QLatin1Char('\\') + ch;
+        else if (c >= 0x20 && c < 0x7F && c != '<')
+            out += ch;
+        else
+            out += QStringLiteral("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QLatin1Char('0'));
+    }
+    return out + QLatin1Char('"');
+}
+
+QString EscapedForAttribute(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return out.simplified();
+}
+
 QString FontNameInPage(const QString& face) {
     QString out;
     out.reserve(face.size());
@@ -147,11 +170,12 @@ void AddValue(QStringList& lines, const QStringList& value) {
     AddValue(lines, value.join(QLatin1Char('\n')));
 }
 
-void WritePageFile(const QString& path, const QStringList& lines, int lang) {
+void WritePageFile(const QString& path, const QStringList& lines, int lang, PageCharset charset) {
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    if (const int error = WriteFileReplacing(path, EncodeText(text)))
+    const QByteArray bytes = charset == PageCharset::Utf8 ? text.toUtf8() : EncodeText(text);
+    if (const int error = WriteFileReplacing(path, bytes))
         throw Error(FileErrorText(Message::WriteFailed, path, error, lang));
 }
 

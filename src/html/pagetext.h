@@ -21,6 +21,13 @@ QString AddressOfName(const QString& name);
 // argument). The attribute is decoded before the script runs, so "&" is escaped first.
 QString ScriptStringInAttribute(const QString& text);
 
+// A text as a double-quoted script string of ASCII characters only; "<" is escaped too, so that no
+// string can end the script element it stands in.
+QString ScriptString(const QString& text);
+
+// Plain text in a double-quoted attribute: what could end it or start markup becomes a reference.
+QString EscapedForAttribute(const QString& text);
+
 // A font name as it goes into a page's style sheet and into the docopen script. A name comes from
 // the font dialog, an album file or a template; characters that could end the quoted name, the rule,
 // the script string or the element (quotes, "<", ">", "{", "}", ";", backslash, line breaks and other
@@ -57,9 +64,13 @@ void AddFooterAndCopyright(QStringList& lines, int lang, const QString& copyrigh
 void AddValue(QStringList& lines, const QString& value);
 void AddValue(QStringList& lines, const QStringList& value);
 
-// Writes the lines (CR LF after every line, the last one too) in Windows-1251 to path, replacing any
-// regular file or symbolic link of that name. Throws Error (message 58, the path and the reason) when
-// the file cannot be written.
-void WritePageFile(const QString& path, const QStringList& lines, int lang);
+// The bytes of a page: Windows-1251 (the classic pages) or UTF-8 (pages for today's browsers).
+enum class PageCharset { Windows1251, Utf8 };
+
+// Writes the lines (CR LF after every line, the last one too) in that character set to path, replacing
+// any regular file or symbolic link of that name. Throws Error (message 58, the path and the reason)
+// when the file cannot be written.
+void WritePageFile(const QString& path, const QStringList& lines, int lang,
+                   PageCharset charset = PageCharset::Windows1251);
 
 } // namespace pictora

@@ -1,5 +1,7 @@
 #include "html/picture_pages.h"
 
+#include "html/index_page.h"
+#include "html/modern_pages.h"
 #include "html/pagetext.h"
 #include "html/treenav.h"
 #include "html/viewer.h"
@@ -28,6 +30,7 @@ bool PlacedOnPage(const Album& a, const TPg& page, const QString& name) {
 } // namespace
 
 QStringList PicturePageLines(const Album& a, const QString& name) {
+    if (a.Options.ModernPages) return ModernPicturePageLines(a, name);
     const int k = a.CurImage;
     QStringList l;
     l << Q("<HTML>");
@@ -93,7 +96,7 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
 void PageMaker(const Album& a, const QString& name) {
     // The name the index page links to; the caller passes ImageNames[CurImage-1] as name.
     WritePageFile(JoinPath(a.ImageDir, ImagePageFile(a, a.CurPage, a.CurImage)), PicturePageLines(a, name),
-                  a.Lang);
+                  a.Lang, CharsetOf(a));
 }
 
 QStringList PicturePageFiles(const Album& a) {

@@ -29,31 +29,6 @@ QString Q(const char* s) {
     return QString::fromLatin1(s);
 }
 
-// A text as a double-quoted script string of ASCII characters only.
-QString ScriptString(const QString& text) {
-    QString out = Q("\"");
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == '"' || c == '\\')
-            out += QLatin1Char('\\') + ch;
-        else if (c >= 0x20 && c < 0x7F && c != '<')
-            out += ch;
-        else
-            out += QStringLiteral("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QLatin1Char('0'));
-    }
-    return out + QLatin1Char('"');
-}
-
-// Plain text in a double-quoted attribute: what could end it or start markup becomes a reference.
-QString EscapedForAttribute(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('&'), Q("&amp;"));
-    out.replace(QLatin1Char('"'), Q("&quot;"));
-    out.replace(QLatin1Char('<'), Q("&lt;"));
-    out.replace(QLatin1Char('>'), Q("&gt;"));
-    return out.simplified();
-}
-
 const QString& NameOf(const Album& a, int k) {
     return a.ImageNames[static_cast<std::size_t>(k - 1)];
 }
@@ -180,7 +155,8 @@ QStringList LinkPreviewLines(const Album& a) {
         if (k <= 0 || k > a.ImageCount || NameOf(a, k).isEmpty()) continue;
         const QString& name = NameOf(a, k);
         l << Q("<meta property=\"og:image\" content=\"") +
-                 absolute(HasWebCopy(a, name) ? WebCopyReference(a, name) : ThumbReference(a, 1, k)) + Q("\">");
+                 absolute(HasWebCopy(a, name) ? WebCopyReference(a, name) : ThumbReference(a, 1, k)) +
+                 Q("\">");
         break;
     }
     return l;

@@ -14,6 +14,9 @@ namespace pictora {
 inline constexpr char ViewerScriptFile[] = "pictora-viewer.js";
 inline constexpr char ViewerAlbumFile[] = "pictora-album.js";
 
+// The mark after an index page's table that lets the browser show the page.
+inline constexpr char TableEndId[] = "pictora-table-end";
+
 // One picture as the viewer steps through them: the first cell showing picture Picture on index page
 // Page; Cell counts the table's cells row by row from 1.
 struct ViewerStop {

@@ -1,13 +1,12 @@
 // Pictora's picture viewer: arrow keys, Home and End, Esc or the up arrow, and swipes step through the
-// album's pictures; each picture keeps its own address. No library and nothing fetched from outside the
-// album, so it works from a disk as well as from a server. pictoraAlbum comes from pictora-album.js:
+// album's pictures; each picture keeps its own address. No library, nothing fetched from outside the
+// album: it works from a disk too. pictoraAlbum comes from pictora-album.js:
 //   pages:    the index pages' files
 //   pictures: in album order, [index page, cell on it, name in an address, picture page ("" when the
 //             index page builds it), picture, web copy or "", comment, and in albums with the newer
 //             formats the text of the link to an original few browsers show, or ""]
-// The script tag says where it stands: data-at="page" in the head of an index page and at the end of
-// the picture an index page builds (its address fragment names the picture), data-at="page cell" on a
-// picture page.
+// Where the tag stands: data-at="page" in an index page's head and at the end of the picture an index
+// page builds (its address fragment names the picture), data-at="page cell" on a picture page.
 (function () {
   'use strict';
   var me = document.currentScript;
@@ -19,8 +18,8 @@
   var cur = -1;
   var i;
 
-  // An index page: the browser's own lazy loading fetches thumbnails far below the screen (over 1000
-  // px); here a thumbnail marked lazy is fetched only when it comes within a quarter screen of view.
+  // An index page: the browser's own lazy loading fetches far below the screen (over 1000 px); here a
+  // lazy thumbnail is fetched only within a quarter screen of view.
   function tighten() {
     if (!window.IntersectionObserver || !window.MutationObserver) return;
     var near = new IntersectionObserver(function (entries) {
@@ -171,21 +170,25 @@
     if (Math.abs(dx) >= 50 && Math.abs(dx) > 2 * Math.abs(dy) && !r0[dx < 0 ? 1 : 0]) go(dx < 0 ? cur + 1 : cur - 1);
   }, { passive: true });
 
-  // The neighbours' pictures (and pages) are fetched now, so a step shows its picture at once.
+  // The neighbours are fetched once this picture loaded: on a slow link they take nothing from it.
   var kept = [];
-  [cur + 1, cur - 1].forEach(function (j) {
-    var e = list[j];
-    if (!e) return;
-    var img = new Image();
-    img.src = e[5] || e[4];
-    kept.push(img);
-    if (e[3]) {
-      var link = document.createElement('link');
-      link.rel = 'prefetch';
-      link.href = e[3];
-      document.head.appendChild(link);
-    }
-  });
-  // Where the viewer stands, for anyone who asks (the browser checks do); it also keeps the fetches.
+  function ahead() {
+    [cur + 1, cur - 1].forEach(function (j) {
+      var e = list[j];
+      if (!e) return;
+      var img = new Image();
+      img.src = e[5] || e[4];
+      kept.push(img);
+      if (e[3]) {
+        var link = document.createElement('link');
+        link.rel = 'prefetch';
+        link.href = e[3];
+        document.head.appendChild(link);
+      }
+    });
+  }
+  if (document.readyState === 'complete') setTimeout(ahead, 0);
+  else window.addEventListener('load', ahead);
+  // Where the viewer stands, for the browser checks; and the fetches, kept.
   window.pictoraViewer = { at: cur, kept: kept };
 })();

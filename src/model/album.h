@@ -115,10 +115,13 @@ struct AlbumOptions {
     QString SiteUrl = {};
     // HEIF (HEIC), AVIF, WebP and PNG files of the folder are pictures too.
     bool NewerFormats = false;
+    // Pages for today's browsers: HTML5 in UTF-8, the design in CSS, landmarks, titles and alt texts
+    // for screen readers and search engines.
+    bool ModernPages = false;
 
     bool anyOn() const {
         return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
-               !SiteUrl.isEmpty() || NewerFormats;
+               !SiteUrl.isEmpty() || NewerFormats || ModernPages;
     }
     bool operator==(const AlbumOptions&) const = default;
 

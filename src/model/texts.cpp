@@ -407,9 +407,11 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"%1 was left as it is: it is not a page of this album. Choose another folder or "
                            u"first page for the album (on the command line, --overwrite-foreign-pages "
                            u"replaces it)."),
-        /* 160 */ QString::fromUtf16(u"снимков: %1"),
+        /* 160 */ QString::fromUtf16(u"Страницы для современных браузеров"),
+        QString::fromUtf16(u"Pages for today's browsers"),
+        /* 161 */ QString::fromUtf16(u"снимков: %1"),
         QString::fromUtf16(u"pictures: %1"),
-        /* 161 */
+        /* 162 */
         QString::fromUtf16(u"Файл альбома %1 записан не программой Pictora: альбом этой папки не обновлён, "
                            u"файл оставлен как есть."),
         QString::fromUtf16(u"The album file %1 was not written by Pictora: this folder's album was not "

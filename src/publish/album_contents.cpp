@@ -115,10 +115,16 @@ private:
 QString ReadPageText(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    return DecodeText(f.readAll());
+    const QByteArray bytes = f.readAll();
+    return PageIsUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeText(bytes);
 }
 
 } // namespace
+
+bool PageIsUtf8(const QByteArray& pageStart) {
+    // In the head, right at the start; a mention further on (a comment, a caption) says nothing.
+    return pageStart.left(512).toLower().contains("<meta charset=\"utf-8\">");
+}
 
 QStringList PageAddresses(const QString& text) {
     // Attribute values in either quote or none; the picture argument of docopen("...", ...).

@@ -1,6 +1,7 @@
 // Which files make up a published album: the pages the album writes and everything they refer to.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,10 @@ struct AlbumContents {
 // withAlbumFile is set. Every name passes the containment rule, and a file is taken only when its
 // real path (links resolved) lies inside the folder's. Throws Error with a text in language lang.
 AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbumFile, int lang);
+
+// Whether a page is written in UTF-8, by what its start says: pages for today's browsers declare
+// <meta charset="utf-8">, the others are Windows-1251.
+bool PageIsUtf8(const QByteArray& pageStart);
 
 // The local addresses (href, src, background, the picture of a script-built page) in a page's
 // text, as written (still percent-encoded).

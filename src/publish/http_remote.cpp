@@ -1,5 +1,6 @@
 #include "publish/http_remote.h"
 
+#include "publish/album_contents.h"
 #include "publish/remote_names.h"
 
 #include <QFile>
@@ -128,7 +129,7 @@ void HttpFolder::fail(const Reply& r, const QString& what) const {
     throw TransferError(failureOf(r), 0, detail, what, r.retryAfter);
 }
 
-QString ContentTypeOf(const QString& name) {
+QString ContentTypeOf(const QString& name, const QByteArray& start) {
     static const QHash<QString, QString> types{
         // Our pages are written in Windows-1251; the header says so, whatever the store guesses.
         {QStringLiteral("htm"), QStringLiteral("text/html; charset=windows-1251")},
@@ -154,7 +155,10 @@ QString ContentTypeOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     if (dot <= slash) return QStringLiteral("application/octet-stream");
-    return types.value(name.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
+    const QString type = types.value(name.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
+    if (type.startsWith(QLatin1String("text/html")) && PageIsUtf8(start))
+        return QStringLiteral("text/html; charset=utf-8");
+    return type;
 }
 
 } // namespace pictora::publish

@@ -59,8 +59,9 @@ std::unique_ptr<RemoteFolder> OpenFileTransfer(const Target& target,
 std::unique_ptr<RemoteFolder> OpenDav(const Target& target, const Connection& connection);
 std::unique_ptr<RemoteFolder> OpenStore(const Target& target, const Connection& connection); // S3
 
-// The Content-Type a file of the album is served with (pages in the code page they are written in).
-QString ContentTypeOf(const QString& name);
+// The Content-Type a file of the album is served with (pages in the code page they are written in, by
+// what the start of the file says: see PageIsUtf8).
+QString ContentTypeOf(const QString& name, const QByteArray& start = {});
 
 // A WebDAV PROPFIND reply (depth 1) on folder (the album's sub-folder, "" for itself) whose decoded
 // path on the server is folderPath: the files right in it, their names checked like every other.

@@ -109,7 +109,8 @@ public:
         q.source = &source;
         q.progress = &progress;
         q.sink = &sink;
-        q.headers = {QStringLiteral("Content-Type: ") + ContentTypeOf(name),
+        // A page's start says its character set; peeking leaves the source where it was.
+        q.headers = {QStringLiteral("Content-Type: ") + ContentTypeOf(name, source.peek(512)),
                      QStringLiteral("Cache-Control: ") + cacheControlOf(name)};
         const Reply r = perform(q);
         if (!ok(r)) fail(r, name);

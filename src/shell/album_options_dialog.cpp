@@ -17,6 +17,7 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     cameraCaptions.checked = o.CameraCaptions;
     viewer.checked = o.Viewer;
     newerFormats.checked = o.NewerFormats;
+    modernPages.checked = o.ModernPages;
     leftOut_ = NewerFormatFilesLeftOut(a_.ImageDir, false);
 }
 
@@ -48,6 +49,9 @@ QString AlbumOptionsDialog::viewerCaption() const {
 QString AlbumOptionsDialog::newerFormatsCaption() const {
     return Msg(NewerFormatsBox, a_.Lang);
 }
+QString AlbumOptionsDialog::modernPagesCaption() const {
+    return Msg(ModernPagesBox, a_.Lang);
+}
 QString AlbumOptionsDialog::newerFormatsLeftOut() const {
     if (newerFormats.checked || leftOut_ == 0) return {};
     return Msg(FormatsLeftOut, a_.Lang).arg(leftOut_);
@@ -75,6 +79,7 @@ bool AlbumOptionsDialog::Ok() {
     o.CameraCaptions = cameraCaptions.checked;
     o.Viewer = viewer.checked;
     o.NewerFormats = newerFormats.checked;
+    o.ModernPages = modernPages.checked;
     if (o != a_.Options) {
         a_.Options = o;
         a_.Modified = true;

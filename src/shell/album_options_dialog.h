@@ -1,6 +1,6 @@
 // The album options dialog: web-sized picture copies, thumbnails for 2x screens, pages that fit a phone,
-// captions from the photo, the viewer for keyboards and phones and pictures in newer formats, the program's
-// own options of the album.
+// captions from the photo, the viewer for keyboards and phones, pictures in newer formats and pages for
+// today's browsers, the program's own options of the album.
 #pragma once
 
 #include "appearance/check_box.h"
@@ -21,6 +21,7 @@ public:
     QString cameraCaptionsCaption() const;
     QString viewerCaption() const;
     QString newerFormatsCaption() const;
+    QString modernPagesCaption() const;
     // The line under that box while it is off and the album's folder holds files in those formats: how
     // many it leaves out. Empty otherwise.
     QString newerFormatsLeftOut() const;
@@ -33,6 +34,7 @@ public:
     CheckBoxState cameraCaptions;
     CheckBoxState viewer;
     CheckBoxState newerFormats;
+    CheckBoxState modernPages;
 
     // The long side can be typed only while web-sized copies are on.
     bool webSizeEnabled() const { return webCopies.checked; }

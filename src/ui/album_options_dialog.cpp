@@ -33,6 +33,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     CheckBox4 = box(logic_.cameraCaptionsCaption(), "CheckBox4");
     CheckBox5 = box(logic_.viewerCaption(), "CheckBox5");
     CheckBox6 = box(logic_.newerFormatsCaption(), "CheckBox6");
+    CheckBox7 = box(logic_.modernPagesCaption(), "CheckBox7");
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
@@ -60,6 +61,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     leftOut->addSpacing(24); // under the box it belongs to
     leftOut->addWidget(Label2, 1);
     layout->addLayout(leftOut);
+    layout->addWidget(CheckBox7);
     layout->addSpacing(8);
     layout->addWidget(buttons);
 
@@ -86,6 +88,7 @@ void TAlbumOptions::refresh() {
     const QSignalBlocker blockNewer(CheckBox6);
     ShowCheckBox(CheckBox6, logic_.newerFormats);
     Label2->setText(logic_.newerFormatsLeftOut());
+    ShowCheckBox(CheckBox7, logic_.modernPages);
     Label2->setVisible(!Label2->text().isEmpty());
 }
 
@@ -97,6 +100,7 @@ void TAlbumOptions::push() {
     logic_.cameraCaptions.checked = CheckBox4->isChecked();
     logic_.viewer.checked = CheckBox5->isChecked();
     logic_.newerFormats.checked = CheckBox6->isChecked();
+    logic_.modernPages.checked = CheckBox7->isChecked();
 }
 
 void TAlbumOptions::BitBtn1Click() {

@@ -33,6 +33,7 @@ private:
     QCheckBox* CheckBox5; // viewer for keyboards and phones
     QCheckBox* CheckBox6; // pictures in newer formats
     QLabel* Label2;       // how many files in those formats the album leaves out
+    QCheckBox* CheckBox7; // pages for today's browsers
 };
 
 } // namespace pictora::ui

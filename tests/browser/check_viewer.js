@@ -208,6 +208,32 @@ async function prefetch(context, base, label, requests) {
   await page.close();
 }
 
+// On a slow link the neighbours wait for the picture shown: none of their pictures is asked for before
+// the shown picture has arrived (it is held back 1.5 s here), and then both are.
+async function aheadAfterLoad(browser, base, label) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  context.setDefaultTimeout(10000);
+  const i = Math.floor(pictures.length / 2) + 1;
+  const events = [];
+  context.on('request', (r) => events.push(['asked', r.url()]));
+  context.on('requestfinished', (r) => events.push(['arrived', r.url()]));
+  await context.route((u) => isFile(u.href, pictures[i].shown), async (route) => {
+    await new Promise((r) => setTimeout(r, 1500));
+    await route.continue();
+  });
+  const page = await context.newPage();
+  const viewer = await openFromIndex(context, page, base, i);
+  await expectAt(viewer, i, `${label} slow picture`);
+  const first = (kind, j) => events.findIndex(([k, u]) => k === kind && isFile(u, pictures[j].shown));
+  for (const end = Date.now() + 10000; Date.now() < end && (first('asked', i - 1) < 0 || first('asked', i + 1) < 0);)
+    await viewer.waitForTimeout(50);
+  const arrived = first('arrived', i);
+  for (const j of [i - 1, i + 1])
+    check(arrived >= 0 && first('asked', j) > arrived,
+          `${label} picture ${j + 1} is fetched ahead only after picture ${i + 1} has arrived`);
+  await context.close();
+}
+
 // No index page moves as its thumbnails arrive, scrolled through to the end.
 async function layoutShifts(context, base, label) {
   for (const file of pages) {
@@ -368,6 +394,7 @@ async function touchPanning(browser, base, label, wide, small) {
       await layoutShifts(context, base, label);
       await context.close();
       await swipes(browser, base, label, requests);
+      if (base.startsWith('http')) await aheadAfterLoad(browser, base, label);
       const outside = requests.filter((u) => !u.startsWith(base) && !u.startsWith('data:') && u !== 'about:blank');
       check(outside.length === 0, `${label}: no request leaves the album${outside.length ? ': ' + outside[0] : ''}`);
     }

@@ -23,7 +23,7 @@ function launchPersistent(profile) {
 // Serves the files below root; no charset in the header, so that a page's own declaration decides.
 function serve(root) {
   const types = { '.htm': 'text/html', '.html': 'text/html', '.js': 'text/javascript', '.jpg': 'image/jpeg',
-                  '.jpeg': 'image/jpeg', '.bmp': 'image/bmp' };
+                  '.jpeg': 'image/jpeg', '.bmp': 'image/bmp', '.png': 'image/png', '.webp': 'image/webp' };
   const server = http.createServer((req, res) => {
     const file = path.join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname));
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
