@@ -480,3 +480,38 @@ TEST_F(Browser, IndexPageOfTwoThousandPicturesLoadsTheFirstScreen) {
 }
 
 } // namespace
+
+// A folder tree made into albums of albums by pictora-cli tree: from the root page a visitor reaches
+// every album and every thumbnail, and every page below leads back to the root.
+TEST_F(Browser, TreeFromTheRootReachesEveryAlbumAndThumbnail) {
+    const QString root = dir.filePath("Фото");
+    const QStringList albums = {"", "2/", "10/", "2023/Italy/", "2023/Льеж/", "2023/Sóller #1/"};
+    for (int i = 0; i < albums.size(); ++i) {
+        ASSERT_TRUE(QDir().mkpath(root + "/" + albums[i]));
+        for (int k = 0; k < 3; ++k)
+            SavePicture(root + "/" + albums[i] + QStringLiteral("p %1.jpg").arg(k), 120 + 10 * k, 90,
+                        QColor::fromHsv((i * 50 + k * 20) % 360, 160, 200));
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(PICTORA_CLI), {"tree", root, "--lang", "en", "--cols", "2", "--rows", "1"});
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+    QJsonArray pages{"2023/index.htm"}, thumbnails;
+    for (const QString& album : albums) {
+        pages.append(album + "index.htm");
+        for (const QString& t : QDir(root + "/" + album + "small").entryList({"s_*.jpg"}, QDir::Files))
+            thumbnails.append(album + "small/" + t);
+    }
+    // Three pictures, two to a page: two index pages per album, every thumbnail on one of them.
+    ASSERT_EQ(thumbnails.size(), 3 * albums.size());
+    const QString path = dir.filePath("tree.json");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(
+                QJsonObject{
+                    {"root", root}, {"first", "index.htm"}, {"albums", pages}, {"thumbnails", thumbnails}})
+                .toJson());
+    f.close();
+    runChecks("check_tree.js", path);
+}

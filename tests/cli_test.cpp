@@ -2,6 +2,7 @@
 #include "creation/folderlock.h"
 #include "model/texts.h"
 #include "support/album_builder.h"
+#include "support/cli_run.h"
 #include "support/exif_fixtures.h"
 #include "support/heic_metadata_fixtures.h"
 #include "support/picturefixtures.h"
@@ -29,26 +30,13 @@
 #include <sys/types.h>
 
 using namespace pictora;
+using pictora::test::Cli;
+using pictora::test::CliRun;
 using pictora::test::FolderTree;
 using pictora::test::ReadBytes;
 using pictora::test::WriteBytes;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs pictora-cli; workingDir, when given, is the folder it starts in.
-CliRun Cli(const QStringList& args, const QString& workingDir = QString()) {
-    QProcess p;
-    if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
-    p.start(QStringLiteral(PICTORA_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
 
 QString Example(const char* name) {
     return QStringLiteral(PICTORA_EXAMPLES "/") + QString::fromUtf8(name);
@@ -310,25 +298,16 @@ TEST(CliNew, CtrlCStopsAfterThePictureInProgressWithStatus130) {
         ASSERT_TRUE(
             QFile::copy(big, dir.filePath(QStringLiteral("c%1.jpg").arg(i, 4, 10, QLatin1Char('0')))));
 
-    QProcess p;
-    p.start(QStringLiteral(PICTORA_CLI),
-            {QStringLiteral("new"), dir.path(), QStringLiteral("--lang"), QStringLiteral("en"),
-             QStringLiteral("--pages"), QStringLiteral("2"),
-             // tables that hold every picture, so that each thumbnail made is kept
-             QStringLiteral("--width"), QStringLiteral("10000"), QStringLiteral("--cols"),
-             QStringLiteral("100"), QStringLiteral("--rows"), QStringLiteral("100")});
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray err;
-    while (!err.contains("b.jpg: ") && p.state() == QProcess::Running) {
-        p.waitForReadyRead(100);
-        err += p.readAllStandardError();
-    }
+    const CliRun r = pictora::test::CliInterruptedAt(
+        {QStringLiteral("new"), dir.path(), QStringLiteral("--lang"), QStringLiteral("en"),
+         QStringLiteral("--pages"), QStringLiteral("2"),
+         // tables that hold every picture, so that each thumbnail made is kept
+         QStringLiteral("--width"), QStringLiteral("10000"), QStringLiteral("--cols"), QStringLiteral("100"),
+         QStringLiteral("--rows"), QStringLiteral("100")},
+        "b.jpg: ");
+    const QByteArray& err = r.err;
     ASSERT_TRUE(err.contains("b.jpg: " + Msg(106, 1).toUtf8())) << err.toStdString();
-    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    err += p.readAllStandardError();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130) << err.toStdString();
+    EXPECT_EQ(r.exitCode, 130) << err.toStdString();
     EXPECT_TRUE(err.contains("interrupted"));
 
     // Every thumbnail that was written is whole, the pass stopped before the end of the folder, and

@@ -1,4 +1,5 @@
 // pictora-cli new and regen: the Start command's flows with the answers taken from options.
+#include "album_options.h"
 #include "cli.h"
 #include "cli_dialogs.h"
 
@@ -15,9 +16,8 @@
 #include <QFileInfo>
 
 namespace pictora::cli {
-namespace {
 
-QCommandLineOption Opt(const char* name, const char* help, const char* valueName = nullptr) {
+QCommandLineOption Opt(const char* name, const char* help, const char* valueName) {
     return valueName ? QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help),
                                           QString::fromLatin1(valueName))
                      : QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help));
@@ -94,15 +94,15 @@ QCommandLineOption OverwriteOption() {
                "(without it the run stops at the first such file and names it)");
 }
 
+QCommandLineOption NewerFormatsOption() {
+    return Opt("newer-formats", "HEIC, HEIF, AVIF, WebP and PNG files of the folder are pictures too "
+                                "(kept in the album file)");
+}
+
 QCommandLineOption ModernPagesOption() {
     return Opt("modern-pages",
                "pages for today's browsers: HTML5 in UTF-8 with the design in CSS, landmarks, "
                "titles and alt texts (kept in the album file)");
-}
-
-QCommandLineOption NewerFormatsOption() {
-    return Opt("newer-formats", "HEIC, HEIF, AVIF, WebP and PNG files of the folder are pictures too "
-                                "(kept in the album file)");
 }
 
 // Says once, before the run, how many files in newer formats the album leaves out of folder. A folder
@@ -123,77 +123,50 @@ QStringList Languages() {
     return InstalledLanguageNames();
 }
 
-} // namespace
+AlbumOptionSet::AlbumOptionSet()
+    : width(Opt("width", "table width in pixels, 1..10000 (default 600)", "PIXELS")),
+      cols(Opt("cols", "thumbnails per table row, 1..100 (default 6)", "N")),
+      rows(Opt("rows", "rows of thumbnails, 1..100 (default 4)", "N")),
+      inFolder(Opt("thumbs-in-folder", "put thumbnails into FOLDER itself instead of FOLDER/small")),
+      noAutoFill(Opt("no-auto-fill", "leave the tables empty instead of placing the pictures in order")),
+      names(Opt("names-as-comments", "give every picture without a comment its file name")),
+      header(Opt("header", "header text of every index page", "TEXT")),
+      firstPage(Opt("first-page",
+                    "file name of the first index page: index.htm (default), "
+                    "index.html or photo.htm",
+                    "NAME")),
+      script(Opt("script-pages", "build the picture pages in the browser instead of writing them")),
+      sameWindow(Opt("same-window", "open picture pages in the same browser window")),
+      noSelector(Opt("no-page-selector", "no drop-down page selector on the index pages")),
+      templ(Opt("template", "start from a design template (.ptm)", "FILE")),
+      lang(Opt("lang",
+               "language of the texts written into the pages: ru or en "
+               "(default: the system's)",
+               "LANG")),
+      rebuild(RebuildOption()),
+      webSize(Opt("web-size",
+                  "picture pages show a copy at most PIXELS on its long side, 200..10000 "
+                  "(default: the original picture)",
+                  "PIXELS")),
+      hiDpi(Opt("hidpi", "thumbnails for 2x screens: twice the pixels, shown at the same size")),
+      fitPhones(Opt("fit-phones", "pages shrink their tables and pictures to a phone's screen")),
+      captions(Opt("captions",
+                   "camera: give every picture without a comment the photo's own caption, "
+                   "else the date it was taken",
+                   "SOURCE")),
+      stripLocation(
+          Opt("strip-location", "publishing sends the photos without their GPS position and serial numbers")),
+      viewer(Opt("viewer", "viewer for keyboards and phones: arrow keys and swipes step through the "
+                           "pictures, each at its own address; lazy index pages with alt texts")),
+      siteUrl(Opt("site-url",
+                  "the album's address on the web (http:// or https://), for the picture of "
+                  "its link preview (with --viewer)",
+                  "URL")),
+      newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()) {}
 
-int RunNew(const QStringList& args) {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Builds an album from a folder of pictures: thumbnails, index pages and picture pages, written "
-        "into the folder. Pictures are placed in their order (auto-fill) unless --no-auto-fill."));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("the folder of pictures"));
-    const auto pages = Opt("pages", "number of index pages (default: as many as the pictures need)", "N");
-    const auto width = Opt("width", "table width in pixels, 1..10000 (default 600)", "PIXELS");
-    const auto cols = Opt("cols", "thumbnails per table row, 1..100 (default 6)", "N");
-    const auto rows = Opt("rows", "rows of thumbnails, 1..100 (default 4)", "N");
-    const auto inFolder =
-        Opt("thumbs-in-folder", "put thumbnails into FOLDER itself instead of FOLDER/small");
-    const auto noAutoFill =
-        Opt("no-auto-fill", "leave the tables empty instead of placing the pictures in order");
-    const auto names = Opt("names-as-comments", "give every picture without a comment its file name");
-    const auto header = Opt("header", "header text of every index page", "TEXT");
-    const auto firstPage = Opt("first-page",
-                               "file name of the first index page: index.htm (default), "
-                               "index.html or photo.htm",
-                               "NAME");
-    const auto script = Opt("script-pages", "build the picture pages in the browser instead of writing them");
-    const auto sameWindow = Opt("same-window", "open picture pages in the same browser window");
-    const auto noSelector = Opt("no-page-selector", "no drop-down page selector on the index pages");
-    const auto templ = Opt("template", "start from a design template (.ptm)", "FILE");
-    const auto lang = Opt("lang",
-                          "language of the texts written into the pages: ru or en "
-                          "(default: the system's)",
-                          "LANG");
-    const auto save = Opt("save", "save the album file (.alb) afterwards", "FILE");
-    const auto rebuild = RebuildOption();
-    const auto webSize = Opt("web-size",
-                             "picture pages show a copy at most PIXELS on its long side, 200..10000 "
-                             "(default: the original picture)",
-                             "PIXELS");
-    const auto hiDpi = Opt("hidpi", "thumbnails for 2x screens: twice the pixels, shown at the same size");
-    const auto fitPhones = Opt("fit-phones", "pages shrink their tables and pictures to a phone's screen");
-    const auto captions = Opt("captions",
-                              "camera: give every picture without a comment the photo's own caption, "
-                              "else the date it was taken",
-                              "SOURCE");
-    const auto stripLocation =
-        Opt("strip-location", "publishing sends the photos without their GPS position and serial numbers");
-    const auto viewer =
-        Opt("viewer", "viewer for keyboards and phones: arrow keys and swipes step through the "
-                      "pictures, each at its own address; lazy index pages with alt texts");
-    const auto siteUrl = Opt("site-url",
-                             "the album's address on the web (http:// or https://), for the picture of "
-                             "its link preview (with --viewer)",
-                             "URL");
-    const auto newerFormats = NewerFormatsOption();
-    const auto modernPages = ModernPagesOption();
-    p.addOptions({pages,     width,    cols,      rows,    inFolder,      noAutoFill,
-                  names,     header,   firstPage, script,  sameWindow,    noSelector,
-                  templ,     lang,     save,      rebuild, webSize,       hiDpi,
-                  fitPhones, captions, viewer,    siteUrl, stripLocation, newerFormats});
-    const auto overwrite = OverwriteOption();
-    p.addOption(overwrite);
-    p.addOption(modernPages);
-    p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
-    if (p.positionalArguments().size() != 1) {
-        Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
-        return 2;
-    }
+bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
-    AlbumAnswers answers;
-    answers.folder = Absolute(p.positionalArguments().first());
     answers.smallFolder = !p.isSet(inFolder);
-    answers.pages = NumberOption(p, pages, 1, MaxPages, bad);
     answers.width = NumberOption(p, width, MinTableWidth, MaxTableWidth, bad);
     answers.cols = NumberOption(p, cols, 1, MaxTableCells, bad);
     answers.rows = NumberOption(p, rows, 1, MaxTableCells, bad);
@@ -212,18 +185,17 @@ int RunNew(const QStringList& args) {
             bad = true;
         }
     }
-    const std::optional<int> copySize =
-        NumberOption(p, webSize, AlbumOptions::MinWebSize, AlbumOptions::MaxWebSize, bad);
+    copySize = NumberOption(p, webSize, AlbumOptions::MinWebSize, AlbumOptions::MaxWebSize, bad);
     if (p.isSet(captions) && p.value(captions) != QLatin1String("camera")) {
         Err(QStringLiteral("pictora-cli: --captions takes camera\n"));
         bad = true;
     }
-    const QString site = p.isSet(siteUrl) ? CheckedSiteUrl(p.value(siteUrl)) : QString();
+    site = p.isSet(siteUrl) ? CheckedSiteUrl(p.value(siteUrl)) : QString();
     if (p.isSet(siteUrl) && site.isEmpty()) {
         Err(QStringLiteral("pictora-cli: --site-url takes an address such as https://example.org/album\n"));
         bad = true;
     }
-    const bool useTemplate = p.isSet(templ);
+    useTemplate = p.isSet(templ);
     if (!useTemplate) {
         // Without a template the table starts at 600 x 6 x 4 whatever the options leave out.
         answers.width = answers.width.value_or(600);
@@ -231,29 +203,67 @@ int RunNew(const QStringList& args) {
         answers.rows = answers.rows.value_or(4);
         answers.autoFill = answers.autoFill.value_or(true);
     }
-    if (bad) return 2;
+    return !bad;
+}
+
+bool AlbumOptionSet::start(Album& album, CliDialogs& dialogs, const QCommandLineParser& p) const {
+    FormCreate(album, dialogs, Languages());
+    if (!ApplyLanguage(album, p, lang)) return false;
+    if (useTemplate) {
+        dialogs.openFiles.push_back(Absolute(p.value(templ)));
+        Template2Click(album, dialogs, {});
+    }
+    applyOptions(album, p);
+    return true;
+}
+
+void AlbumOptionSet::applyOptions(Album& album, const QCommandLineParser& p) const {
+    // Over a template's options: those given here are switched on, the others stay the template's.
+    if (copySize) album.Options.WebSize = *copySize;
+    if (p.isSet(hiDpi)) album.Options.HiDpi = true;
+    if (p.isSet(fitPhones)) album.Options.FitPhones = true;
+    if (p.isSet(captions)) album.Options.CameraCaptions = true;
+    if (p.isSet(stripLocation)) album.Options.StripLocation = true;
+    if (p.isSet(viewer)) album.Options.Viewer = true;
+    if (!site.isEmpty()) album.Options.SiteUrl = site;
+    if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
+    if (p.isSet(modernPages)) album.Options.ModernPages = true;
+}
+
+int RunNew(const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Builds an album from a folder of pictures: thumbnails, index pages and picture pages, written "
+        "into the folder. Pictures are placed in their order (auto-fill) unless --no-auto-fill."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("the folder of pictures"));
+    const auto pages = Opt("pages", "number of index pages (default: as many as the pictures need)", "N");
+    const auto save = Opt("save", "save the album file (.alb) afterwards", "FILE");
+    AlbumOptionSet o;
+    p.addOptions({pages,       o.width,    o.cols,      o.rows,    o.inFolder,      o.noAutoFill,
+                  o.names,     o.header,   o.firstPage, o.script,  o.sameWindow,    o.noSelector,
+                  o.templ,     o.lang,     save,        o.rebuild, o.webSize,       o.hiDpi,
+                  o.fitPhones, o.captions, o.viewer,    o.siteUrl, o.stripLocation, o.newerFormats});
+    p.addOption(o.overwrite);
+    p.addOption(o.modernPages);
+    p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
+    if (p.positionalArguments().size() != 1) {
+        Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
+        return 2;
+    }
+    bool bad = false;
+    AlbumAnswers answers;
+    answers.folder = Absolute(p.positionalArguments().first());
+    answers.pages = NumberOption(p, pages, 1, MaxPages, bad);
+    if (!o.read(p, answers) || bad) return 2;
 
     Album album;
     CliDialogs dialogs(album, answers);
     try {
-        FormCreate(album, dialogs, Languages());
-        if (!ApplyLanguage(album, p, lang)) return 2;
-        if (useTemplate) {
-            dialogs.openFiles.push_back(Absolute(p.value(templ)));
-            Template2Click(album, dialogs, {});
-        }
-        // Over a template's options: those given here are switched on, the others stay the template's.
-        if (copySize) album.Options.WebSize = *copySize;
-        if (p.isSet(hiDpi)) album.Options.HiDpi = true;
-        if (p.isSet(fitPhones)) album.Options.FitPhones = true;
-        if (p.isSet(captions)) album.Options.CameraCaptions = true;
-        if (p.isSet(stripLocation)) album.Options.StripLocation = true;
-        if (p.isSet(viewer)) album.Options.Viewer = true;
-        if (!site.isEmpty()) album.Options.SiteUrl = site;
-        if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
-        if (p.isSet(modernPages)) album.Options.ModernPages = true;
+        if (!o.start(album, dialogs, p)) return 2;
         SayNewerFormatsLeftOut(album, answers.folder);
-        return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save), PassOptions(p, rebuild));
+        return StartAndSave(album, dialogs, Absolute(p.value(save)), p.isSet(save),
+                            PassOptions(p, o.rebuild));
     } catch (const Error& e) {
         dialogs.showError(e.text());
         return 1;

@@ -1,5 +1,5 @@
-// The album commands of pictora-cli (show, new, regen), in a library of their own that pictora-cli loads
-// when one of them is asked for.
+// The album commands of pictora-cli (show, new, regen, tree), in a library of their own that pictora-cli
+// loads when one of them is asked for.
 #include "cli.h"
 
 #include "albumfiles/commands.h"
@@ -58,6 +58,7 @@ extern "C" __attribute__((visibility("default"))) int pictora_cli_albums_main(in
     if (command == QLatin1String("show")) return pictora::cli::RunShow(args);
     if (command == QLatin1String("new")) return pictora::cli::RunNew(args);
     if (command == QLatin1String("regen")) return pictora::cli::RunRegen(args);
+    if (command == QLatin1String("tree")) return pictora::cli::RunTree(args);
     pictora::cli::Err(QStringLiteral("pictora-cli: unknown command '%1'\n").arg(command));
     return 2;
 }

@@ -13,12 +13,13 @@
 namespace pictora::cli {
 
 // Each takes the arguments after its own name and returns the process's exit code. publish runs in
-// pictora-cli itself; the album commands (show, new, regen) in its library of album commands, which
+// pictora-cli itself; the album commands (show, new, regen, tree) in its library of album commands, which
 // pictora_cli_albums_main enters with the process's arguments.
 int RunShow(const QStringList& args);
 int RunNew(const QStringList& args);
 int RunRegen(const QStringList& args);
 int RunPublish(const QStringList& args);
+int RunTree(const QStringList& args);
 
 QString ShowConfiguration(const ConfigFile& file);
 QString ShowTemplate(const TemplateFile& file);
@@ -30,7 +31,7 @@ void Err(const QString& text);
 void QuietToolkitNotes(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 // The commands of the library of album commands.
-inline constexpr std::array<std::string_view, 3> AlbumCommands{"show", "new", "regen"};
+inline constexpr std::array<std::string_view, 4> AlbumCommands{"show", "new", "regen", "tree"};
 
 } // namespace pictora::cli
 

@@ -15,14 +15,7 @@ const std::atomic<bool>* CliDialogs::cancelToken() const {
 }
 
 int CountPictures(const QString& folder, bool newerFormats) {
-    int count = 0;
-    const std::vector<FolderEntry> entries = ListFolder(folder);
-    for (int k = 1; k <= KindsTaken(newerFormats); ++k)
-        for (const FolderEntry& e : entries)
-            if (IsPictureCandidate(e, KindPatterns[static_cast<std::size_t>(k - 1)]) &&
-                !e.name.startsWith(QStringLiteral("s_")))
-                ++count;
-    return count;
+    return static_cast<int>(PictureFileNames(ListFolder(folder), newerFormats).size());
 }
 
 CliDialogs::CliDialogs(const Album& album, AlbumAnswers answers)
@@ -62,7 +55,7 @@ std::optional<QString> CliDialogs::chooseOpenFile(FileKind) {
 }
 
 void CliDialogs::progress(int position, int maximum) {
-    if (!terminal_ || maximum <= 0) return;
+    if (!terminal_ || !answers_.pageProgress || maximum <= 0) return;
     constexpr int width = 40;
     const int filled = std::clamp(position * width / maximum, 0, width);
     Err(QStringLiteral("\rPage %1 thumbnails [%2%3] %4/%5")
@@ -81,7 +74,7 @@ void CliDialogs::closeWait() {
 }
 
 void CliDialogs::runLayoutEditor(LayoutEditor& editor) {
-    if (terminal_) Err(QStringLiteral("Writing page %1\n").arg(album_.CurPage));
+    if (terminal_ && answers_.pageProgress) Err(QStringLiteral("Writing page %1\n").arg(album_.CurPage));
     confirm_.runLayoutEditor(editor);
 }
 

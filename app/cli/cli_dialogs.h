@@ -30,6 +30,7 @@ struct AlbumAnswers {
     bool sameWindow = false;
     bool pageSelector = true;
     bool overwriteForeignPages = false; // a file with a page's name that we did not write
+    bool pageProgress = true;           // a bar per page on a terminal (a tree shows its own)
 };
 
 class CliDialogs : public AlbumDialogs {

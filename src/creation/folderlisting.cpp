@@ -65,6 +65,16 @@ int CountNewerFormatFiles(const std::vector<FolderEntry>& entries) {
     return count;
 }
 
+QStringList PictureFileNames(const std::vector<FolderEntry>& entries, bool newerFormats) {
+    QStringList names;
+    for (int k = 1; k <= KindsTaken(newerFormats); ++k)
+        for (const FolderEntry& e : entries)
+            if (IsPictureCandidate(e, KindPatterns[static_cast<std::size_t>(k - 1)]) &&
+                !e.name.startsWith(QLatin1String("s_")))
+                names << e.name;
+    return names;
+}
+
 int CountFolderEntries(const QString& dir) {
     const auto n = static_cast<int>(ListFolder(dir).size());
     return n > 0 ? n : 1;

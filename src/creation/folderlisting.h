@@ -5,6 +5,7 @@
 #include "imaging/thumbnail.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -26,7 +27,6 @@ static_assert(KindPatterns.size() == LastKind);
 inline int KindsTaken(bool newerFormats) {
     return newerFormats ? LastKind : LastClassicKind;
 }
-
 
 struct FolderEntry {
     QString name;
@@ -50,6 +50,10 @@ inline bool IsPictureCandidate(const FolderEntry& e, const char* pattern) {
 // The files of the folder listing in a newer format (picture candidates, our own "s_" thumbnails aside):
 // what an album that does not take those formats leaves out.
 int CountNewerFormatFiles(const std::vector<FolderEntry>& entries);
+
+// The names of the pictures an album of the folder takes (the newer formats only when newerFormats),
+// in the order the thumbnail pass numbers them; our own "s_" thumbnails are not pictures.
+QStringList PictureFileNames(const std::vector<FolderEntry>& entries, bool newerFormats);
 
 // The number of directory entries of dir, "." and ".." included; 1 when nothing could be listed.
 int CountFolderEntries(const QString& dir);

@@ -97,24 +97,10 @@ void CarryOver(Album& a, int n) {
     }
 }
 
-// True when path is a regular file (not a link) holding exactly bytes: writing it again would change
-// nothing but its time.
-bool AlreadyHolds(const QString& path, const QByteArray& bytes) {
-    const UniqueFd fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
-        return false;
-    QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly)) return false;
-    return file.readAll() == bytes;
-}
-
 // Writes one thumbnail through a temporary file renamed over the older one, so a failed write leaves
 // the older thumbnail whole; a file that already holds these bytes is left untouched. On failure:
 // message 106, the file and the system's reason.
 std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& bytes, int lang) {
-    if (AlreadyHolds(path, bytes)) return std::nullopt;
     const int error = WriteFileReplacing(path, bytes, Durability::Renamed);
     if (error == 0) return std::nullopt;
     return FileErrorText(Message::FileError, QDir::toNativeSeparators(path), error, lang);

@@ -2,6 +2,7 @@
 
 #include "html/modern_pages.h"
 #include "html/pagetext.h"
+#include "html/treenav.h"
 #include "html/viewer.h"
 #include "imaging/thumbnail.h"
 #include "model/names.h"
@@ -196,6 +197,22 @@ void AddCell(const Album& a, const TPg& page, int r, int c, QStringList& l) {
     l << Q("</td>");
 }
 
+// The table of the page's thumbnails.
+void AddPictureTable(const Album& a, const TPg& page, QStringList& l) {
+    if (a.CurTableBorder)
+        l << Q("<Table Width =") + Dec(page.TableWidth) + Q(" Align = \"center\" border=") +
+                 Dec(page.BorderSize) + Q(" bordercolor = #") + Hex6(a.CurBorderColor) + Q(">");
+    else
+        l << Q("<Table Width =") + Dec(page.TableWidth) + Q(" Align = \"center\">");
+    for (int r = 1; r <= page.Rows; ++r) {
+        l << Q("<tr>");
+        for (int c = 1; c <= page.Cols; ++c)
+            AddCell(a, page, r, c, l);
+        l << Q("</tr>");
+    }
+    l << Q("</Table>");
+}
+
 } // namespace
 
 ThumbSize ShownThumbSize(const Album& a, const TPg& page, int k) {
@@ -243,6 +260,7 @@ QStringList IndexPageLines(const Album& a) {
     l << Q("</HEAD>");
     l << BodyTag(a.CurIndexBackImageSet, a.CurIndexBackImage, a.CurIndexBackColorSet, a.CurIndexBackColor,
                  QLatin1Char('"'));
+    AddBreadcrumb(a, l);
     if (a.InsertTopBefore) AddCentered(l, a.TopInsertText);
     l << Q("<H1 Align='center'>");
     AddValue(l, a.CurHeadText);
@@ -263,19 +281,9 @@ QStringList IndexPageLines(const Album& a) {
     }
     l << Q("</H2>");
     if (a.InsertTopAfter) AddCentered(l, a.TopInsertText);
-
-    if (a.CurTableBorder)
-        l << Q("<Table Width =") + Dec(page.TableWidth) + Q(" Align = \"center\" border=") +
-                 Dec(page.BorderSize) + Q(" bordercolor = #") + Hex6(a.CurBorderColor) + Q(">");
-    else
-        l << Q("<Table Width =") + Dec(page.TableWidth) + Q(" Align = \"center\">");
-    for (int r = 1; r <= page.Rows; ++r) {
-        l << Q("<tr>");
-        for (int c = 1; c <= page.Cols; ++c)
-            AddCell(a, page, r, c, l);
-        l << Q("</tr>");
-    }
-    l << Q("</Table>");
+    AddCoverBlock(a, l);
+    // A folder without pictures of its own shows its sub-albums alone.
+    if (!a.Tree.coversOnly) AddPictureTable(a, page, l);
     if (a.Options.Viewer) l << Q("<span id=\"") + Q(TableEndId) + Q("\"></span>");
 
     if (a.InsertBottom) AddCentered(l, a.BottomInsertText);

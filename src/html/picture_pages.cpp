@@ -3,6 +3,7 @@
 #include "html/index_page.h"
 #include "html/modern_pages.h"
 #include "html/pagetext.h"
+#include "html/treenav.h"
 #include "html/viewer.h"
 #include "model/names.h"
 #include "model/texts.h"
@@ -51,6 +52,7 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     l << Q("</HEAD>");
     l << BodyTag(a.CurImageBackImageSet, a.CurImageBackImage, a.CurImageBackColorSet, a.CurImageBackColor,
                  QLatin1Char('"'));
+    AddBreadcrumb(a, l);
     // no header of its own: either top position puts the text once above the picture
     if (a.InsertTopBefore || a.InsertTopAfter) AddCentered(l, a.TopInsertText);
     l << Q("<center>");

@@ -28,51 +28,80 @@ QString Folder(const QString& dir) {
 
 } // namespace
 
-void LoadThumbnailStore(const QString& thumbDir, const QString& imageDir, const std::set<int>& boxes,
-                        ThumbnailCache& cache) {
+namespace {
+
+struct StoreEntry {
+    QString name;
+    qint64 size = 0, modified = 0;
+    qint32 box = 0;
+    Thumbnail thumbnail;
+    bool sound = false; // a thumbnail as the maker makes them, of a picture of the folder
+};
+
+// Reads every entry of the store in thumbDir into f; false (and nothing read) when the store is
+// missing, damaged or written by another version of the thumbnail maker.
+template <typename F> bool ReadStore(const QString& thumbDir, F&& f) {
     QFile file(StorePath(thumbDir));
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     const qsizetype hashSize = QCryptographicHash::hashLength(Digest);
     // Never more than the cache could hold, twice over for the encoding.
-    if (file.size() < hashSize || file.size() > 2 * static_cast<qint64>(64u << 20)) return;
+    if (file.size() < hashSize || file.size() > 2 * static_cast<qint64>(64u << 20)) return false;
     const QByteArray bytes = file.readAll();
     const QByteArrayView body(bytes.constData(), bytes.size() - hashSize);
-    if (QCryptographicHash::hash(body, Digest) != bytes.right(hashSize)) return; // damaged
+    if (QCryptographicHash::hash(body, Digest) != bytes.right(hashSize)) return false; // damaged
 
     QDataStream in(body.toByteArray());
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0, format = 0, count = 0;
     qint32 maker = 0;
     in >> magic >> format >> maker >> count;
-    if (magic != Magic || format != FormatVersion || maker != ThumbnailMakerVersion) return;
-    bool dropped = false;
+    if (magic != Magic || format != FormatVersion || maker != ThumbnailMakerVersion) return false;
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QString name;
-        qint64 size = 0, modified = 0;
-        qint32 box = 0, status = 0, width = 0, height = 0;
-        Thumbnail t;
-        in >> name >> size >> modified >> box >> status >> width >> height >> t.jpeg;
+        StoreEntry e;
+        qint32 status = 0, width = 0, height = 0;
+        Thumbnail& t = e.thumbnail;
+        in >> e.name >> e.size >> e.modified >> e.box >> status >> width >> height >> t.jpeg;
         if (in.status() != QDataStream::Ok) break;
         t.status = static_cast<ThumbnailStatus>(status);
         t.width = width;
         t.height = height;
-        const bool sound = (t.status == ThumbnailStatus::Made && !t.jpeg.isEmpty() && width > 0 &&
-                            height > 0 && width <= box && height <= box) ||
-                           (t.status == ThumbnailStatus::TooSmall && t.jpeg.isEmpty());
-        const std::optional<ThumbnailKey> key = sound && !name.contains(QLatin1Char('/'))
-                                                    ? KeyForFile(JoinPath(imageDir, name), box)
-                                                    : std::nullopt;
-        if (!key || !boxes.count(box) || key->size != size || key->modified != modified) {
-            dropped = true; // the picture changed or went, or the box is no longer used
-            continue;
-        }
-        cache.insert(*key, t);
+        e.sound = ((t.status == ThumbnailStatus::Made && !t.jpeg.isEmpty() && width > 0 && height > 0 &&
+                    width <= e.box && height <= e.box) ||
+                   (t.status == ThumbnailStatus::TooSmall && t.jpeg.isEmpty())) &&
+                  !e.name.contains(QLatin1Char('/'));
+        f(e);
     }
+    return true;
+}
+
+} // namespace
+
+void LoadThumbnailStore(const QString& thumbDir, const QString& imageDir, const std::set<int>& boxes,
+                        ThumbnailCache& cache) {
+    bool dropped = false;
+    const bool read = ReadStore(thumbDir, [&](const StoreEntry& e) {
+        const std::optional<ThumbnailKey> key =
+            e.sound ? KeyForFile(JoinPath(imageDir, e.name), e.box) : std::nullopt;
+        if (!key || !boxes.count(e.box) || key->size != e.size || key->modified != e.modified) {
+            dropped = true; // the picture changed or went, or the box is no longer used
+            return;
+        }
+        cache.insert(*key, e.thumbnail);
+    });
+    if (!read) return;
     // The store holds exactly what was loaded only when nothing was dropped.
     if (dropped)
         cache.markChanged();
     else
         cache.markSaved();
+}
+
+std::map<QString, ThumbnailStamp> ThumbnailStoreStamps(const QString& thumbDir) {
+    std::map<QString, ThumbnailStamp> stamps;
+    ReadStore(thumbDir, [&](const StoreEntry& e) {
+        if (e.sound) stamps[e.name] = {e.size, e.modified};
+    });
+    return stamps;
 }
 
 bool SaveThumbnailStore(const QString& thumbDir, const QString& imageDir, const std::set<int>& boxes,

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <map>
 #include <set>
 
 namespace pictora {
@@ -23,6 +25,14 @@ inline constexpr char ThumbnailStoreName[] = ".pictora-thumbnails";
 // another version of the thumbnail maker gives nothing.
 void LoadThumbnailStore(const QString& thumbDir, const QString& imageDir, const std::set<int>& boxes,
                         ThumbnailCache& cache);
+
+// The size and modification time each picture of the store had when its thumbnails were made, by
+// picture file name: what a plan compares the folder with to tell a changed picture without reading it.
+struct ThumbnailStamp {
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+};
+std::map<QString, ThumbnailStamp> ThumbnailStoreStamps(const QString& thumbDir);
 
 // Writes the cache's thumbnails of pictures in imageDir for the given boxes into the store in
 // thumbDir, safely. False when it could not be written (the next run then makes them again).

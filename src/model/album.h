@@ -131,6 +131,28 @@ struct AlbumOptions {
     static constexpr int32_t DefaultWebSize = 1600;
 };
 
+// Where an album stands in a folder tree made into albums of albums: never saved, set by the tree run
+// for the pages it writes. Empty outside a tree, where pages are written as before trees existed.
+struct TreeLink {
+    QString title; // the album's header, else its folder's name (HTML as the header holds it)
+    QString href;  // relative to the album folder, "/"-separated
+    bool operator==(const TreeLink&) const = default;
+};
+struct TreeCover {
+    TreeLink album;
+    QString thumb; // the cover thumbnail relative to the album folder; empty when it has none
+    int32_t pictures = 0;
+    bool operator==(const TreeCover&) const = default;
+};
+struct TreePlace {
+    std::vector<TreeLink> crumbs;  // the ancestors, the root first; empty outside a tree
+    QString title;                 // the album's own title, the breadcrumb's last step
+    std::vector<TreeCover> covers; // the sub-albums shown on the first index page, in natural order
+    bool coversOnly = false;       // a folder without pictures of its own: its page is the covers alone
+    bool inTree() const { return !crumbs.empty() || !covers.empty() || coversOnly; }
+    bool operator==(const TreePlace&) const = default;
+};
+
 inline constexpr const char* CaptionPrefix = "Pictora v.3.2.  ";
 inline constexpr const char* ApplicationTitle = "Pictora  Builder";
 
@@ -229,6 +251,9 @@ public:
 
     // --- The main window as the album commands see it ---
     WindowState Window;
+
+    // --- Its place in a folder tree (tree runs only) ---
+    TreePlace Tree;
 
     // Copy the current settings into Pages[CurPage]: the header, the index page design, the picture
     // page design.

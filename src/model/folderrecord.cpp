@@ -12,7 +12,8 @@ constexpr qint64 MaxRecordBytes = 16 << 20;
 constexpr qint64 MaxPageBytes = 64 << 20;
 
 bool KnownKind(const QByteArray& kind) {
-    return kind == "page" || kind == "option";
+    return kind == "page" || kind == "option" || kind == "album" || kind == "tree-state" ||
+           kind == "tree-cover";
 }
 
 // Names go in as UTF-8 with "%" and control characters escaped, so any file name fits on one line.
@@ -63,6 +64,19 @@ void FolderRecord::add(const QString& kind, const QString& name) {
 
 void FolderRecord::remove(const QString& kind, const QString& name) {
     entries_.erase({kind, name});
+}
+
+QStringList FolderRecord::names(const QString& kind) const {
+    QStringList out;
+    for (auto it = entries_.lower_bound({kind, QString()}); it != entries_.end() && it->first == kind; ++it)
+        out << it->second;
+    return out;
+}
+
+void FolderRecord::setOnly(const QString& kind, const QString& name) {
+    for (const QString& n : names(kind))
+        remove(kind, n);
+    add(kind, name);
 }
 
 void FolderRecord::setOption(const QString& name, bool on) {

@@ -2,7 +2,10 @@
 // the folder (publishing reads them from here when it is given the folder rather than the album file).
 // A hidden, versioned text: a first line "pictora-folder 1", then one entry a line, "<kind> <name>",
 // the name escaped so that any file name fits on one line. Kinds known today: "page" (an HTML page of
-// ours) and "option" (an album option switched on, such as "strip-location"). A kind that needs more
+// ours), "option" (an album option switched on, such as "strip-location"), and for the albums of a
+// folder tree "album" (the album file of ours), "tree-state" (a digest of what the album was made
+// from, so an unchanged album is known without reading it) and "tree-cover" (what its parent shows of
+// it: "<pictures> <cover thumbnail>"). A kind that needs more
 // (a size and time to tell what changed, for a tree or a video) puts its fields before the name, which
 // is always last. Lines of kinds this version does not know are kept as they are, so a newer
 // version's entries survive a run of this one.
@@ -29,6 +32,9 @@ public:
     bool holds(const QString& kind, const QString& name) const;
     void add(const QString& kind, const QString& name);
     void remove(const QString& kind, const QString& name);
+    // The names of one kind, in order; and the one name of a kind that has a single entry.
+    QStringList names(const QString& kind) const;
+    void setOnly(const QString& kind, const QString& name);
 
     // The "option" entries by their names.
     bool option(const QString& name) const { return holds(QStringLiteral("option"), name); }

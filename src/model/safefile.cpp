@@ -102,9 +102,30 @@ int CheckTarget(const QByteArray& target, bool& keepMode, mode_t& mode) {
 
 } // namespace
 
+bool FileHolds(const QString& path, const QByteArray& bytes) {
+    const UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
+        return false;
+    QByteArray there(bytes.size(), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < there.size()) {
+        const ssize_t n =
+            ::read(fd.get(), there.data() + done, static_cast<std::size_t>(there.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return there == bytes;
+}
+
 int WriteFileReplacing(const QString& path, const QByteArray& bytes, Durability durability) {
     const QByteArray target = QFile::encodeName(path);
     if (target.isEmpty()) return ENOENT;
+    // Writing the same bytes again would change nothing but the file's time, which tells a later run
+    // (or an upload, or a backup) that something changed.
+    if (FileHolds(path, bytes)) return 0;
     bool keepMode = false;
     mode_t mode = 0;
     if (const int refused = CheckTarget(target, keepMode, mode)) return refused;

@@ -48,9 +48,13 @@ enum class Durability {
     Renamed, // only renamed into place: files the program can always make again (thumbnails)
 };
 
+// True when path is a regular file (not a link) holding exactly bytes.
+bool FileHolds(const QString& path, const QByteArray& bytes);
+
 // Writes bytes to path through a temporary file in the same folder. Returns 0, or the reason
 // (errno, FileNotRegular) when the file cannot be put in place; a refused or failed write leaves
-// whatever stood at path untouched. A regular file that is replaced keeps its permissions.
+// whatever stood at path untouched. A regular file that is replaced keeps its permissions; one that
+// already holds exactly these bytes is left as it is, its time too.
 int WriteFileReplacing(const QString& path, const QByteArray& bytes,
                        Durability durability = Durability::Synced);
 

@@ -409,6 +409,13 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
                            u"replaces it)."),
         /* 160 */ QString::fromUtf16(u"Страницы для современных браузеров"),
         QString::fromUtf16(u"Pages for today's browsers"),
+        /* 161 */ QString::fromUtf16(u"снимков: %1"),
+        QString::fromUtf16(u"pictures: %1"),
+        /* 162 */
+        QString::fromUtf16(u"Файл альбома %1 записан не программой Pictora: альбом этой папки не обновлён, "
+                           u"файл оставлен как есть."),
+        QString::fromUtf16(u"The album file %1 was not written by Pictora: this folder's album was not "
+                           u"updated, the file was left as it is."),
     };
     return t;
 }

@@ -183,6 +183,9 @@ enum OwnText : int {
     ForeignPage,     // 158: "%1": a file with a page's name that we did not write; replace it?
     ForeignPageKept, // 159: "%1": that file was left as it is and the run ended
     ModernPagesBox,  // 160: check box: pages for today's browsers (HTML5, UTF-8, CSS)
+    // Folder trees made into albums of albums.
+    TreePictureCount,     // 161: "%1": how many pictures a sub-album's cover stands for
+    TreeAlbumFileNotOurs, // 162: "%1": an album file of that name that the program did not write
 
     OwnTextEnd // one past the last own text
 };
