@@ -2494,8 +2494,11 @@ TEST_F(PrivateAlbumTest, NothingInTheClear) {
     ASSERT_TRUE(out.summary.complete()) << Report(out).toStdString();
     EXPECT_EQ(Contents(folder), before);
 
-    QList<QByteArray> secrets{"Grandmother", "Birthday", "meadow", "sea.jpg", "hill",
-                              "lake",        "small/s_", "icon",   "dot.bmp", "family only"};
+    // The files carry their ciphertext as base64 text, in which a short word such as "icon" turns up
+    // by chance in one run in a few dozen: the pictures are looked for by their whole names, whose "."
+    // base64 never writes, and the album's own words are long enough never to occur by chance.
+    QList<QByteArray> secrets{"Grandmother", "Birthday", "meadow.jpeg", "sea.jpg",  "hill.jpg",
+                              "lake.jpg",    "small/s_", "icon.ico",    "dot.bmp", "family only"};
     for (const AlbumFile& f : album.files) {
         const QByteArray bytes = ReadAll(f.path);
         for (qsizetype at : {bytes.size() / 3, bytes.size() - 40}) // somewhere in the picture data
