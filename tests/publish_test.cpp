@@ -214,6 +214,15 @@ const QStringList kPictures{QStringLiteral("sea.jpg"),  QStringLiteral("meadow.j
                             QStringLiteral("dot.bmp"),  QStringLiteral("icon.ico"),
                             QStringLiteral("hill.jpg"), QStringLiteral("lake.jpg")};
 
+// The files a page's addresses name, in the order they stand; addresses that name none are left out.
+QStringList LocalNamesInPage(const QString& page) {
+    QStringList names;
+    for (const QString& a : PageAddresses(page))
+        names << LocalNameOfAddress(a, {});
+    names.removeAll(QString());
+    return names;
+}
+
 } // namespace
 
 // --- Which files belong to the album -------------------------------------------------------------
@@ -233,16 +242,26 @@ TEST(PublishAlbumFiles, AddressesInPages) {
         "if (myurl ==2) self.location.href=\"photo2.htm\";\n"
         "<a href=\"http://example.org/x.htm\"> <a href=\"caf&#233;.jpg\"> <a "
         "href=\"../up.jpg\"> <a href=#top>");
-    QStringList names;
-    for (const QString& a : PageAddresses(page))
-        names << LocalNameOfAddress(a, {});
-    names.removeAll(QString());
-    EXPECT_EQ(names, (QStringList{QStringLiteral("bg one.jpg"), QStringLiteral("1_1_Mom's day #2.htm"),
-                                  QStringLiteral("small/s_1_1_Mom's day #2.jpg"), QStringLiteral("back.gif"),
-                                  QStringLiteral("photo2.htm"), QString::fromUtf8("café.jpg"),
-                                  QString::fromUtf8("Ё x.jpg"), QStringLiteral("p.HEIC"),
-                                  QStringLiteral("pictora-web/p.HEIC.jpg"), QStringLiteral("q.jpg"),
-                                  QStringLiteral("r.jpg")}));
+    EXPECT_EQ(LocalNamesInPage(page),
+              (QStringList{QStringLiteral("bg one.jpg"), QStringLiteral("1_1_Mom's day #2.htm"),
+                           QStringLiteral("small/s_1_1_Mom's day #2.jpg"), QStringLiteral("back.gif"),
+                           QStringLiteral("photo2.htm"), QString::fromUtf8("café.jpg"),
+                           QString::fromUtf8("Ё x.jpg"), QStringLiteral("p.HEIC"),
+                           QStringLiteral("pictora-web/p.HEIC.jpg"), QStringLiteral("q.jpg"),
+                           QStringLiteral("r.jpg")}));
+}
+
+// Every candidate of a srcset, as a browser reads the list: a comma inside an address stays part of
+// it, trailing commas end one, descriptors are no files; in either quote, on img and source alike.
+TEST(PublishAlbumFiles, AddressesInSrcsets) {
+    const QString page = QStringLiteral(
+        "<img src=\"a.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, pictora-web/a.jpg.1600.jpg 1600w,a.jpg "
+        "2400w\" sizes=\"(max-width: 2400px) 100vw, 2400px\">\n"
+        "<source type=\"image/webp\" srcset='w,x.webp 1x,y.webp,, z&amp;1.webp   2x'>\n"
+        "<img srcset=\"small/s_1x_1_1_a.jpg 1x, small/s_1_1_a.jpg 2x\">");
+    EXPECT_EQ(LocalNamesInPage(page),
+              (QStringList{"a.jpg", "pictora-web/a.jpg.800.jpg", "pictora-web/a.jpg.1600.jpg", "a.jpg",
+                           "w,x.webp", "y.webp", "z&1.webp", "small/s_1x_1_1_a.jpg", "small/s_1_1_a.jpg"}));
 }
 
 // What an HTTP store is told each file is: browsers show a picture only under its own type.
@@ -2497,7 +2516,7 @@ TEST_F(PrivateAlbumTest, NothingInTheClear) {
     // The files carry their ciphertext as base64 text, in which a short word such as "icon" turns up
     // by chance in one run in a few dozen: the pictures are looked for by their whole names, whose "."
     // base64 never writes, and the album's own words are long enough never to occur by chance.
-    QList<QByteArray> secrets{"Grandmother", "Birthday", "meadow.jpeg", "sea.jpg",  "hill.jpg",
+    QList<QByteArray> secrets{"Grandmother", "Birthday", "meadow.jpeg", "sea.jpg", "hill.jpg",
                               "lake.jpg",    "small/s_", "icon.ico",    "dot.bmp", "family only"};
     for (const AlbumFile& f : album.files) {
         const QByteArray bytes = ReadAll(f.path);

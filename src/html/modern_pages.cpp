@@ -128,6 +128,42 @@ QSize ShownPictureSize(const Album& a, const QString& name) {
     return size;
 }
 
+// An address inside a srcset, where a comma would end it.
+QString SrcsetAddress(const QString& name) {
+    return AddressOfName(name).replace(QLatin1Char(','), Q("%2C"));
+}
+
+// What lets a browser pick the smallest of a picture's copies that fills the window: its smaller
+// copies and the picture as shown, each by its width, for a picture no wider than the window or its
+// own width. Empty when it has no smaller copy.
+QString SizedSources(const Album& a, const QString& name, const QString& shown, QSize shownSize) {
+    QStringList sources;
+    for (const int side : SizedCopyLongSides(a)) {
+        if (!HasSizedCopy(a, name, side)) continue;
+        const QString copy = SizedCopyName(a, name, side);
+        const int width = QImageReader(WebCopyFilePath(a, copy)).size().width();
+        if (width > 0 && width < shownSize.width())
+            sources << SrcsetAddress(Q(WebCopyFolder) + QLatin1Char('/') + copy) + QLatin1Char(' ') +
+                           Dec(width) + QLatin1Char('w');
+    }
+    if (sources.isEmpty()) return {};
+    sources << SrcsetAddress(shown) + QLatin1Char(' ') + Dec(shownSize.width()) + QLatin1Char('w');
+    const QString width = Dec(shownSize.width()) + Q("px");
+    return Q(" srcset=\"") + sources.join(Q(", ")) + Q("\" sizes=\"(max-width: ") + width + Q(") 100vw, ") +
+           width + Q("\"");
+}
+
+// A thumbnail made for screens of twice the density, with the one at the page's size for other
+// screens: the src and srcset of its tag.
+QString ThumbnailSources(const Album& a, int k) {
+    const QFileInfo single(SingleDensityThumbFileName(a, a.CurPage, k));
+    if (!a.Options.HiDpi || !single.isFile())
+        return Q(" src=\"") + AddressOfName(ThumbReference(a, a.CurPage, k)) + Q("\"");
+    const QString once = SingleDensityThumbReference(a, a.CurPage, k);
+    return Q(" src=\"") + AddressOfName(once) + Q("\" srcset=\"") + SrcsetAddress(once) + Q(" 1x, ") +
+           SrcsetAddress(ThumbReference(a, a.CurPage, k)) + Q(" 2x\"");
+}
+
 QString SizeAttributes(int width, int height) {
     if (width <= 0 || height <= 0) return {};
     return Q(" width=\"") + Dec(width) + Q("\" height=\"") + Dec(height) + Q("\"");
@@ -359,8 +395,8 @@ QStringList Cell(const Album& a, const TPg& page, int r, int c) {
                  ScriptStringInAttribute(original) + Q("\"); return false'>");
     }
     const ThumbSize shown = ShownThumbSize(a, page, k);
-    l << Q("<img src=\"") + AddressOfName(ThumbReference(a, a.CurPage, k)) + Q("\"") +
-             SizeAttributes(shown.width, shown.height) + Q(" alt=\"") + AltBesideCaption(a, k) + Q("\"") +
+    l << Q("<img") + ThumbnailSources(a, k) + SizeAttributes(shown.width, shown.height) + Q(" alt=\"") +
+             AltBesideCaption(a, k) + Q("\"") +
              (InFirstScreen(page, r, c) ? QString() : Q(" loading=\"lazy\" decoding=\"async\"")) + Q(">");
     if (!PlainTextInAttribute(CommentOf(a, k)).isEmpty()) {
         l << Q("<p>");
@@ -447,9 +483,10 @@ QStringList ModernIndexPageLines(const Album& a) {
 QStringList ModernPicturePageLines(const Album& a, const QString& name) {
     const int k = a.CurImage;
     const QSize size = ShownPictureSize(a, name);
-    const QString img =
-        Q("<img src=\"") + AddressOfName(HasWebCopy(a, name) ? WebCopyReference(a, name) : name) + Q("\"") +
-        SizeAttributes(size.width(), size.height()) + Q(" alt=\"") + AltBesideCaption(a, k) + Q("\">");
+    const QString shown = HasWebCopy(a, name) ? WebCopyReference(a, name) : name;
+    const QString img = Q("<img src=\"") + AddressOfName(shown) + Q("\"") +
+                        SizedSources(a, name, shown, size) + SizeAttributes(size.width(), size.height()) +
+                        Q(" alt=\"") + AltBesideCaption(a, k) + Q("\">");
     const QString originalText = ShownThroughCopy(name) && HasWebCopy(a, name)
                                      ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name))
                                      : QString();

@@ -123,6 +123,30 @@ QString ReadPageText(const QString& path) {
     return PageIsUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeText(bytes);
 }
 
+// The addresses of a srcset's candidates: each runs to the next blank, less any commas it ends in; its
+// descriptor runs to the next comma.
+QStringList SrcsetAddresses(const QString& value) {
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = value.size();
+    while (i < n) {
+        while (i < n && (value[i].isSpace() || value[i] == QLatin1Char(',')))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !value[i].isSpace())
+            ++i;
+        QString address = value.mid(start, i - start);
+        const bool ended = address.endsWith(QLatin1Char(','));
+        while (address.endsWith(QLatin1Char(',')))
+            address.chop(1);
+        if (!address.isEmpty()) out << address;
+        if (!ended)
+            while (i < n && value[i] != QLatin1Char(','))
+                ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 bool PageIsUtf8(const QByteArray& pageStart) {
@@ -143,6 +167,13 @@ QStringList PageAddresses(const QString& text) {
         const auto m = it.next();
         for (int g = 1; g <= 3; ++g)
             if (m.capturedStart(g) >= 0) out << DecodeEntities(m.captured(g));
+    }
+    // srcset="a.jpg 800w, b.jpg 1600w": the address of each candidate, as a browser reads them.
+    static const QRegularExpression srcset(QStringLiteral("\\bsrcset\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (auto it = srcset.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out << SrcsetAddresses(DecodeEntities(m.captured(m.capturedStart(1) >= 0 ? 1 : 2)));
     }
     for (auto it = docopen.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
