@@ -1192,6 +1192,47 @@ TEST_F(ModernPage, PicturesOfferTheirSmallerCopiesToSmallerScreens) {
                                      "small/s_1_1_a.jpg 2x\" width=\"60\" height=\"45\" alt=\"\">"));
 }
 
+// WebP twins are offered through <picture> only where one is smaller than its JPEG: the source lists
+// each candidate's twin where that is smaller and the JPEG where not, the img stays as without them.
+TEST_F(ModernPage, WebpIsOfferedWhereItIsSmaller) {
+    const QString web = dir.filePath(WebCopyFolder);
+    QDir().mkpath(web);
+    WriteBytes(web + "/" + WebCopyIndexName, "");
+    a.Options.WebSize = 1200;
+    SavePicture(dir.filePath("a.jpg"), 2400, 1200);
+    SavePicture(web + "/a.jpg.jpg", 1200, 600);
+    SavePicture(web + "/a.jpg.800.jpg", 800, 400);
+    const QString img =
+        "<img src=\"pictora-web/a.jpg.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, "
+        "pictora-web/a.jpg.jpg 1200w\" sizes=\"(max-width: 1200px) 100vw, 1200px\" width=\"1200\" "
+        "height=\"600\" alt=\"\">";
+    const auto twin = [&](const char* name, qsizetype bytesMore) {
+        const QString jpeg = web + "/" + name;
+        WriteBytes(WebpTwinName(jpeg), QByteArray(QFileInfo(jpeg).size() + bytesMore, 'w'));
+    };
+    twin("a.jpg.jpg", 0); // no smaller
+    twin("a.jpg.800.jpg", 1);
+    QString page = picturePage(1);
+    EXPECT_TRUE(page.contains("<div class=\"picture\">" + img)) << page.toStdString();
+    EXPECT_FALSE(page.contains("<picture>"));
+    twin("a.jpg.800.jpg", -1);
+    page = picturePage(1);
+    EXPECT_TRUE(
+        page.contains("<picture><source type=\"image/webp\" srcset=\"pictora-web/a.jpg.800.webp 800w, "
+                      "pictora-web/a.jpg.jpg 1200w\" sizes=\"(max-width: 1200px) 100vw, 1200px\">" +
+                      img + "</picture>"))
+        << page.toStdString();
+
+    // A picture with no smaller copies: one twin, without widths.
+    a.Options.WebSize = 600;
+    SavePicture(web + "/a.jpg.jpg", 600, 300);
+    twin("a.jpg.jpg", -1);
+    EXPECT_TRUE(
+        picturePage(1).contains("<picture><source type=\"image/webp\" srcset=\"pictora-web/a.jpg.webp\">"
+                                "<img src=\"pictora-web/a.jpg.jpg\" width=\"600\" height=\"300\" alt=\"\">"
+                                "</picture>"));
+}
+
 // An index page that builds its picture pages: each thumbnail links to the picture itself (where no
 // script runs) and calls docopen; the script knows each picture's size, alt text and title, and writes
 // the page as one text.

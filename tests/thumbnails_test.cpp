@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <webp/decode.h>
 
 using namespace pictora;
 using namespace pictora::test;
@@ -1022,6 +1023,16 @@ TEST_F(AlbumOptionsPass, CopyThatCannotBeWrittenIsReported) {
 
 // ---- Pages for today's browsers: copies for every screen and thumbnails for each density
 
+// The size of a WebP file, as its header says; empty when it is none.
+QSize WebpSize(const QString& file) {
+    const QByteArray bytes = ReadBytes(file);
+    int w = 0, h = 0;
+    if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                     static_cast<std::size_t>(bytes.size()), &w, &h))
+        return {};
+    return {w, h};
+}
+
 class SizedCopies : public AlbumOptionsPass {
 protected:
     void SetUp() override {
@@ -1059,6 +1070,12 @@ TEST_F(SizedCopies, AreMadeWithThePageForEverySideThePictureExceeds) {
     for (const auto& [name, side] :
          {std::pair{"b-turned.jpg", 1600}, {"c-small.jpg", 1600}, {"c-small.jpg", 800}})
         EXPECT_FALSE(QFileInfo::exists(sized(name, side))) << name << side;
+    // Each copy has a WebP twin of its size.
+    for (const auto& [name, side, size] : {std::tuple{"a-wide.jpg", 1600, QSize(1600, 800)},
+                                           {"a-wide.jpg", 800, QSize(800, 400)},
+                                           {"b-turned.jpg", 800, QSize(666, 800)}})
+        EXPECT_EQ(WebpSize(WebpTwinName(sized(name, side))), size) << name << side;
+    EXPECT_FALSE(QFileInfo::exists(WebpTwinName(sized("c-small.jpg", 800))));
     const QImage small(sized("a-wide.jpg", 800));
     EXPECT_PRED3(Near, small.pixelColor(200, 100), Red, 24);
     EXPECT_PRED3(Near, small.pixelColor(600, 300), White, 24);
@@ -1070,9 +1087,12 @@ TEST_F(SizedCopies, AreMadeWithThePageForEverySideThePictureExceeds) {
     MakeThumbnails(album, dialogs, second, {});
     placeAndMake(3);
     EXPECT_EQ(copySize("a-wide.jpg"), QSize(1200, 600));
+    EXPECT_EQ(WebpSize(WebpTwinName(copy("a-wide.jpg"))), QSize(1200, 600)); // the web copy's twin too
     EXPECT_EQ(sizedSize("a-wide.jpg", 800), QSize(800, 400));
     PruneWebCopies(album); // the 1600 copies are no page's any more
     EXPECT_FALSE(QFileInfo::exists(sized("a-wide.jpg", 1600)));
+    EXPECT_FALSE(QFileInfo::exists(WebpTwinName(sized("a-wide.jpg", 1600))));
+    EXPECT_TRUE(QFileInfo::exists(WebpTwinName(sized("a-wide.jpg", 800))));
     EXPECT_TRUE(QFileInfo::exists(sized("a-wide.jpg", 800)));
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 }
@@ -1104,6 +1124,8 @@ TEST_F(SizedCopies, FollowTheRecordOfTheWebCopies) {
     EXPECT_TRUE(QFileInfo::exists(sized("a.jpg", 800)));
     EXPECT_FALSE(QFileInfo::exists(sized("b.jpg", 800)));
     EXPECT_FALSE(QFileInfo::exists(sized("b.jpg", 1600)));
+    EXPECT_FALSE(QFileInfo::exists(WebpTwinName(copy("b.jpg"))));
+    EXPECT_TRUE(QFileInfo::exists(WebpTwinName(copy("a.jpg"))));
     EXPECT_TRUE(QFileInfo::exists(WebCopyFilePath(album, "mine.jpg.800.jpg")));
 
     // A copy that cannot be written (a folder stands in its place) is said once.

@@ -5,6 +5,7 @@
 #include "imaging/picturelimits.h"
 #include "imaging/rendering.h"
 #include "imaging/thumbnail.h"
+#include "imaging/webpreader.h"
 #include "model/names.h"
 #include "model/safefile.h"
 #include "model/texts.h"
@@ -154,10 +155,11 @@ CopyOutcome WriteWebCopy(const Album& a, const QString& copyFile, const QImage& 
         return {QFileInfo::exists(path) ? -1 : 0, 0};
     }
     if (!mayReplace) return {-1, EEXIST};
-    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality, WebCopySampling);
-    if (jpeg.isEmpty()) return {-1, FileNotOurs};
-    if (const int error = WriteFileReplacing(path, jpeg, Durability::Renamed)) return {-1, error};
-    return {jpeg.size(), 0};
+    const QByteArray bytes = IsWebpCopy(copyFile) ? EncodeWebp(copy, WebpCopyQuality)
+                                                  : EncodeJpeg(copy, WebCopyQuality, WebCopySampling);
+    if (bytes.isEmpty()) return {-1, FileNotOurs};
+    if (const int error = WriteFileReplacing(path, bytes, Durability::Renamed)) return {-1, error};
+    return {bytes.size(), 0};
 }
 
 int BrowserCopyLongSide(const Album& a) {
@@ -173,21 +175,46 @@ struct CopiesMade {
     std::vector<CopyOutcome> sized;
 };
 
-// The smaller copies of a picture, largest first, each brought down from the one before it (or, for
-// the first, decoded from the picture), so the picture is decoded once however many it gets.
-// A picture no larger than a side needs no copy for it: its outcome is then 0 bytes.
+// The copies pages for today's browsers offer of a picture besides the web copy, largest first: the web
+// copy's WebP twin (at the web copy's long side, for pictures that have one), then for each smaller
+// side its JPEG and its WebP. None without those pages, or for a picture of a kind without copies.
+std::vector<std::pair<int, QString>> OfferedCopies(const Album& a, const QString& name, int kind) {
+    std::vector<std::pair<int, QString>> copies;
+    if (!a.Options.ModernPages || !KindHasWebCopies(kind)) return copies;
+    if (a.Options.WebSize > 0 || ShownThroughCopy(name))
+        copies.emplace_back(BrowserCopyLongSide(a), WebpTwinName(WebCopyName(a, name)));
+    std::vector<int> sides = SizedCopyLongSides(a);
+    std::sort(sides.rbegin(), sides.rend());
+    for (const int side : sides) {
+        copies.emplace_back(side, SizedCopyName(a, name, side));
+        copies.emplace_back(side, WebpTwinName(SizedCopyName(a, name, side)));
+    }
+    return copies;
+}
+
+// Those copies, each brought down from the largest one before it (or, for the first, decoded from the
+// picture), so the picture is decoded once however many it gets. A picture no larger than a side
+// needs no copy for it: its outcome is then 0 bytes.
 std::vector<CopyOutcome> WriteSizedCopies(const Album& a, const QString& path, int kind,
-                                          const std::vector<std::pair<int, QString>>& sides,
+                                          const std::vector<std::pair<int, QString>>& copies,
                                           const WebCopyIndex& ours, MemoryBudget& budget) {
     constexpr int Box = 64; // the thumbnail that comes with the decoding is not used
     std::vector<CopyOutcome> outcomes;
     QImage larger;
-    for (const auto& [side, file] : sides) {
+    int largerSide = 0;
+    for (const auto& [side, file] : copies) {
         QImage copy;
-        if (!larger.isNull()) {
-            copy = ScaleOntoWhite(larger, side).image;
+        if (!larger.isNull() && side == largerSide) {
+            copy = larger;
+        } else if (!larger.isNull()) {
+            // No copy as large as what it would come from: a picture shown at its own size is no larger.
+            if (std::max(larger.width(), larger.height()) > side) copy = ScaleOntoWhite(larger, side).image;
         } else {
-            const ThumbnailPicture picture = RenderThumbnail(path, kind, Box, &budget, side);
+            ThumbnailPicture picture = RenderThumbnail(path, kind, Box, &budget, side);
+            // A picture shown through a copy of its own size gets its twin at that size.
+            if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() && IsWebpCopy(file) &&
+                ShownThroughCopy(path) && side != FullSizeCopy)
+                picture = RenderThumbnail(path, kind, Box, &budget, FullSizeCopy);
             if (picture.status != ThumbnailStatus::Made) {
                 outcomes.push_back({-1, picture.failure.error});
                 continue;
@@ -195,7 +222,10 @@ std::vector<CopyOutcome> WriteSizedCopies(const Album& a, const QString& path, i
             copy = picture.copy;
         }
         outcomes.push_back(WriteWebCopy(a, file, copy, ours));
-        if (!copy.isNull()) larger = copy;
+        if (!copy.isNull()) {
+            larger = copy;
+            largerSide = side;
+        }
     }
     return outcomes;
 }
@@ -207,14 +237,12 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
         return false;
     const TPg& page = a.Pages[static_cast<std::size_t>(a.CurPage)];
     const int longSide = BrowserCopyLongSide(a);
-    std::vector<int> sides = SizedCopyLongSides(a);
-    std::sort(sides.rbegin(), sides.rend());
     WebCopyIndex index = WebCopyIndex::Load(a);
     struct Job {
         int k = 0;
         QString name;
         QString copyFile;                           // empty: its copy in full is up to date or not needed
-        std::vector<std::pair<int, QString>> sized; // the smaller copies to make, largest first
+        std::vector<std::pair<int, QString>> sized; // the offered copies to make (OfferedCopies)
         ThumbnailKey key;
         CopiesMade made;
     };
@@ -227,19 +255,16 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
             const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
             const int kind = a.ImageKinds[static_cast<std::size_t>(k)];
             const bool throughCopy = ShownThroughCopy(name);
-            if ((!throughCopy && (sides.empty() || !KindHasWebCopies(kind))) || !seen.insert(name).second)
-                continue;
+            const std::vector<std::pair<int, QString>> offered = OfferedCopies(a, name, kind);
+            if ((!throughCopy && offered.empty()) || !seen.insert(name).second) continue;
             const std::optional<ThumbnailKey> key = KeyForFile(JoinPath(a.ImageDir, name), 1);
             if (!key) continue;
             Job job{k, name, {}, {}, *key, {}};
             const QString copyFile = WebCopyName(a, name);
             if (throughCopy && !index.upToDate(a, name, copyFile, key, longSide)) job.copyFile = copyFile;
-            if (KindHasWebCopies(kind))
-                for (const int side : sides) {
-                    const QString file = SizedCopyName(a, name, side);
-                    if (!index.upToDate(a, SizedCopyKey(name, file), file, key, side))
-                        job.sized.emplace_back(side, file);
-                }
+            // Any one stale makes them all again: each comes from the larger one before it.
+            for (const auto& [side, file] : offered)
+                if (!index.upToDate(a, SizedCopyKey(name, file), file, key, side)) job.sized = offered;
             if (!job.copyFile.isEmpty() || !job.sized.empty()) jobs.push_back(std::move(job));
         }
     if (jobs.empty()) return false;
@@ -320,13 +345,15 @@ void PruneWebCopies(const Album& a) {
                 if (k <= 0 || k > std::min(a.ImageCount, MaxImages)) continue;
                 const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
                 if (a.Options.WebSize > 0 || ShownThroughCopy(name)) shown.insert(WebCopyName(a, name));
-                for (const int side : SizedCopyLongSides(a))
-                    shown.insert(SizedCopyName(a, name, side));
+                for (const auto& [side, file] :
+                     OfferedCopies(a, name, a.ImageKinds[static_cast<std::size_t>(k)]))
+                    shown.insert(file);
             }
     }
     QDir folder(dir);
     const QStringList copies =
-        folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files | QDir::Hidden);
+        folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.webp")},
+                         QDir::Files | QDir::Hidden);
     for (const QString& name : copies)
         if (!shown.count(name) && index.owns(name) && !QFileInfo(folder.filePath(name)).isSymLink())
             folder.remove(name);

@@ -24,6 +24,8 @@ inline constexpr int WebCopyQuality = 85;
 // Colour at half resolution: at a copy's size the eye does not miss it, and the copies stay a third
 // smaller than at full resolution.
 inline constexpr ChromaSampling WebCopySampling = ChromaSampling::Half;
+// The quality of the copies' WebP twins: about the JPEG's look at two thirds of its bytes.
+inline constexpr int WebpCopyQuality = 80;
 
 // Which copies this program made in the copies' folder, and from which picture as it was then. Only
 // the files it records are ever overwritten or deleted there.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace pictora {
 namespace {
@@ -128,29 +129,77 @@ QSize ShownPictureSize(const Album& a, const QString& name) {
     return size;
 }
 
+QString SizeAttributes(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    return Q(" width=\"") + Dec(width) + Q("\" height=\"") + Dec(height) + Q("\"");
+}
+
 // An address inside a srcset, where a comma would end it.
 QString SrcsetAddress(const QString& name) {
     return AddressOfName(name).replace(QLatin1Char(','), Q("%2C"));
 }
 
-// What lets a browser pick the smallest of a picture's copies that fills the window: its smaller
-// copies and the picture as shown, each by its width, for a picture no wider than the window or its
-// own width. Empty when it has no smaller copy.
-QString SizedSources(const Album& a, const QString& name, const QString& shown, QSize shownSize) {
-    QStringList sources;
+// A file a picture page may show the picture through, relative to the picture folder, and its width.
+struct Candidate {
+    QString file;
+    int width = 0;
+};
+
+// What a picture page offers a browser to pick from: the picture's smaller copies narrower than the
+// picture as shown, and that, by their widths.
+std::vector<Candidate> PictureCandidates(const Album& a, const QString& name, const QString& shown,
+                                         QSize shownSize) {
+    std::vector<Candidate> candidates;
     for (const int side : SizedCopyLongSides(a)) {
         if (!HasSizedCopy(a, name, side)) continue;
         const QString copy = SizedCopyName(a, name, side);
         const int width = QImageReader(WebCopyFilePath(a, copy)).size().width();
         if (width > 0 && width < shownSize.width())
-            sources << SrcsetAddress(Q(WebCopyFolder) + QLatin1Char('/') + copy) + QLatin1Char(' ') +
-                           Dec(width) + QLatin1Char('w');
+            candidates.push_back({Q(WebCopyFolder) + QLatin1Char('/') + copy, width});
     }
-    if (sources.isEmpty()) return {};
-    sources << SrcsetAddress(shown) + QLatin1Char(' ') + Dec(shownSize.width()) + QLatin1Char('w');
-    const QString width = Dec(shownSize.width()) + Q("px");
-    return Q(" srcset=\"") + sources.join(Q(", ")) + Q("\" sizes=\"(max-width: ") + width + Q(") 100vw, ") +
+    candidates.push_back({shown, shownSize.width()});
+    return candidates;
+}
+
+// A candidate's WebP twin where it has one smaller than itself, else the candidate.
+Candidate SmallerTwin(const Album& a, const Candidate& c) {
+    const QString folder = Q(WebCopyFolder) + QLatin1Char('/');
+    if (!c.file.startsWith(folder) || !WebCopyFolderIsOurs(a)) return c;
+    const QString copy = c.file.mid(folder.size());
+    const QFileInfo jpeg(WebCopyFilePath(a, copy)), twin(WebCopyFilePath(a, WebpTwinName(copy)));
+    if (!twin.isFile() || twin.isSymLink() || twin.size() >= jpeg.size()) return c;
+    return {folder + WebpTwinName(copy), c.width};
+}
+
+// The srcset and sizes of candidates: by width for a picture no wider than the window or its own
+// width; one alone needs neither.
+QString SourceSet(const std::vector<Candidate>& candidates) {
+    if (candidates.size() == 1) return Q(" srcset=\"") + SrcsetAddress(candidates[0].file) + Q("\"");
+    QStringList set;
+    for (const Candidate& c : candidates)
+        set << SrcsetAddress(c.file) + QLatin1Char(' ') + Dec(c.width) + QLatin1Char('w');
+    const QString width = Dec(candidates.back().width) + Q("px");
+    return Q(" srcset=\"") + set.join(Q(", ")) + Q("\" sizes=\"(max-width: ") + width + Q(") 100vw, ") +
            width + Q("\"");
+}
+
+// The picture on its page: the copy a browser picks for its window, in WebP where that is smaller.
+QString PictureImage(const Album& a, const QString& name, const QString& attributes) {
+    const QSize size = ShownPictureSize(a, name);
+    const QString shown = HasWebCopy(a, name) ? WebCopyReference(a, name) : name;
+    const std::vector<Candidate> candidates =
+        size.isValid() ? PictureCandidates(a, name, shown, size) : std::vector<Candidate>{};
+    const QString img = Q("<img src=\"") + AddressOfName(shown) + Q("\"") +
+                        (candidates.size() > 1 ? SourceSet(candidates) : QString()) +
+                        SizeAttributes(size.width(), size.height()) + attributes + Q(">");
+    std::vector<Candidate> twins;
+    bool smaller = false;
+    for (const Candidate& c : candidates) {
+        twins.push_back(SmallerTwin(a, c));
+        smaller = smaller || twins.back().file != c.file;
+    }
+    if (!smaller) return img;
+    return Q("<picture><source type=\"image/webp\"") + SourceSet(twins) + Q(">") + img + Q("</picture>");
 }
 
 // A thumbnail made for screens of twice the density, with the one at the page's size for other
@@ -162,11 +211,6 @@ QString ThumbnailSources(const Album& a, int k) {
     const QString once = SingleDensityThumbReference(a, a.CurPage, k);
     return Q(" src=\"") + AddressOfName(once) + Q("\" srcset=\"") + SrcsetAddress(once) + Q(" 1x, ") +
            SrcsetAddress(ThumbReference(a, a.CurPage, k)) + Q(" 2x\"");
-}
-
-QString SizeAttributes(int width, int height) {
-    if (width <= 0 || height <= 0) return {};
-    return Q(" width=\"") + Dec(width) + Q("\" height=\"") + Dec(height) + Q("\"");
 }
 
 // The title of picture k's page: its caption, else its name.
@@ -482,11 +526,7 @@ QStringList ModernIndexPageLines(const Album& a) {
 
 QStringList ModernPicturePageLines(const Album& a, const QString& name) {
     const int k = a.CurImage;
-    const QSize size = ShownPictureSize(a, name);
-    const QString shown = HasWebCopy(a, name) ? WebCopyReference(a, name) : name;
-    const QString img = Q("<img src=\"") + AddressOfName(shown) + Q("\"") +
-                        SizedSources(a, name, shown, size) + SizeAttributes(size.width(), size.height()) +
-                        Q(" alt=\"") + AltBesideCaption(a, k) + Q("\">");
+    const QString img = PictureImage(a, name, Q(" alt=\"") + AltBesideCaption(a, k) + Q("\""));
     const QString originalText = ShownThroughCopy(name) && HasWebCopy(a, name)
                                      ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name))
                                      : QString();

@@ -219,6 +219,14 @@ bool HasSizedCopy(const Album& a, const QString& pictureName, int longSide) {
     return copy.isFile() && !copy.isSymLink();
 }
 
+QString WebpTwinName(const QString& copyFileName) {
+    return copyFileName.chopped(4) + QStringLiteral(".webp");
+}
+
+bool IsWebpCopy(const QString& copyFileName) {
+    return copyFileName.endsWith(QLatin1String(".webp"));
+}
+
 QString WebCopyPath(const Album& a, const QString& pictureName) {
     return WebCopyFilePath(a, WebCopyName(a, pictureName));
 }

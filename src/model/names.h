@@ -94,6 +94,13 @@ QString SizedCopyName(const Album& album, const QString& pictureName, int longSi
 // Whether that copy is there, in a copies' folder of ours.
 bool HasSizedCopy(const Album& album, const QString& pictureName, int longSide);
 
+// A JPEG copy's WebP twin, which pages for today's browsers offer where it is smaller: the same name
+// ending in ".webp" ("a.jpg.800.webp"). No copy's own name ends so.
+QString WebpTwinName(const QString& copyFileName);
+
+// Whether a copy file is one of those twins.
+bool IsWebpCopy(const QString& copyFileName);
+
 // Whether the copies' folder may be used: missing (it is then made), or a real folder that holds our
 // record or nothing at all. Never a link, which would lead writing and deleting elsewhere, and never a
 // folder of the user's that happens to have the name.
