@@ -275,7 +275,8 @@ protected:
         StartAlbum(a, albumDir(), 1, {written, built});
         a.PageSelectForm = true;
         a.AutoFill = true;
-        a.Options = AlbumOptions{.WebSize = 800,
+        // A web size above 1600: the wide picture gets copies of 800 and 1600 pixels besides it.
+        a.Options = AlbumOptions{.WebSize = 2000,
                                  .HiDpi = true,
                                  .FitPhones = true,
                                  .CameraCaptions = true,
@@ -304,11 +305,20 @@ protected:
         EXPECT_GT(first, 0);
         return ImagePageFile(a, 1, first);
     }
+    // The page of the picture wider than any screen.
+    QString widePage() const {
+        for (int k = 1; k <= a.ImageCount; ++k)
+            if (a.ImageNames[static_cast<std::size_t>(k - 1)] == "wide.jpg") return ImagePageFile(a, 1, k);
+        ADD_FAILURE() << "wide.jpg is no picture of the album";
+        return {};
+    }
 };
 
 // Judged by tools we did not write: the Nu HTML checker on every page kind (index pages, written picture
 // pages, a picture page an index page's script builds), axe-core on the first index page, a picture page
-// and the built one; no page shifts its layout, every picture is sized. Needs a Java runtime and the node
+// and the built one; no page shifts its layout, every picture is sized. A phone 412 px wide at 2.625
+// device pixels fetches the one copy of a wide picture that fills its screen, and a 1280 x 800 desktop
+// shows it whole. Needs a Java runtime and the node
 // packages vnu-jar and axe-core (scripts/install-test-deps.sh).
 TEST_F(ModernPages, PassTheNuCheckerAndAxeWithEveryOptionOn) {
     ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/vnu-jar"))
@@ -319,6 +329,7 @@ TEST_F(ModernPages, PassTheNuCheckerAndAxeWithEveryOptionOn) {
         writePages({
             QJsonObject{{"label", "index"}, {"file", a.PageFiles[1]}, {"axe", true}},
             QJsonObject{{"label", "picture"}, {"file", picturePage()}, {"axe", true}},
+            QJsonObject{{"label", "wide picture"}, {"file", widePage()}, {"screens", true}},
             QJsonObject{{"label", "script index"}, {"file", a.PageFiles[2]}},
             QJsonObject{{"label", "built picture"}, {"file", a.PageFiles[2]}, {"click", true}, {"axe", true}},
         }));
