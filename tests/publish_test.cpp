@@ -41,6 +41,7 @@
 #include <iostream>
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 #include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -612,22 +613,30 @@ TEST_F(PublishFtp, ServerStoppedMidUploadThenNextRunCompletes) {
 TEST_F(PublishFtp, CancelPartWayThenTheRestFollows) {
     const QString folder = MakeAlbum(dir, kPictures);
     const AlbumContents album = CollectAlbumFiles(folder, false, 1);
-    Recorder r;
-    r.cancelAfter = 3;
-    const PublishSummary s = Publish(folder, ftpOptions(QStringLiteral("c")), r);
-    const auto all = static_cast<qsizetype>(album.files.size());
-    EXPECT_TRUE(s.cancelled);
-    EXPECT_FALSE(s.complete());
-    // The request is heard between files: the connection may have finished another meanwhile.
-    EXPECT_GE(s.sent.size(), 3);
-    EXPECT_LT(s.sent.size(), all);
-    EXPECT_EQ(s.notSent.size(), all - s.sent.size());
-    EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("/c/index.htm")));
+    // As they are, and through a step (the files are then made ready ahead of the wire: those made
+    // but not sent count as not sent).
+    for (const bool stepped : {false, true}) {
+        SCOPED_TRACE(stepped ? "through a step" : "as they are");
+        const QString at = stepped ? QStringLiteral("stepped") : QStringLiteral("c");
+        PublishOptions o = ftpOptions(at);
+        if (stepped) o.steps.push_back([](Outgoing&) {});
+        Recorder r;
+        r.cancelAfter = 3;
+        const PublishSummary s = Publish(folder, o, r);
+        const auto all = static_cast<qsizetype>(album.files.size());
+        EXPECT_TRUE(s.cancelled);
+        EXPECT_FALSE(s.complete());
+        // The request is heard between files: the connection may have finished another meanwhile.
+        EXPECT_GE(s.sent.size(), 3);
+        EXPECT_LT(s.sent.size(), all);
+        EXPECT_EQ(s.notSent.size(), all - s.sent.size());
+        EXPECT_FALSE(QFile::exists(server.root() + QLatin1Char('/') + at + QStringLiteral("/index.htm")));
 
-    const PublishSummary rest = Publish(folder, ftpOptions(QStringLiteral("c")));
-    EXPECT_TRUE(rest.complete());
-    EXPECT_EQ(rest.sent.size(), all - s.sent.size());
-    ExpectAllOnServer(album, server.root() + QStringLiteral("/c"));
+        const PublishSummary rest = Publish(folder, o);
+        EXPECT_TRUE(rest.complete());
+        EXPECT_EQ(rest.sent.size(), all - s.sent.size());
+        ExpectAllOnServer(album, server.root() + QLatin1Char('/') + at);
+    }
 }
 
 // Whatever a file meets on its way becomes that file's failure with its reason, on every connection:
@@ -2428,9 +2437,16 @@ TEST(PrivateCrypto, SealedFilesOpenOnlyWholeUnderTheirOwnName) {
     EXPECT_EQ(name, key.opaqueName(QStringLiteral("sea.jpg")));
     EXPECT_NE(name, other.opaqueName(QStringLiteral("sea.jpg")));
     EXPECT_NE(name, key.opaqueName(QStringLiteral("Sea.jpg")));
-    for (const QByteArray& clear : {QByteArray(), QByteArray("x"), QByteArray(100000, 'p')}) {
+    // Every remainder the text's last group can have, and sizes about the pieces it is sealed in.
+    for (const qsizetype size : {0, 1, 2, 3, 4, 5, 49150, 49151, 49152, 49153, 100000}) {
+        QByteArray clear(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            clear[i] = static_cast<char>(i * 131 + i / 7);
         const QByteArray sealed = key.sealedFile(clear, name);
         EXPECT_EQ(sealed.size(), SealedFileSize(clear.size()));
+        // Plain base64 that any browser reads: the text is what the standard encoding of its bytes is.
+        const QByteArray text = sealed.mid(sealed.indexOf("\",\"") + 3).chopped(4);
+        EXPECT_EQ(QByteArray::fromBase64(text).toBase64(), text) << size;
         EXPECT_NE(sealed, key.sealedFile(clear, name)); // a fresh nonce every time
         EXPECT_EQ(key.openFile(sealed, name), clear);
         struct Case {
@@ -2455,6 +2471,39 @@ TEST(PrivateCrypto, SealedFilesOpenOnlyWholeUnderTheirOwnName) {
     }
     EXPECT_EQ(key.recordedHash("ab"), key.recordedHash("ab"));
     EXPECT_NE(key.recordedHash("ab"), other.recordedHash("ab"));
+}
+
+TEST(PrivateCrypto, PasswordKeyIsPbkdf2HmacSha256) {
+    // What OpenSSL's own derivation gives, for short and long passwords (a password longer than a
+    // hash block is hashed first), any salt and the round counts where mistakes show.
+    struct Case {
+        QString password;
+        QByteArray salt;
+        int iterations;
+    };
+    const Case cases[] = {
+        {QStringLiteral("passwd"), "salt", 1},
+        {QStringLiteral("Password"), "NaCl", 2},
+        {QString(), "", 3},
+        {QStringLiteral("пароль семьи"), QByteArray(16, '\x9c'), 4096},
+        {QString(64, QLatin1Char('p')), "s", 10},
+        {QString(65, QLatin1Char('p')), "a much longer salt than anyone uses, to cross a hash block", 10},
+        {QString(200, QChar(0x0436)), QByteArray(16, '\0'), 1000},
+    };
+    for (const Case& c : cases) {
+        const QByteArray pw = c.password.toUtf8();
+        QByteArray expected(32, Qt::Uninitialized);
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.constData(), static_cast<int>(pw.size()),
+                                    reinterpret_cast<const unsigned char*>(c.salt.constData()),
+                                    static_cast<int>(c.salt.size()), c.iterations, EVP_sha256(), 32,
+                                    reinterpret_cast<unsigned char*>(expected.data())),
+                  1);
+        EXPECT_EQ(PasswordKey(c.password, c.salt, c.iterations).toHex(), expected.toHex())
+            << c.password.size() << " " << c.iterations;
+    }
+    // RFC 7914's vector, first 32 bytes.
+    EXPECT_EQ(PasswordKey(QStringLiteral("passwd"), "salt", 1).toHex(),
+              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
 }
 
 TEST(PrivateCrypto, KeyFileOpensOnlyWithItsPassword) {
