@@ -120,6 +120,7 @@ QString Publisher::explain(const TransferError& e) const {
 Publisher::Publisher(AlbumContents album, PublishOptions options)
     : album_(std::move(album)), options_(std::move(options)) {
     options_.jobs = std::clamp(options_.jobs, 1, PublishOptions::MaxJobs);
+    options_.connection.partJobs = options_.jobs;
     // One policy for every connection of the upload: when one backs off, all do.
     if (!options_.connection.retry)
         options_.connection.retry = std::make_shared<RetryPolicy>(options_.attempts, options_.retryPauseMs);

@@ -2,15 +2,20 @@
 #include "publish/http_remote.h"
 #include "publish/manifest.h"
 #include "publish/remote_names.h"
+#include "publish/retry_policy.h"
+#include "publish/store_parts.h"
 
 #include <QSet>
 #include <QUrl>
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace pictora::publish {
 namespace {
-
-// The largest object one S3 PUT may carry.
-constexpr qint64 MaxSinglePut = qint64{5} << 30;
 
 bool IsPage(const QString& name) {
     return name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) ||
@@ -98,9 +103,16 @@ public:
 
     void upload(QIODevice& source, const QString& name, const Progress& progress, const Sink& sink) override {
         CheckName(name);
-        if (source.size() > MaxSinglePut)
-            throw TransferError(Failure::Local, 0,
-                                QStringLiteral("larger than one upload to the store may be (5 GiB)"), name);
+        if (source.size() > MaxObjectSize)
+            throw TransferError(Failure::Local, 0, QStringLiteral("larger than the store takes (5 TiB)"),
+                                name);
+        // A page's start says its character set; peeking leaves the source where it was.
+        const QStringList headers = {QStringLiteral("Content-Type: ") + ContentTypeOf(name, source.peek(512)),
+                                     QStringLiteral("Cache-Control: ") + cacheControlOf(name)};
+        if (const std::optional<PartLayout> layout = PartsOf(source.size())) {
+            uploadInParts(source, name, *layout, headers, progress, sink);
+            return;
+        }
         // One PUT is atomic: nobody sees a part of the object, so no temporary name is needed.
         Request q;
         q.method = QStringLiteral("PUT");
@@ -109,14 +121,197 @@ public:
         q.source = &source;
         q.progress = &progress;
         q.sink = &sink;
-        // A page's start says its character set; peeking leaves the source where it was.
-        q.headers = {QStringLiteral("Content-Type: ") + ContentTypeOf(name, source.peek(512)),
-                     QStringLiteral("Cache-Control: ") + cacheControlOf(name)};
+        q.headers = headers;
         const Reply r = perform(q);
         if (!ok(r)) fail(r, name);
     }
 
 private:
+    // The parts of a large file on their way: shared by the connections that send them.
+    struct PartRun {
+        PartRun(const PartLayout& l, int jobs) : layout(l), etags(l.count), inFlight(jobs, 0) {}
+        const PartLayout layout;
+        std::mutex reading; // the source's: one read at a time, each at its own place
+        std::mutex mutex;   // the rest
+        int next = 0;
+        std::vector<QByteArray> etags;
+        std::vector<qint64> inFlight; // bytes of the part each connection sends now
+        qint64 done = 0;              // bytes of the parts that arrived
+        std::exception_ptr error;     // the first thing that went wrong
+        std::atomic<bool> stop{false};
+
+        void failWith(std::exception_ptr e) {
+            std::lock_guard lock(mutex);
+            if (!error) error = std::move(e);
+            stop = true;
+        }
+    };
+
+    // Like one PUT, the object appears whole or not at all: the store joins the parts only when told
+    // to, and an upload given up is aborted, so no part of it stays (nor is paid for) on the store.
+    void uploadInParts(QIODevice& source, const QString& name, const PartLayout& layout,
+                       const QStringList& headers, const Progress& progress, const Sink& sink) {
+        const QString uploadId = startParts(name, headers);
+        try {
+            const std::vector<QByteArray> etags = sendParts(source, name, uploadId, layout, progress, sink);
+            finishParts(name, uploadId, etags);
+        } catch (...) {
+            abortParts(name, uploadId);
+            throw;
+        }
+    }
+
+    QString partsUrl(const QString& name, const QString& uploadId) const {
+        return urlOf(name) + QStringLiteral("?uploadId=") + Encoded(uploadId);
+    }
+
+    QString startParts(const QString& name, const QStringList& headers) {
+        Request q;
+        q.method = QStringLiteral("POST");
+        // "uploads=" rather than "uploads": the signature's canonical query has the "=".
+        q.url = urlOf(name) + QStringLiteral("?uploads=");
+        q.what = name;
+        q.headers = headers;
+        q.headers << QStringLiteral("Content-Length: 0");
+        const Reply r = perform(q);
+        if (!ok(r)) fail(r, name);
+        const QString id = XmlField(r.body, QStringLiteral("UploadId"));
+        if (id.isEmpty())
+            throw TransferError(Failure::Refused, 0, QStringLiteral("no UploadId in the store's reply"),
+                                name);
+        return id;
+    }
+
+    // Sends every part over up to connection.partJobs connections (this one and more of its own),
+    // each part tried again as the retry policy allows; the parts' ETags in order. The sink has the
+    // whole file in order meanwhile, read beside the parts.
+    std::vector<QByteArray> sendParts(QIODevice& source, const QString& name, const QString& uploadId,
+                                      const PartLayout& layout, const Progress& progress, const Sink& sink) {
+        const qint64 total = source.size();
+        const int jobs = std::clamp(connection.partJobs, 1, layout.count);
+        PartRun run(layout, jobs);
+        {
+            std::vector<std::jthread> connections;
+            connections.reserve(static_cast<std::size_t>(jobs));
+            for (int j = 0; j < jobs; ++j)
+                connections.emplace_back([&, j] {
+                    try {
+                        std::unique_ptr<S3Folder> own;
+                        if (j > 0) own = std::make_unique<S3Folder>(target, connection);
+                        sendPartsOn(j == 0 ? *this : *own, j, run, source, name, uploadId, total, progress);
+                    } catch (...) {
+                        run.failWith(std::current_exception());
+                    }
+                });
+            if (sink) {
+                DeviceWindow whole(source, run.reading, 0, total);
+                QByteArray block(UploadBlock, Qt::Uninitialized);
+                for (qint64 n; !run.stop && (n = whole.read(block.data(), block.size())) > 0;)
+                    sink(block.constData(), n);
+            }
+        }
+        if (run.error) std::rethrow_exception(run.error);
+        return std::move(run.etags);
+    }
+
+    // One connection's share of the parts: takes parts from run until none is left or it stops.
+    void sendPartsOn(S3Folder& folder, int job, PartRun& run, QIODevice& source, const QString& name,
+                     const QString& uploadId, qint64 total, const Progress& progress) {
+        // The file's progress is every part's, told one at a time; false from it, or another
+        // connection's failure, stops this part too.
+        const Progress partProgress = [&](qint64 sent) {
+            std::lock_guard lock(run.mutex);
+            run.inFlight[static_cast<std::size_t>(job)] = sent;
+            qint64 all = run.done;
+            for (qint64 b : run.inFlight)
+                all += b;
+            if (progress && !progress(std::min(all, total))) run.stop = true;
+            return !run.stop.load();
+        };
+        for (;;) {
+            int index = 0;
+            {
+                std::lock_guard lock(run.mutex);
+                if (run.stop || run.next >= run.layout.count) return;
+                index = run.next++;
+            }
+            const qint64 size = run.layout.sizeOf(index, total);
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    DeviceWindow part(source, run.reading, run.layout.startOf(index), size);
+                    Request q;
+                    q.method = QStringLiteral("PUT");
+                    // The query's names in their sorted order, as the signature has them.
+                    q.url = urlOf(name) + QStringLiteral("?partNumber=%1&uploadId=").arg(index + 1) +
+                            Encoded(uploadId);
+                    q.what = name;
+                    q.source = &part;
+                    q.progress = &partProgress;
+                    const Reply r = folder.perform(q);
+                    if (!ok(r)) folder.fail(r, name);
+                    if (r.etag.isEmpty())
+                        throw TransferError(Failure::Refused, 0, QStringLiteral("a part without its ETag"),
+                                            name);
+                    std::lock_guard lock(run.mutex);
+                    run.etags[static_cast<std::size_t>(index)] = r.etag;
+                    run.done += size;
+                    run.inFlight[static_cast<std::size_t>(job)] = 0;
+                    break;
+                } catch (const TransferError& e) {
+                    if (run.stop) {
+                        // Cancelled, or stopped by another part's failure (which is the one told).
+                        run.failWith(std::make_exception_ptr(
+                            TransferError(Failure::Cancelled, e.code(), e.detail(), name)));
+                        return;
+                    }
+                    if (!connection.retry || !connection.retry->retries(attempt, e)) throw;
+                    std::lock_guard lock(run.mutex);
+                    run.inFlight[static_cast<std::size_t>(job)] = 0;
+                }
+            }
+        }
+    }
+
+    void finishParts(const QString& name, const QString& uploadId, const std::vector<QByteArray>& etags) {
+        QByteArray xml = "<CompleteMultipartUpload>";
+        for (std::size_t i = 0; i < etags.size(); ++i)
+            xml += "<Part><PartNumber>" + QByteArray::number(static_cast<qulonglong>(i + 1)) +
+                   "</PartNumber><ETag>" + QString::fromLatin1(etags[i]).toHtmlEscaped().toUtf8() +
+                   "</ETag></Part>";
+        xml += "</CompleteMultipartUpload>";
+        Request q;
+        q.method = QStringLiteral("POST");
+        q.url = partsUrl(name, uploadId);
+        q.what = name;
+        q.body = xml;
+        q.headers = {QStringLiteral("Content-Type: application/xml")};
+        const Reply r = perform(q);
+        // The store may answer 200 and only then find it cannot join the parts: the body says so.
+        if (!ok(r) || !XmlField(r.body, QStringLiteral("Code")).isEmpty()) fail(r, name);
+    }
+
+    // Best effort: a store that cannot be reached now keeps the parts until its own clean-up rule.
+    void abortParts(const QString& name, const QString& uploadId) noexcept {
+        try {
+            Request q;
+            q.method = QStringLiteral("DELETE");
+            q.url = partsUrl(name, uploadId);
+            q.what = name;
+            q.deadline = std::chrono::seconds(connection.readTimeout);
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    const Reply r = perform(q);
+                    // Gone already (404 NoSuchUpload) is as good as aborted.
+                    if (ok(r) || r.status == 404) return;
+                    fail(r, name);
+                } catch (const TransferError& e) {
+                    if (!connection.retry || !connection.retry->retries(attempt, e)) return;
+                }
+            }
+        } catch (...) {
+        }
+    }
+
     QString cacheControlOf(const QString& name) const {
         if (!connection.cacheControl.isEmpty()) return connection.cacheControl;
         if (name == QLatin1String(ManifestName)) return QStringLiteral("no-cache");
