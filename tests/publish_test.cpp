@@ -38,8 +38,8 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <atomic>
+#include <future>
 #include <iostream>
 
 #include <curl/curl.h>
