@@ -3,10 +3,9 @@
 #include "imaging/motionphoto.h"
 #include "support/exif_fixtures.h"
 #include "support/heic_metadata_fixtures.h"
+#include "support/motion_fixtures.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -17,99 +16,20 @@ using namespace pictora::test;
 
 namespace {
 
-const char* const Uuid = "1f2e3d4c-aaaa-bbbb-cccc-0123456789ab";
-const char* const UuidUpper = "1F2E3D4C-AAAA-BBBB-CCCC-0123456789AB";
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-// Clips made once for the whole program: a tiny MP4, and MOVs with and without the content identifier
-// (moov after the media, as a camera writes it, and before it).
-class Clips {
-public:
-    static const Clips& get() {
-        static const Clips clips;
-        return clips;
-    }
-    QString unavailable;
-    QByteArray mp4, mov, movFastStart, movWithoutId;
-
-private:
-    Clips() {
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
-            unavailable = QStringLiteral("ffmpeg is not installed (scripts/install-test-deps.sh)");
-            return;
-        }
-        mp4 = make(QStringLiteral("clip.mp4"), {});
-        const QStringList id{QStringLiteral("-movflags"), QStringLiteral("use_metadata_tags"),
-                             QStringLiteral("-metadata"),
-                             QStringLiteral("com.apple.quicktime.content.identifier=") + QLatin1String(Uuid)};
-        mov = make(QStringLiteral("live.mov"), id);
-        movFastStart = make(QStringLiteral("fast.mov"),
-                            QStringList(id) << QStringLiteral("-movflags") << QStringLiteral("+faststart"));
-        movWithoutId = make(QStringLiteral("plain.mov"), {});
-        if (mp4.isEmpty() || mov.isEmpty() || movFastStart.isEmpty() || movWithoutId.isEmpty())
-            unavailable = QStringLiteral("ffmpeg could not make the clips");
-    }
-    QByteArray make(const QString& name, const QStringList& extra) {
-        const QString out = dir_.filePath(name);
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-                QStringList{
-                    QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("color=c=red:s=64x48:d=0.3"), QStringLiteral("-c:v"),
-                    QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")} +
-                    extra + QStringList{out});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-        return ReadAll(out);
-    }
-    QTemporaryDir dir_;
-};
-
 class MotionPhotoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Clips::get().unavailable.isEmpty()) GTEST_SKIP() << Clips::get().unavailable.toStdString();
+        if (!MotionClips::get().unavailable.isEmpty())
+            GTEST_SKIP() << MotionClips::get().unavailable.toStdString();
     }
-    const Clips& clips = Clips::get();
+    const MotionClips& clips = MotionClips::get();
 };
-
-QByteArray Still() {
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    return JpegWithExif({}, EXIF_BYTE_ORDER_MOTOROLA, picture);
-}
-
-// The XMP of a Motion Photo as phones write it: the flags on rdf:Description (under the prefix the
-// writer chose), the Container directory of the still and the clip.
-QByteArray MotionXmp(const QByteArray& flags, qint64 clipLength, const char* prefix = "GCamera",
-                     const QByteArray& moreItems = {}) {
-    const QByteArray p(prefix);
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-           "xmlns:" +
-           p +
-           "=\"http://ns.google.com/photos/1.0/camera/\" "
-           "xmlns:Container=\"http://ns.google.com/photos/1.0/container/\" "
-           "xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\" " +
-           flags +
-           "><Container:Directory><rdf:Seq>"
-           "<rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Mime=\"image/jpeg\" "
-           "Item:Semantic=\"Primary\" Item:Length=\"0\" Item:Padding=\"0\"/></rdf:li>"
-           "<rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Mime=\"video/mp4\" "
-           "Item:Semantic=\"MotionPhoto\" Item:Length=\"" +
-           QByteArray::number(clipLength) + "\" Item:Padding=\"0\"/></rdf:li>" + moreItems +
-           "</rdf:Seq></Container:Directory></rdf:Description></rdf:RDF></x:xmpmeta>";
-}
 
 } // namespace
 
@@ -204,21 +124,9 @@ TEST_F(MotionPhotoTest, LivePhotoIdentifiers) {
     EXPECT_EQ(MovieContentIdentifier(clips.movWithoutId), QString());
     EXPECT_EQ(MovieContentIdentifier(clips.mp4), QString());
 
-    // Apple's maker note: its name, version, byte order, one IFD whose offsets count from its start.
-    const auto appleNote = [](const QByteArray& offset) {
-        QByteArray note("Apple iOS\0\0\x01MM", 14);
-        note += QByteArray("\x00\x02", 2);                                          // two entries
-        note += QByteArray("\x00\x01\x00\x09\x00\x00\x00\x01\x00\x00\x00\x0e", 12); // tag 1, a number
-        note += QByteArray("\x00\x11\x00\x02\x00\x00\x00\x25", 8) + offset;         // tag 17, 37 bytes
-        note += QByteArray(4, '\0');                                                // no next IFD
-        return note + Uuid + '\0';                                                  // at 44
-    };
-    const QByteArray note = appleNote(QByteArray("\x00\x00\x00\x2c", 4));
-    const QByteArray notePastItsEnd = appleNote(QByteArray("\x00\x00\x00\x2d", 4));
-    const QByteArray withNote =
-        JpegWithExif({{EXIF_IFD_EXIF, EXIF_TAG_MAKER_NOTE, EXIF_FORMAT_UNDEFINED, note},
-                      {EXIF_IFD_0, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII, AsciiValue("Apple")}},
-                     EXIF_BYTE_ORDER_MOTOROLA);
+    const QByteArray note = AppleMakerNote(Uuid);
+    const QByteArray notePastItsEnd = AppleMakerNote(Uuid, 1);
+    const QByteArray withNote = LiveStillJpeg(Uuid);
     const QByteArray withXmp = WithXmp(
         Still(), XmpPacket(" xmlns:apple=\"http://ns.apple.com/photos/1.0/\" apple:ContentIdentifier=\"" +
                                QByteArray(Uuid) + "\"",
