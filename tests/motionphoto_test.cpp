@@ -109,6 +109,13 @@ TEST_F(MotionPhotoTest, HeifMotionPhoto) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(*clip, (ByteRange{heif.size() + 8, mp4.size()}));
     EXPECT_FALSE(MotionPhotoClip(heif)); // the tags, but the clip is gone
+    // Read from a file, the same; one without the mpvd box is not read whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PXL_1.MP.heic"));
+    WriteAll(path, file);
+    EXPECT_EQ(ReadMotionPhotoClip(path), clip);
+    WriteAll(path, heif);
+    EXPECT_FALSE(ReadMotionPhotoClip(path));
 }
 
 // A still and a clip of one Live Photo carry the same identifier, however each keeps it; files without

@@ -351,6 +351,10 @@ std::optional<ByteRange> MotionPhotoClip(const QByteArray& file) {
 std::optional<ByteRange> ReadMotionPhotoClip(const QString& path) {
     const std::optional<OpenedFile> f = OpenFile(path);
     if (!f) return std::nullopt;
+    // A HEIF Motion Photo keeps its clip in a top-level mpvd box, so that it stays a file HEIF readers
+    // take: a HEIF file without one is not read whole for its XMP.
+    const ReadAt read = [&](qint64 offset, qint64 count) { return f->readAt(offset, count); };
+    if (IsHeifData(f->readAt(0, 16)) && !FindTopLevelBox(read, f->size, "mpvd")) return std::nullopt;
     const std::optional<QByteArray> metadata = ReadMetadataBytes(path);
     if (!metadata) return std::nullopt;
     const std::optional<ByteRange> clip = ClaimedMotionClip(PhotoMetadataOf(*metadata).xmp, f->size);
