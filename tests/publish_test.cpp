@@ -2367,6 +2367,31 @@ TEST_F(PublishS3Parts, AlbumWithLargeClipIsSentAndRecorded) {
     EXPECT_TRUE(second.unchanged.contains(QStringLiteral("clip.mp4")));
 }
 
+// Parts an earlier run left behind (the program killed in the middle of a large file) are given up
+// by the next run, for the album's own names only.
+TEST_F(PublishS3Parts, NextRunAbortsWhatABrokenRunLeft) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    // Unfinished uploads as s3rver keeps them: the key, and the parts that arrived.
+    const auto leave = [&](const QString& id, const QString& key) {
+        const QString at = server.root() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                           QStringLiteral("/._S3rver_uploads/") + id;
+        QDir().mkpath(at);
+        WriteAll(at + QStringLiteral("/key"), key.toUtf8());
+        WriteAll(at + QStringLiteral("/metadata"), "{}");
+        WriteAll(at + QStringLiteral("/1"), Scrambled(1 << 20, 3));
+    };
+    leave(QStringLiteral("0001"), QStringLiteral("left/sea.jpg"));
+    leave(QStringLiteral("0002"), QStringLiteral("left/someone-elses.mp4"));
+    leave(QStringLiteral("0003"), QStringLiteral("other/sea.jpg"));
+    ASSERT_EQ(unfinishedUploads().size(), 6);
+    const PublishSummary s = Publish(folder, s3Options(QStringLiteral("left")));
+    EXPECT_TRUE(s.complete()) << s.report(1).join('\n').toStdString();
+    EXPECT_EQ(unfinishedUploads(),
+              (QStringList{QStringLiteral("left/someone-elses.mp4"), QStringLiteral("other/sea.jpg"),
+                           QStringLiteral("parts of 0002"), QStringLiteral("parts of 0003")}));
+}
+
 TEST_F(PublishDav, CommandLine) {
     QTemporaryDir dir;
     const QString folder = MakeAlbum(dir, kPictures);

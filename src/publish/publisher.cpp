@@ -593,6 +593,14 @@ PublishSummary Publisher::send(PublishObserver& observer) {
         } catch (const TransferError&) {
             // a leftover that stays does no harm
         }
+    try {
+        QStringList names;
+        for (const AlbumFile& f : album_.files)
+            names << f.name;
+        remote_->abortUnfinished(names);
+    } catch (const TransferError&) {
+        // a store that will not list them keeps them until its own clean-up rule
+    }
 
     Tally tally(count);
     {

@@ -126,7 +126,74 @@ public:
         if (!ok(r)) fail(r, name);
     }
 
+    void abortUnfinished(const QStringList& names) override {
+        const QString prefix = StoreKey(target, QString());
+        const QSet<QString> ours(names.cbegin(), names.cend());
+        std::vector<std::pair<QString, QString>> found; // name, upload id
+        QString keyMarker, idMarker;
+        qint64 read = 0;
+        for (int page = 1;; ++page) {
+            // The query's names in their sorted order, as the signature has them.
+            QString query;
+            if (!keyMarker.isEmpty())
+                query += QStringLiteral("key-marker=") + Encoded(keyMarker) + QLatin1Char('&');
+            query += QStringLiteral("prefix=") + Encoded(prefix);
+            if (!idMarker.isEmpty()) query += QStringLiteral("&upload-id-marker=") + Encoded(idMarker);
+            query += QStringLiteral("&uploads=");
+            Request q;
+            q.url = ServerRoot(target, connection) + QLatin1Char('?') + query;
+            q.what = QStringLiteral("/");
+            q.maxBytes = MaxListingBytes - read;
+            q.deadline = std::chrono::seconds(connection.readTimeout);
+            const Reply r = perform(q);
+            if (!ok(r)) fail(r, q.what);
+            read += r.body.size();
+            const QString lastKey = keyMarker, lastId = idMarker;
+            bool truncated = false;
+            ParseUploadsPage(r.body, prefix, ours, found, truncated, keyMarker, idMarker);
+            if (!truncated) break;
+            if ((keyMarker == lastKey && idMarker == lastId) || page >= MaxListingPages)
+                throw TransferError(Failure::Endless, 0, QStringLiteral("page %1").arg(page + 1), q.what);
+        }
+        for (const auto& [name, id] : found)
+            abortParts(name, id);
+    }
+
 private:
+    // One page of a ListMultipartUploads reply: the unfinished uploads of our names, and where the
+    // next page starts.
+    static void ParseUploadsPage(const QByteArray& xml, const QString& prefix, const QSet<QString>& ours,
+                                 std::vector<std::pair<QString, QString>>& found, bool& truncated,
+                                 QString& keyMarker, QString& idMarker) {
+        BoundedXml x(xml);
+        QXmlStreamReader& r = x.reader;
+        QString key, id;
+        while (x.next()) {
+            if (r.isStartElement()) {
+                if (r.name() == QLatin1String("Upload")) {
+                    key.clear();
+                    id.clear();
+                } else if (r.name() == QLatin1String("Key")) {
+                    key = x.text();
+                } else if (r.name() == QLatin1String("UploadId")) {
+                    id = x.text();
+                } else if (r.name() == QLatin1String("IsTruncated")) {
+                    truncated = x.text() == QLatin1String("true");
+                } else if (r.name() == QLatin1String("NextKeyMarker")) {
+                    keyMarker = x.text();
+                } else if (r.name() == QLatin1String("NextUploadIdMarker")) {
+                    idMarker = x.text();
+                }
+            } else if (r.isEndElement() && r.name() == QLatin1String("Upload")) {
+                // Only the album's own names: another upload under the prefix may be someone's.
+                if (id.isEmpty() || !key.startsWith(prefix)) continue;
+                const QString name = key.mid(prefix.size());
+                if (ours.contains(name)) found.emplace_back(name, id);
+            }
+        }
+        x.check(QStringLiteral("/"));
+    }
+
     // The parts of a large file on their way: shared by the connections that send them.
     struct PartRun {
         PartRun(const PartLayout& l, int jobs) : layout(l), etags(l.count), inFlight(jobs, 0) {}

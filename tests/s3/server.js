@@ -42,7 +42,7 @@ const refusePart = async (ctx, status, code) => {
 };
 
 const multipart = async (ctx, next) => {
-  const m = /^\/([^/]+)(?:\/(.+))?$/.exec(ctx.path);
+  const m = /^\/([^/]+)(?:\/(.*))?$/.exec(ctx.path);
   if (!m) return next();
   const [, bucket, key] = m;
   if (ctx.method === 'PUT' && key && 'partNumber' in ctx.query) {
