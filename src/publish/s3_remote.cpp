@@ -63,41 +63,21 @@ public:
     std::optional<Listing> list(const QString& folder, qint64 maxBytes) override {
         if (!folder.isEmpty()) CheckName(folder);
         const QString prefix = StoreKey(target, folder.isEmpty() ? QString() : folder + QLatin1Char('/'));
-        const QString what = folder.isEmpty() ? QStringLiteral("/") : folder;
-        // One deadline for all the pages: a store that answers each quickly still cannot go on for ever.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(connection.readTimeout);
         Listing out;
-        QString token;
-        QSet<QString> seen;
-        qint64 read = 0;
-        for (int page = 1;; ++page) {
-            // The query's names in their sorted order, as the signature has them.
-            QString query;
-            if (!token.isEmpty())
-                query += QStringLiteral("continuation-token=") + Encoded(token) + QLatin1Char('&');
-            query += QStringLiteral("delimiter=%2F&list-type=2&prefix=") + Encoded(prefix);
-            Request q;
-            q.url = ServerRoot(target, connection) + QLatin1Char('?') + query;
-            q.what = what;
-            q.maxBytes = maxBytes - read;
-            q.deadline = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (q.deadline <= std::chrono::milliseconds::zero())
-                throw TransferError(Failure::Slow, 0, QStringLiteral("> %1 s").arg(connection.readTimeout),
-                                    what);
-            const Reply r = perform(q);
-            if (!ok(r)) fail(r, what);
-            read += r.body.size();
-            token.clear();
-            ParseListPage(r.body, prefix, folder, out, token);
-            if (token.isEmpty()) break;
-            // A token that comes round again would lead round for ever; so would pages without end.
-            if (seen.contains(token))
-                throw TransferError(Failure::Endless, 0, QStringLiteral("page %1").arg(page + 1), what);
-            if (page >= MaxListingPages)
-                throw TransferError(Failure::Endless, 0, QStringLiteral("> %1").arg(MaxListingPages), what);
-            seen.insert(token);
-        }
+        readPages(
+            folder.isEmpty() ? QStringLiteral("/") : folder, maxBytes,
+            [&](const QString& token) {
+                // The query's names in their sorted order, as the signature has them.
+                QString query;
+                if (!token.isEmpty())
+                    query += QStringLiteral("continuation-token=") + Encoded(token) + QLatin1Char('&');
+                return query + QStringLiteral("delimiter=%2F&list-type=2&prefix=") + Encoded(prefix);
+            },
+            [&](const QByteArray& page) {
+                QString token;
+                ParseListPage(page, prefix, folder, out, token);
+                return token;
+            });
         return out;
     }
 
@@ -131,35 +111,60 @@ public:
         const QSet<QString> ours(names.cbegin(), names.cend());
         std::vector<std::pair<QString, QString>> found; // name, upload id
         QString keyMarker, idMarker;
-        qint64 read = 0;
-        for (int page = 1;; ++page) {
-            // The query's names in their sorted order, as the signature has them.
-            QString query;
-            if (!keyMarker.isEmpty())
-                query += QStringLiteral("key-marker=") + Encoded(keyMarker) + QLatin1Char('&');
-            query += QStringLiteral("prefix=") + Encoded(prefix);
-            if (!idMarker.isEmpty()) query += QStringLiteral("&upload-id-marker=") + Encoded(idMarker);
-            query += QStringLiteral("&uploads=");
-            Request q;
-            q.url = ServerRoot(target, connection) + QLatin1Char('?') + query;
-            q.what = QStringLiteral("/");
-            q.maxBytes = MaxListingBytes - read;
-            q.deadline = std::chrono::seconds(connection.readTimeout);
-            const Reply r = perform(q);
-            if (!ok(r)) fail(r, q.what);
-            read += r.body.size();
-            const QString lastKey = keyMarker, lastId = idMarker;
-            bool truncated = false;
-            ParseUploadsPage(r.body, prefix, ours, found, truncated, keyMarker, idMarker);
-            if (!truncated) break;
-            if ((keyMarker == lastKey && idMarker == lastId) || page >= MaxListingPages)
-                throw TransferError(Failure::Endless, 0, QStringLiteral("page %1").arg(page + 1), q.what);
-        }
+        readPages(
+            QStringLiteral("/"), MaxListingBytes,
+            [&](const QString&) {
+                // The query's names in their sorted order, as the signature has them.
+                QString query;
+                if (!keyMarker.isEmpty())
+                    query += QStringLiteral("key-marker=") + Encoded(keyMarker) + QLatin1Char('&');
+                query += QStringLiteral("prefix=") + Encoded(prefix);
+                if (!idMarker.isEmpty()) query += QStringLiteral("&upload-id-marker=") + Encoded(idMarker);
+                return query + QStringLiteral("&uploads=");
+            },
+            [&](const QByteArray& page) {
+                bool truncated = false;
+                ParseUploadsPage(page, prefix, ours, found, truncated, keyMarker, idMarker);
+                return truncated ? keyMarker + QLatin1Char('\n') + idMarker : QString();
+            });
         for (const auto& [name, id] : found)
             abortParts(name, id);
     }
 
 private:
+    // A listing read page by page: queryOf(token) is the query of the page a token starts ("" for
+    // the first), readPage(body) reads one and gives the next page's token ("" at the end). One
+    // deadline and one bound on the bytes for all the pages: a store that answers each quickly still
+    // cannot go on for ever; nor can a token that comes round again, or pages without end.
+    template <class Query, class Read>
+    void readPages(const QString& what, qint64 maxBytes, Query queryOf, Read readPage) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(connection.readTimeout);
+        QString token;
+        QSet<QString> seen;
+        qint64 read = 0;
+        for (int page = 1;; ++page) {
+            Request q;
+            q.url = ServerRoot(target, connection) + QLatin1Char('?') + queryOf(token);
+            q.what = what;
+            q.maxBytes = maxBytes - read;
+            q.deadline = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (q.deadline <= std::chrono::milliseconds::zero())
+                throw TransferError(Failure::Slow, 0, QStringLiteral("> %1 s").arg(connection.readTimeout),
+                                    what);
+            const Reply r = perform(q);
+            if (!ok(r)) fail(r, what);
+            read += r.body.size();
+            token = readPage(r.body);
+            if (token.isEmpty()) return;
+            if (seen.contains(token))
+                throw TransferError(Failure::Endless, 0, QStringLiteral("page %1").arg(page + 1), what);
+            if (page >= MaxListingPages)
+                throw TransferError(Failure::Endless, 0, QStringLiteral("> %1").arg(MaxListingPages), what);
+            seen.insert(token);
+        }
+    }
+
     // One page of a ListMultipartUploads reply: the unfinished uploads of our names, and where the
     // next page starts.
     static void ParseUploadsPage(const QByteArray& xml, const QString& prefix, const QSet<QString>& ours,
