@@ -122,6 +122,7 @@ QString Publisher::explain(const TransferError& e) const {
 Publisher::Publisher(AlbumContents album, PublishOptions options)
     : album_(std::move(album)), options_(std::move(options)) {
     options_.jobs = std::clamp(options_.jobs, 1, PublishOptions::MaxJobs);
+    options_.connection.partJobs = options_.jobs;
     // One policy for every connection of the upload: when one backs off, all do.
     if (!options_.connection.retry)
         options_.connection.retry = std::make_shared<RetryPolicy>(options_.attempts, options_.retryPauseMs);
@@ -697,6 +698,14 @@ PublishSummary Publisher::send(PublishObserver& observer) {
         } catch (const TransferError&) {
             // a leftover that stays does no harm
         }
+    try {
+        QStringList names;
+        for (const AlbumFile& f : album_.files)
+            names << f.name;
+        remote_->abortUnfinished(names);
+    } catch (const TransferError&) {
+        // a store that will not list them keeps them until its own clean-up rule
+    }
 
     Tally tally(count);
     {
