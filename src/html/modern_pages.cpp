@@ -423,6 +423,9 @@ QStringList ModernIndexPageLines(const Album& a) {
     if (a.InsertTopAfter) l << Inserted(a.TopInsertText);
     l << Q("</header>");
     l << Q("<main>");
+    if (n == 1 && !a.DownloadZipName.isEmpty())
+        l << Q("<p class=\"nav\"><a href=\"") + AddressOfName(a.DownloadZipName) + Q("\" download>") +
+                 Msg(DownloadZipLink, a.Lang) + Q("</a></p>");
     l << Q("<table class=\"pictures\" role=\"presentation\">");
     for (int r = 1; r <= page.Rows; ++r) {
         l << Q("<tr>");
