@@ -30,3 +30,10 @@ fi
 if [[ ! -d tests/s3/node_modules/s3rver ]]; then
   npm ci --prefix tests/s3 --no-audit --no-fund --loglevel=error
 fi
+# The ffmpeg command line makes the tests' clips (a Motion Photo's appended MP4, a Live Photo's MOV
+# with Apple's content identifier); the program itself never runs it.
+if ! command -v ffmpeg >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends ffmpeg
+fi

@@ -131,9 +131,11 @@ bool PageIsUtf8(const QByteArray& pageStart) {
 }
 
 QStringList PageAddresses(const QString& text) {
-    // Attribute values in either quote or none; the picture argument of docopen("...", ...).
+    // Attribute values in either quote or none (a video's poster too); the picture argument of
+    // docopen("...", ...).
     static const QRegularExpression attr(
-        QStringLiteral("\\b(?:href|src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"'\\\\]+))"),
+        QStringLiteral(
+            "\\b(?:href|src|background|poster)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"'\\\\]+))"),
         QRegularExpression::CaseInsensitiveOption);
     // docopen("picture", "comment", "copy", ...): the picture and, where the album has one, its copy.
     static const QRegularExpression docopen(QStringLiteral(
