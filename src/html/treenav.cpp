@@ -100,7 +100,9 @@ QStringList ModernCoverBlock(const Album& a) {
 
 QStringList ModernTreeRules(const Album& a) {
     QStringList l;
-    if (!a.Tree.crumbs.empty()) l << Q(".crumbs {text-align: center}");
+    // Links amid the line's text are told from it by more than their colour.
+    if (!a.Tree.crumbs.empty())
+        l << Q(".crumbs {text-align: center}") << Q(".crumbs a {text-decoration: underline}");
     if (a.CurPage == 1 && !a.Tree.covers.empty())
         l << Q(".covers {list-style: none; margin: 1em auto; padding: 0; display: flex; flex-wrap: wrap; "
                "justify-content: center; gap: 1em}")
