@@ -17,6 +17,12 @@ if ! command -v java >/dev/null 2>&1; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends default-jre-headless
 fi
+# The download-all ZIP is opened by unzip, 7-Zip and Python's zipfile.
+if ! command -v unzip >/dev/null 2>&1 || ! command -v 7z >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends unzip p7zip-full python3
+fi
 if [[ ! -d tests/browser/node_modules/playwright-core || ! -d tests/browser/node_modules/vnu-jar ||
       ! -d tests/browser/node_modules/axe-core || ! -d tests/browser/node_modules/lighthouse ]]; then
   npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error

@@ -335,6 +335,36 @@ TEST_F(ModernPages, PassTheNuCheckerAndAxeWithEveryOptionOn) {
         }));
 }
 
+// A folder tree in pages for today's browsers, with its ZIPs: the root (its own pictures, the covers and
+// the ZIP's link), a page of covers alone, an album below with its breadcrumb, and one of its picture
+// pages, judged by the same tools.
+TEST_F(ModernPages, TreeAlbumsPassTheNuCheckerAndAxe) {
+    ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/vnu-jar"))
+        << "tests/browser/node_modules is missing vnu-jar: run scripts/install-test-deps.sh";
+    const QString root = dir.filePath("album");
+    for (const QString& picture :
+         {"a.jpg", "2023/Italy/Рим.jpg", "2023/Italy/b.jpg", "2023/Spain/s #1.jpg"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(root + "/" + picture).absolutePath()));
+        SavePicture(root + "/" + picture, 320, 240, QColor::fromHsv(picture.size() * 37 % 360, 160, 200));
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(PICTORA_CLI),
+              {"tree", root, "--lang", "en", "--modern-pages", "--download-zip", "--hidpi"});
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    QString picture;
+    for (const QString& page : QDir(root + "/2023/Italy").entryList({"*.htm"}, QDir::Files))
+        if (page != "index.htm" && !page.startsWith("photo")) picture = "2023/Italy/" + page;
+    ASSERT_FALSE(picture.isEmpty());
+    runChecks("check_modern.js",
+              writePages({
+                  QJsonObject{{"label", "tree root"}, {"file", "index.htm"}, {"axe", true}},
+                  QJsonObject{{"label", "covers alone"}, {"file", "2023/index.htm"}, {"axe", true}},
+                  QJsonObject{{"label", "album below"}, {"file", "2023/Italy/index.htm"}, {"axe", true}},
+                  QJsonObject{{"label", "its picture"}, {"file", picture}, {"axe", true}},
+              }));
+}
+
 // Lighthouse 12 on a phone and on a desktop: accessibility, best practices and SEO 100 on the first
 // index page and a picture page. (Its performance score is a measure of speed: bench/run-pages.sh.)
 TEST_F(ModernPages, ScoreFullMarksInLighthouseAccessibilityBestPracticesAndSeo) {

@@ -1,6 +1,7 @@
 #include "albumfiles/configfile.h"
 #include "model/album.h"
 #include "model/error.h"
+#include "model/folderrecord.h"
 #include "publish/album_contents.h"
 #include "publish/manifest.h"
 #include "publish/private_album.h"
@@ -2634,6 +2635,89 @@ TEST(PublishLocal, CommandLineWithAPlainPath) {
     const CliRun again = Cli({QStringLiteral("publish"), folder, QStringLiteral("file://") + site});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(again.out.contains(Text(Say::SummarySent, 1).toUtf8() + "0 ")) << again.out.toStdString();
+}
+
+// A folder tree made into albums goes up as one album: every album folder under its relative path, one
+// manifest at the top, then only what a change of the tree rewrote, and --delete takes a deleted
+// folder's album off the site.
+TEST(PublishTree, EveryAlbumOfTheTreeUnderItsPathWithOneManifest) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/Photos");
+    const QString site = dir.path() + QStringLiteral("/site");
+    int n = 0;
+    for (const char* picture :
+         {"a.jpg", "2023/Italy/c.jpg", "2023/Italy/d.jpg", "2023/Spain/s.jpg", "Kids/k.jpg"}) {
+        QDir().mkpath(QFileInfo(root + QLatin1Char('/') + QLatin1String(picture)).absolutePath());
+        test::SavePicture(root + QLatin1Char('/') + QLatin1String(picture), 100 + 10 * n, 80,
+                          QColor::fromHsv((50 * n) % 360, 200, 200));
+        ++n;
+    }
+    const QStringList tree{QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en"),
+                           QStringLiteral("--download-zip")};
+    const QStringList publish{QStringLiteral("publish"), root, site};
+    ASSERT_EQ(Cli(tree).exitCode, 0);
+
+    QMap<QString, QByteArray> published;
+    // Publishes and checks the site holds the tree's albums exactly, and that what went is what changed.
+    auto run = [&](const QStringList& more) {
+        const AlbumContents album = CollectAlbumFiles(root, false, 1);
+        QStringList changed, gone;
+        for (const AlbumFile& f : album.files)
+            if (published.value(f.name) != ReadAll(f.path)) changed << f.name;
+        for (const QString& name : published.keys())
+            if (!Names(album).contains(name)) gone << name;
+        const CliRun r = Cli(publish + more);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(
+            r.out.contains(Text(Say::SummarySent, 1).toUtf8() + QByteArray::number(changed.size()) + " "))
+            << r.out.toStdString() << changed.join(QLatin1Char(' ')).toStdString();
+        published.clear();
+        for (const AlbumFile& f : album.files)
+            published.insert(f.name, ReadAll(f.path));
+        QStringList expected = published.keys() << QLatin1String(ManifestName);
+        if (!more.contains(QStringLiteral("--delete")))
+            for (const QString& name : gone)
+                expected << name;
+        EXPECT_EQ(FilesUnder(site), Sorted(expected));
+        ExpectAllOnServer(album, site);
+        return changed;
+    };
+
+    // An album below that asks for photos without their position has the whole tree's sent so.
+    EXPECT_FALSE(CollectAlbumFiles(root, false, 1).stripLocation);
+    FolderRecord spain = FolderRecord::Read(root + QStringLiteral("/2023/Spain"));
+    spain.setOption(QLatin1String(StripLocationOption), true);
+    ASSERT_EQ(spain.write(root + QStringLiteral("/2023/Spain")), 0);
+    EXPECT_TRUE(CollectAlbumFiles(root, false, 1).stripLocation);
+    spain.setOption(QLatin1String(StripLocationOption), false);
+    ASSERT_EQ(spain.write(root + QStringLiteral("/2023/Spain")), 0);
+
+    const QStringList first = run({});
+    for (const char* name : {"index.htm", "a.jpg", "Photos.zip", "2023/index.htm", "2023/Italy/index.htm",
+                             "2023/Italy/c.jpg", "2023/Italy/Italy.zip", "2023/Spain/s.jpg", "Kids/index.htm",
+                             "Kids/small/s_1_1_k.jpg", "Kids/Kids.zip"})
+        EXPECT_TRUE(first.contains(QLatin1String(name))) << name;
+    for (const QString& name : first)
+        EXPECT_FALSE(name.endsWith(QLatin1String(".alb")) || name.contains(QLatin1String(".pictora")))
+            << name.toStdString();
+    EXPECT_TRUE(run({}).isEmpty());
+
+    // One picture changed: its album's files go, the other albums' stay.
+    test::SavePicture(root + QStringLiteral("/2023/Italy/c.jpg"), 140, 80, Qt::red);
+    ASSERT_EQ(Cli(tree).exitCode, 0);
+    const QStringList changed = run({});
+    EXPECT_TRUE(changed.contains(QStringLiteral("2023/Italy/c.jpg")));
+    for (const QString& name : changed)
+        EXPECT_TRUE(name.startsWith(QLatin1String("2023/Italy/")) || name.endsWith(QLatin1String(".htm")))
+            << name.toStdString();
+
+    // A folder deleted: kept on the site without --delete, taken off with it.
+    ASSERT_TRUE(QDir(root + QStringLiteral("/Kids")).removeRecursively());
+    ASSERT_EQ(Cli(tree).exitCode, 0);
+    run({});
+    EXPECT_TRUE(QFileInfo::exists(site + QStringLiteral("/Kids/index.htm")));
+    run({QStringLiteral("--delete")});
+    EXPECT_FALSE(QFileInfo::exists(site + QStringLiteral("/Kids/index.htm")));
 }
 
 TEST(PublishLocal, HostileCasesTouchNothingOutsideTheAlbum) {

@@ -401,6 +401,7 @@ TEST_F(UiDialogsTest, AlbumOptionsShowTheirTextsInBothLanguages) {
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox5")->text(), Msg(ViewerOption, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox6")->text(), Msg(NewerFormatsBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox7")->text(), Msg(ModernPagesBox, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox8")->text(), Msg(DownloadZipBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "BitBtn2")->text(), lang == 0 ? "Отменить" : "Cancel");
     }
 }
@@ -454,9 +455,11 @@ TEST_F(UiDialogsTest, AlbumOptionsOkReachesTheAlbumCancelAndEscChangeNothing) {
     EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true}));
     EXPECT_TRUE(a.Modified);
 
-    // The boxes of the viewer and of pages for today's browsers, each ticked and unticked.
+    // The boxes of the viewer, of pages for today's browsers and of the download-all ZIP, each ticked
+    // and unticked.
     const std::pair<const char*, bool AlbumOptions::*> boxes[] = {{"CheckBox5", &AlbumOptions::Viewer},
-                                                                  {"CheckBox7", &AlbumOptions::ModernPages}};
+                                                                  {"CheckBox7", &AlbumOptions::ModernPages},
+                                                                  {"CheckBox8", &AlbumOptions::DownloadZip}};
     for (const auto& [box, option] : boxes)
         for (const bool on : {true, false}) {
             ModalDriver drive;

@@ -105,6 +105,11 @@ QCommandLineOption ModernPagesOption() {
                "titles and alt texts (kept in the album file)");
 }
 
+QCommandLineOption DownloadZipOption() {
+    return Opt("download-zip", "the first index page links to one ZIP of the album's original pictures, "
+                               "kept in the album folder (kept in the album file)");
+}
+
 // Says once, before the run, how many files in newer formats the album leaves out of folder. A folder
 // with no other picture says it in its own error instead.
 void SayNewerFormatsLeftOut(const Album& a, const QString& folder) {
@@ -162,7 +167,8 @@ AlbumOptionSet::AlbumOptionSet()
                   "the album's address on the web (http:// or https://), for the picture of "
                   "its link preview (with --viewer)",
                   "URL")),
-      newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()) {}
+      newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()),
+      downloadZip(DownloadZipOption()) {}
 
 bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
@@ -228,6 +234,7 @@ void AlbumOptionSet::applyOptions(Album& album, const QCommandLineParser& p) con
     if (!site.isEmpty()) album.Options.SiteUrl = site;
     if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
     if (p.isSet(modernPages)) album.Options.ModernPages = true;
+    if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
 }
 
 int RunNew(const QStringList& args) {
@@ -246,6 +253,7 @@ int RunNew(const QStringList& args) {
                   o.fitPhones, o.captions, o.viewer,    o.siteUrl, o.stripLocation, o.newerFormats});
     p.addOption(o.overwrite);
     p.addOption(o.modernPages);
+    p.addOption(o.downloadZip);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -287,7 +295,8 @@ int RunRegen(const QStringList& args) {
     const auto newerFormats = NewerFormatsOption();
     const auto overwrite = OverwriteOption();
     const auto modernPages = ModernPagesOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages});
+    const auto downloadZip = DownloadZipOption();
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -304,6 +313,7 @@ int RunRegen(const QStringList& args) {
         N9Click(album, dialogs);
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
         if (p.isSet(modernPages)) album.Options.ModernPages = true;
+        if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {

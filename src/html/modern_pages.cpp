@@ -2,6 +2,7 @@
 
 #include "html/index_page.h"
 #include "html/pagetext.h"
+#include "html/treenav.h"
 #include "html/viewer.h"
 #include "model/names.h"
 #include "model/texts.h"
@@ -236,6 +237,7 @@ QString PictureStyle(const Album& a) {
     l << CommonRules(a.CurImageFontColor);
     // However large the picture, it fits the window: no wider, nor much taller, than the screen.
     l << Q(".picture img {max-width: 100%; height: auto; max-height: 90vh; object-fit: contain}");
+    l << ModernTreeRules(a);
     l << Q("</style>");
     return l.join(Q("\r\n"));
 }
@@ -248,8 +250,13 @@ QStringList PictureDocument(const Album& a, const PictureParts& parts, bool buil
     l << Q("</head>");
     l << Q("<body>");
     // Inserted texts stand inside landmarks, where screen readers find every part of a page.
-    if (!built && (a.InsertTopBefore || a.InsertTopAfter))
-        l << Q("<header>") << Inserted(a.TopInsertText) << Q("</header>");
+    const QStringList crumbs = ModernBreadcrumb(a);
+    const bool inserted = !built && (a.InsertTopBefore || a.InsertTopAfter);
+    if (inserted || !crumbs.isEmpty()) {
+        l << Q("<header>") << crumbs;
+        if (inserted) l << Inserted(a.TopInsertText);
+        l << Q("</header>");
+    }
     l << Q("<main>");
     l << Q("<div class=\"picture\">") + parts.picture + Q("</div>");
     l << parts.heading;
@@ -315,6 +322,7 @@ QString IndexStyle(const Album& a, const TPg& page) {
              (a.CurTableBorder ? Q("; border: 1") + border : QString()) + Q("}");
     l << Q("table.pictures img {display: block; margin: 0 auto; max-width: 100%; height: auto}");
     l << CommonRules(a.CurIndexFontColor);
+    l << ModernTreeRules(a);
     l << Q("</style>");
     return l.join(Q("\r\n"));
 }
@@ -493,6 +501,7 @@ QStringList ModernIndexPageLines(const Album& a) {
     l << Q("<body>");
     // Inserted texts stand inside landmarks, where screen readers find every part of a page.
     l << Q("<header>");
+    l << ModernBreadcrumb(a);
     if (a.InsertTopBefore) l << Inserted(a.TopInsertText);
     l << Heading(a.CurHeadText, title);
     const QStringList links = NeighbourLinks(a);
@@ -503,14 +512,21 @@ QStringList ModernIndexPageLines(const Album& a) {
     if (a.InsertTopAfter) l << Inserted(a.TopInsertText);
     l << Q("</header>");
     l << Q("<main>");
-    l << Q("<table class=\"pictures\" role=\"presentation\">");
-    for (int r = 1; r <= page.Rows; ++r) {
-        l << Q("<tr>");
-        for (int c = 1; c <= page.Cols; ++c)
-            l << Cell(a, page, r, c);
-        l << Q("</tr>");
+    if (n == 1 && !a.DownloadZipName.isEmpty())
+        l << Q("<p class=\"nav\"><a href=\"") + AddressOfName(a.DownloadZipName) + Q("\" download>") +
+                 Msg(DownloadZipLink, a.Lang) + Q("</a></p>");
+    l << ModernCoverBlock(a);
+    // A folder without pictures of its own shows its sub-albums alone.
+    if (!a.Tree.coversOnly) {
+        l << Q("<table class=\"pictures\" role=\"presentation\">");
+        for (int r = 1; r <= page.Rows; ++r) {
+            l << Q("<tr>");
+            for (int c = 1; c <= page.Cols; ++c)
+                l << Cell(a, page, r, c);
+            l << Q("</tr>");
+        }
+        l << Q("</table>");
     }
-    l << Q("</table>");
     if (a.Options.Viewer) l << Q("<span id=\"") + Q(TableEndId) + Q("\"></span>");
     if (a.InsertBottom) l << Inserted(a.BottomInsertText);
     l << Q("</main>");

@@ -118,10 +118,12 @@ struct AlbumOptions {
     // Pages for today's browsers: HTML5 in UTF-8, the design in CSS, landmarks, titles and alt texts
     // for screen readers and search engines.
     bool ModernPages = false;
+    // The first index page links to one ZIP of the album's original pictures, kept in the album folder.
+    bool DownloadZip = false;
 
     bool anyOn() const {
         return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
-               !SiteUrl.isEmpty() || NewerFormats || ModernPages;
+               !SiteUrl.isEmpty() || NewerFormats || ModernPages || DownloadZip;
     }
     bool operator==(const AlbumOptions&) const = default;
 
@@ -254,6 +256,10 @@ public:
 
     // --- Its place in a folder tree (tree runs only) ---
     TreePlace Tree;
+
+    // --- The download-all ZIP the first index page links to (a name in ImageDir), set by the
+    // generation run when the album gets one; never saved ---
+    QString DownloadZipName;
 
     // Copy the current settings into Pages[CurPage]: the header, the index page design, the picture
     // page design.

@@ -186,6 +186,11 @@ enum OwnText : int {
     // Folder trees made into albums of albums.
     TreePictureCount,     // 161: "%1": how many pictures a sub-album's cover stands for
     TreeAlbumFileNotOurs, // 162: "%1": an album file of that name that the program did not write
+    // The download-all ZIP.
+    DownloadZipBox,     // 163: check box: the first index page links to a ZIP of every picture
+    DownloadZipLink,    // 164: that link's text on the page
+    DownloadZipNotOurs, // 165: "%1": a file with the ZIP's name that the program did not write
+    DownloadZipFailed,  // 166: the ZIP could not be written (+ the file and the reason)
 
     OwnTextEnd // one past the last own text
 };

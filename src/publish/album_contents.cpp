@@ -301,11 +301,20 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
         consider(LocalNameOfAddress(QString::fromUtf8(QUrl::toPercentEncoding(p, "/")), {}));
     for (const QString& e : extras)
         consider(LocalNameOfAddress(QString::fromUtf8(QUrl::toPercentEncoding(e, "/")), {}));
+    QSet<QString> albumFolders{QString()};
     while (!queue.empty()) {
         const QString page = queue.front();
         queue.pop_front();
         const QString pageFolder =
             QFileInfo(page).path() == QLatin1String(".") ? QString() : QFileInfo(page).path();
+        // A tree goes up as one album: an album below that asks for photos without their position
+        // has them all sent so, as the top's own option would.
+        if (!albumFolders.contains(pageFolder)) {
+            albumFolders.insert(pageFolder);
+            if (FolderRecord::Read(c.folder + QLatin1Char('/') + pageFolder)
+                    .option(QLatin1String(StripLocationOption)))
+                c.stripLocation = true;
+        }
         for (const QString& address : PageAddresses(ReadPageText(c.folder + QLatin1Char('/') + page)))
             consider(LocalNameOfAddress(address, pageFolder));
     }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -170,9 +171,18 @@ void Publisher::readServerState(const CancelCheck& cancelled) {
         int ignored = 0;
         manifest_ = bytes ? ReadManifest(*bytes, &ignored) : std::nullopt;
         if (ignored > 0) warnings_ << Text(Say::ManifestEntriesIgnored, lang) + QString::number(ignored);
-        if (manifest_ && FolderCount(manifest_->keys()) > folders.size() + SpareFolders) {
+        // A tree that lost albums names their folders in its manifest still, up to as many as it has
+        // left; a manifest naming far more folders than the album is damaged (or not ours).
+        const qsizetype allowed = folders.size() + std::max<qsizetype>(SpareFolders, folders.size());
+        if (manifest_ && FolderCount(manifest_->keys()) > allowed) {
             warnings_ << Text(Say::ManifestDamaged, lang);
             manifest_.reset();
+        }
+        // Their folders are listed too, so what is still there stays known and --delete takes it away.
+        if (manifest_) {
+            const QSet<QString> own(folders.cbegin(), folders.cend());
+            for (const QString& folder : FoldersOf(manifest_->keys()))
+                if (!own.contains(folder)) folders << folder;
         }
         if (private_ && manifest_) {
             // Clear names a public upload left; an earlier private one leaves only opaque names.
@@ -184,7 +194,7 @@ void Publisher::readServerState(const CancelCheck& cancelled) {
                     ++clear;
             if (clear > 0) warnings_ << Text(Say::PublicFilesLeft, lang) + QString::number(clear);
         }
-        // Only the album's own folders: what a manifest names elsewhere is never looked at.
+        // Only the album's own folders and those of its manifest: nothing else is ever looked at.
         listing_.clear();
         for (const QString& folder : folders) {
             StopIfCancelled(cancelled, lang);

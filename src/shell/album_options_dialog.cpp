@@ -18,6 +18,7 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     viewer.checked = o.Viewer;
     newerFormats.checked = o.NewerFormats;
     modernPages.checked = o.ModernPages;
+    downloadZip.checked = o.DownloadZip;
     leftOut_ = NewerFormatFilesLeftOut(a_.ImageDir, false);
 }
 
@@ -52,6 +53,9 @@ QString AlbumOptionsDialog::newerFormatsCaption() const {
 QString AlbumOptionsDialog::modernPagesCaption() const {
     return Msg(ModernPagesBox, a_.Lang);
 }
+QString AlbumOptionsDialog::downloadZipCaption() const {
+    return Msg(DownloadZipBox, a_.Lang);
+}
 QString AlbumOptionsDialog::newerFormatsLeftOut() const {
     if (newerFormats.checked || leftOut_ == 0) return {};
     return Msg(FormatsLeftOut, a_.Lang).arg(leftOut_);
@@ -80,6 +84,7 @@ bool AlbumOptionsDialog::Ok() {
     o.Viewer = viewer.checked;
     o.NewerFormats = newerFormats.checked;
     o.ModernPages = modernPages.checked;
+    o.DownloadZip = downloadZip.checked;
     if (o != a_.Options) {
         a_.Options = o;
         a_.Modified = true;

@@ -34,6 +34,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     CheckBox5 = box(logic_.viewerCaption(), "CheckBox5");
     CheckBox6 = box(logic_.newerFormatsCaption(), "CheckBox6");
     CheckBox7 = box(logic_.modernPagesCaption(), "CheckBox7");
+    CheckBox8 = box(logic_.downloadZipCaption(), "CheckBox8");
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
@@ -62,6 +63,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     leftOut->addWidget(Label2, 1);
     layout->addLayout(leftOut);
     layout->addWidget(CheckBox7);
+    layout->addWidget(CheckBox8);
     layout->addSpacing(8);
     layout->addWidget(buttons);
 
@@ -89,6 +91,7 @@ void TAlbumOptions::refresh() {
     ShowCheckBox(CheckBox6, logic_.newerFormats);
     Label2->setText(logic_.newerFormatsLeftOut());
     ShowCheckBox(CheckBox7, logic_.modernPages);
+    ShowCheckBox(CheckBox8, logic_.downloadZip);
     Label2->setVisible(!Label2->text().isEmpty());
 }
 
@@ -101,6 +104,7 @@ void TAlbumOptions::push() {
     logic_.viewer.checked = CheckBox5->isChecked();
     logic_.newerFormats.checked = CheckBox6->isChecked();
     logic_.modernPages.checked = CheckBox7->isChecked();
+    logic_.downloadZip.checked = CheckBox8->isChecked();
 }
 
 void TAlbumOptions::BitBtn1Click() {

@@ -34,6 +34,7 @@ private:
     QCheckBox* CheckBox6; // pictures in newer formats
     QLabel* Label2;       // how many files in those formats the album leaves out
     QCheckBox* CheckBox7; // pages for today's browsers
+    QCheckBox* CheckBox8; // the download-all ZIP
 };
 
 } // namespace pictora::ui
