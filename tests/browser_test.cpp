@@ -342,7 +342,7 @@ TEST_F(ModernPages, TreeAlbumsPassTheNuCheckerAndAxe) {
     ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/vnu-jar"))
         << "tests/browser/node_modules is missing vnu-jar: run scripts/install-test-deps.sh";
     const QString root = dir.filePath("album");
-    for (const QString& picture :
+    for (const QString picture :
          {"a.jpg", "2023/Italy/Рим.jpg", "2023/Italy/b.jpg", "2023/Spain/s #1.jpg"}) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(root + "/" + picture).absolutePath()));
         SavePicture(root + "/" + picture, 320, 240, QColor::fromHsv(picture.size() * 37 % 360, 160, 200));
