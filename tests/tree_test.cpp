@@ -20,22 +20,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <map>
-
-#include <sys/stat.h>
 
 using namespace pictora;
 using pictora::test::BrokenLinks;
+using pictora::test::CliText;
+using pictora::test::CliTextRun;
 using pictora::test::Crawl;
 using pictora::test::CrawlFrom;
 using pictora::test::Page;
@@ -47,18 +41,6 @@ using pictora::test::WriteBytes;
 using pictora::test::Written;
 
 namespace {
-
-// A run of pictora-cli with its output as text.
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun Cli(const QStringList& args) {
-    const test::CliRun r = test::Cli(args);
-    return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
-}
 
 // The tree every case starts from:
 //   Photos/                 a.jpg b.jpg, notes.htm (the user's)
@@ -86,15 +68,15 @@ struct TreeFixture {
         WriteBytes(at("Skip/.pictora-skip"), {});
     }
     QString at(const QString& rel) const { return root + QLatin1Char('/') + rel; }
-    CliRun run(const QStringList& more = {}) const {
-        return Cli(QStringList{QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")} +
-                   more);
+    CliTextRun run(const QStringList& more = {}) const {
+        return CliText(
+            QStringList{QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")} + more);
     }
 };
 
 TEST(TreeRun, FirstRunMakesAnAlbumPerFolderWithPicturesAndLinksThem) {
     TreeFixture t;
-    const CliRun r = t.run();
+    const CliTextRun r = t.run();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const char* album : {"", "2/", "10/", "2023/Italy/", "2023/Spain/"}) {
         EXPECT_TRUE(QFileInfo::exists(t.at(QString::fromLatin1(album) + QStringLiteral("index.htm"))))
@@ -156,7 +138,7 @@ struct TreeChange {
     QStringList writtenOnlyUnder;
     // Each of these must be among the written files.
     QStringList mustWrite;
-    std::function<void(const TreeFixture&, const CliRun&)> check = {};
+    std::function<void(const TreeFixture&, const CliTextRun&)> check = {};
     bool updates = true; // false for a dry run, which leaves the pages (and their links) as they were
 };
 
@@ -168,7 +150,7 @@ TEST_P(TreeChanges, WriteOnlyWhatTheChangeNeedsAndKeepEveryLink) {
     ASSERT_EQ(t.run().exitCode, 0);
     c.change(t);
     const Snapshot before = Take(t.root);
-    const CliRun r = t.run(c.extraArgs);
+    const CliTextRun r = t.run(c.extraArgs);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const Snapshot after = Take(t.root);
     const QStringList written = Written(before, after);
@@ -217,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("2023/index.htm"), QStringLiteral("2023/Sóller/album.alb"),
                     QStringLiteral("2023/Sóller/.pictora-folder")},
                    {QStringLiteral("2023/index.htm")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        const QString covers = Page(t.at("2023/index.htm"));
                        EXPECT_TRUE(covers.contains(QStringLiteral("href=\"Sóller/index.htm\"")))
                            << covers.toStdString();
@@ -228,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
                    {QStringLiteral("index.htm")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        EXPECT_FALSE(Page(t.at("index.htm")).contains(QLatin1String("href=\"2/")));
                    }},
         TreeChange{"folder added",
@@ -238,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
                    {QStringLiteral("2023/Rome/index.htm"), QStringLiteral("2023/Rome/album.alb"),
                     QStringLiteral("2023/index.htm")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        const QString covers = Page(t.at("2023/index.htm"));
                        EXPECT_LT(covers.indexOf(QLatin1String("Italy/index.htm")),
                                  covers.indexOf(QLatin1String("Rome/index.htm")));
@@ -253,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {QStringLiteral("2023/Italy/"), QStringLiteral("2023/index.htm")},
                    {QStringLiteral("2023/Italy/index.htm"), QStringLiteral("2023/index.htm")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        EXPECT_TRUE(Page(t.at("2023/index.htm")).contains(QLatin1String("<b>Roma</b>")));
                        EXPECT_TRUE(Page(t.at("2023/Italy/index.htm")).contains(QLatin1String("Colosseum")));
                        // The hand work stays in the album file.
@@ -267,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
             {QStringLiteral("2023/Italy/.pictora-folder"), QStringLiteral("2023/index.htm"),
              QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
             {QStringLiteral("2023/index.htm"), QStringLiteral("index.htm")},
-            [](const TreeFixture& t, const CliRun&) {
+            [](const TreeFixture& t, const CliTextRun&) {
                 EXPECT_TRUE(Page(t.at("2023/index.htm")).contains(QLatin1String("Italy/small/s_1_1_e.jpg")));
                 EXPECT_TRUE(Page(t.at("index.htm")).contains(QLatin1String("2023/Italy/small/s_1_1_e.jpg")));
             }},
@@ -281,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {QStringLiteral("2023/"), QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
                    {QStringLiteral("2023/index.htm"), QStringLiteral("2023/album.alb")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        const QString page = Page(t.at("2023/index.htm"));
                        EXPECT_TRUE(page.contains(QLatin1String("href=\"Italy/index.htm\"")));
                        EXPECT_TRUE(page.contains(QLatin1String("small/s_1_1_y.jpg")));
@@ -296,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("--dry-run")},
                    {},
                    {},
-                   [](const TreeFixture& t, const CliRun& r) {
+                   [](const TreeFixture& t, const CliTextRun& r) {
                        const QString italy = QDir::toNativeSeparators(t.at("2023/Italy"));
                        EXPECT_TRUE(r.out.contains(
                            italy + QStringLiteral(": album, 3 pictures: 1 new, 1 changed, 1 gone")))
@@ -316,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TreeRun, RootNamedWithATrailingSlashIsTitledByItsName) {
     TreeFixture t;
-    ASSERT_EQ(Cli({QStringLiteral("tree"), t.root + QLatin1Char('/'), QStringLiteral("--lang"),
-                   QStringLiteral("en")})
+    ASSERT_EQ(CliText({QStringLiteral("tree"), t.root + QLatin1Char('/'), QStringLiteral("--lang"),
+                       QStringLiteral("en")})
                   .exitCode,
               0);
     EXPECT_TRUE(
@@ -330,8 +312,8 @@ TEST(TreeRun, FolderNamesAreShownAsText) {
     const QString root = dir.filePath(QStringLiteral("Photos"));
     Picture(root + QStringLiteral("/<b>bold/a.jpg"), Qt::red);
     Picture(root + QStringLiteral("/<i>none/<u>deep/b.jpg"), Qt::blue);
-    ASSERT_EQ(Cli({QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")}).exitCode,
-              0);
+    ASSERT_EQ(
+        CliText({QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")}).exitCode, 0);
     const QString rootPage = Page(root + QStringLiteral("/<i>none/index.htm"));
     EXPECT_TRUE(rootPage.contains(QLatin1String("&lt;u&gt;deep"))) << rootPage.toStdString();
     const QString album = Page(root + QStringLiteral("/<b>bold/index.htm"));
@@ -348,7 +330,7 @@ TEST(TreeRun, FolderNamesAreShownAsText) {
 TEST(TreeRun, AlbumFileTheProgramDidNotWriteIsLeftAloneAndNamed) {
     TreeFixture t;
     WriteBytes(t.at("2/album.alb"), "not ours");
-    const CliRun r = t.run();
+    const CliTextRun r = t.run();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(t.at("2/album.alb")))) << r.err.toStdString();
     EXPECT_EQ(pictora::test::ReadBytes(t.at("2/album.alb")), QByteArray("not ours"));
@@ -372,7 +354,7 @@ TEST(TreeOrder, NaturalOrder) {
 TEST(TreeRun, RootWithoutPicturesAnywhereMakesNothing) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("empty/sub")));
-    const CliRun r = Cli({QStringLiteral("tree"), dir.filePath(QStringLiteral("empty"))});
+    const CliTextRun r = CliText({QStringLiteral("tree"), dir.filePath(QStringLiteral("empty"))});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QLatin1String("Albums: 0, pictures: 0")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("empty/index.htm"))));
