@@ -110,6 +110,12 @@ QCommandLineOption DownloadZipOption() {
                                "kept in the album folder (kept in the album file)");
 }
 
+QCommandLineOption NoOriginalsOption() {
+    return Opt("no-originals", "leave the original pictures out: pages show and link the largest web copy "
+                               "instead (made at 1600 pixels without --web-size), so publishing sends "
+                               "no full-size file (kept in the album file)");
+}
+
 // Says once, before the run, how many files in newer formats the album leaves out of folder. A folder
 // with no other picture says it in its own error instead.
 void SayNewerFormatsLeftOut(const Album& a, const QString& folder) {
@@ -168,7 +174,7 @@ AlbumOptionSet::AlbumOptionSet()
                   "its link preview (with --viewer)",
                   "URL")),
       newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()),
-      downloadZip(DownloadZipOption()) {}
+      downloadZip(DownloadZipOption()), noOriginals(NoOriginalsOption()) {}
 
 bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
@@ -235,6 +241,7 @@ void AlbumOptionSet::applyOptions(Album& album, const QCommandLineParser& p) con
     if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
     if (p.isSet(modernPages)) album.Options.ModernPages = true;
     if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
+    if (p.isSet(noOriginals)) album.Options.NoOriginals = true;
 }
 
 int RunNew(const QStringList& args) {
@@ -254,6 +261,7 @@ int RunNew(const QStringList& args) {
     p.addOption(o.overwrite);
     p.addOption(o.modernPages);
     p.addOption(o.downloadZip);
+    p.addOption(o.noOriginals);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -296,7 +304,8 @@ int RunRegen(const QStringList& args) {
     const auto overwrite = OverwriteOption();
     const auto modernPages = ModernPagesOption();
     const auto downloadZip = DownloadZipOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip});
+    const auto noOriginals = NoOriginalsOption();
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip, noOriginals});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -314,6 +323,7 @@ int RunRegen(const QStringList& args) {
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
         if (p.isSet(modernPages)) album.Options.ModernPages = true;
         if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
+        if (p.isSet(noOriginals)) album.Options.NoOriginals = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {

@@ -427,6 +427,8 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
                            u"pictures was made. Rename the file for the album to get its ZIP."),
         /* 166 */ QString::fromUtf16(u"Архив всех снимков не записан:"),
         QString::fromUtf16(u"The ZIP of all the pictures was not written:"),
+        /* 167 */ QString::fromUtf16(u"Без оригиналов: страницы ведут только к уменьшенным копиям"),
+        QString::fromUtf16(u"Leave the originals out: pages lead to web-sized copies only"),
     };
     return t;
 }

@@ -191,6 +191,8 @@ enum OwnText : int {
     DownloadZipLink,    // 164: that link's text on the page
     DownloadZipNotOurs, // 165: "%1": a file with the ZIP's name that the program did not write
     DownloadZipFailed,  // 166: the ZIP could not be written (+ the file and the reason)
+    // Albums without their original pictures.
+    NoOriginalsBox, // 167: check box: pages show and link web copies only, no original is published
 
     OwnTextEnd // one past the last own text
 };
