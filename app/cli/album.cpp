@@ -111,6 +111,12 @@ QCommandLineOption DownloadZipOption() {
                                "kept in the album folder (kept in the album file)");
 }
 
+QCommandLineOption NoOriginalsOption() {
+    return Opt("no-originals", "leave the original pictures out: pages show and link the largest web copy "
+                               "instead (made at 1600 pixels without --web-size), so publishing sends "
+                               "no full-size file (kept in the album file)");
+}
+
 // Says once, before the run, how many files in newer formats the album leaves out of folder. A folder
 // with no other picture says it in its own error instead.
 void SayNewerFormatsLeftOut(const Album& a, const QString& folder) {
@@ -169,7 +175,7 @@ AlbumOptionSet::AlbumOptionSet()
                   "its link preview (with --viewer)",
                   "URL")),
       newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()),
-      downloadZip(DownloadZipOption()) {}
+      downloadZip(DownloadZipOption()), noOriginals(NoOriginalsOption()) {}
 
 bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
@@ -232,6 +238,7 @@ AlbumOptions AlbumOptionSet::given(const QCommandLineParser& p) const {
     o.NewerFormats = p.isSet(newerFormats);
     o.ModernPages = p.isSet(modernPages);
     o.DownloadZip = p.isSet(downloadZip);
+    o.NoOriginals = p.isSet(noOriginals);
     return o;
 }
 
@@ -267,6 +274,7 @@ int RunNew(const QStringList& args) {
     p.addOption(o.overwrite);
     p.addOption(o.modernPages);
     p.addOption(o.downloadZip);
+    p.addOption(o.noOriginals);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -309,7 +317,8 @@ int RunRegen(const QStringList& args) {
     const auto overwrite = OverwriteOption();
     const auto modernPages = ModernPagesOption();
     const auto downloadZip = DownloadZipOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip});
+    const auto noOriginals = NoOriginalsOption();
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip, noOriginals});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -327,6 +336,7 @@ int RunRegen(const QStringList& args) {
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
         if (p.isSet(modernPages)) album.Options.ModernPages = true;
         if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
+        if (p.isSet(noOriginals)) album.Options.NoOriginals = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {

@@ -85,6 +85,7 @@ int RunTree(const QStringList& args) {
                   o.hiDpi,         o.fitPhones,    o.captions,  o.viewer,      o.siteUrl,
                   o.stripLocation, o.newerFormats, o.overwrite, o.modernPages, dryRun});
     p.addOption(o.downloadZip);
+    p.addOption(o.noOriginals);
     p.process(QStringList{QStringLiteral("pictora-cli tree")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli tree: name one folder (see pictora-cli tree --help)\n"));

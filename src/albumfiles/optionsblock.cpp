@@ -21,6 +21,7 @@ const QByteArray SiteUrlKey("SURL");
 const QByteArray NewerFormatsKey("NEWF");
 const QByteArray ModernPagesKey("MODP");
 const QByteArray DownloadZipKey("DZIP");
+const QByteArray NoOriginalsKey("NOOR");
 
 void Record(FieldWriter& body, const QByteArray& key, const QByteArray& value) {
     body.Raw(key);
@@ -57,7 +58,7 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
             o.WebSize = SaneWebSize(qFromLittleEndian<int32_t>(value.constData()));
         } else if (key == HiDpiKey || key == FitPhonesKey || key == CameraCaptionsKey || key == ViewerKey ||
                    key == StripLocationKey || key == NewerFormatsKey || key == ModernPagesKey ||
-                   key == DownloadZipKey) {
+                   key == DownloadZipKey || key == NoOriginalsKey) {
             const std::optional<bool> flag = ReadFlag(value);
             if (!flag) return std::nullopt;
             (key == HiDpiKey           ? o.HiDpi
@@ -67,6 +68,7 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
              : key == NewerFormatsKey  ? o.NewerFormats
              : key == ModernPagesKey   ? o.ModernPages
              : key == DownloadZipKey   ? o.DownloadZip
+             : key == NoOriginalsKey   ? o.NoOriginals
                                        : o.CameraCaptions) = *flag;
         } else if (key == SiteUrlKey) {
             // An address that would not do in a page is dropped, the rest of the block still counts.
@@ -99,6 +101,7 @@ void WriteOptionsBlock(FieldWriter& w, const AlbumOptions& o) {
     if (o.NewerFormats) Record(body, NewerFormatsKey, FlagValue(true));
     if (o.ModernPages) Record(body, ModernPagesKey, FlagValue(true));
     if (o.DownloadZip) Record(body, DownloadZipKey, FlagValue(true));
+    if (o.NoOriginals) Record(body, NoOriginalsKey, FlagValue(true));
     w.Raw(Magic);
     w.Int(static_cast<int32_t>(body.bytes().size()));
     w.Raw(body.bytes());

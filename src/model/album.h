@@ -120,11 +120,17 @@ struct AlbumOptions {
     bool ModernPages = false;
     // The first index page links to one ZIP of the album's original pictures, kept in the album folder.
     bool DownloadZip = false;
+    // The original pictures are left out: pages show and link their largest web copy instead, so
+    // publishing sends no full-size file. Web copies are then made at DefaultWebSize when WebSize is 0.
+    bool NoOriginals = false;
 
     bool anyOn() const {
         return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
-               !SiteUrl.isEmpty() || NewerFormats || ModernPages || DownloadZip;
+               !SiteUrl.isEmpty() || NewerFormats || ModernPages || DownloadZip || NoOriginals;
     }
+    // The long side of the web copies the pages show: the album's web size, or with the originals left
+    // out the usual one when it has none; 0 for none.
+    int32_t webCopySize() const { return WebSize > 0 ? WebSize : NoOriginals ? DefaultWebSize : 0; }
     bool operator==(const AlbumOptions&) const = default;
 
     // A copy smaller than a phone's screen or larger than any screen serves nobody.

@@ -458,6 +458,8 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"Stopped. The albums made so far are kept; the next run makes the others."),
         /* 181 */ QString::fromUtf16(u"Выбрать шаблон…"),
         QString::fromUtf16(u"Choose template…"),
+        /* 182 */ QString::fromUtf16(u"Без оригиналов: страницы ведут только к уменьшенным копиям"),
+        QString::fromUtf16(u"Leave the originals out: pages lead to web-sized copies only"),
     };
     return t;
 }

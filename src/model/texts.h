@@ -207,6 +207,8 @@ enum OwnText : int {
     TreeFolderFailed,   // 179: "%1": the album of that folder was not made
     TreeStopped,        // 180: the run was stopped; what it made is kept
     TreeChooseTemplate, // 181: the button that opens the template chooser
+    // Albums without their original pictures.
+    NoOriginalsBox, // 182: check box: pages show and link web copies only, no original is published
 
     OwnTextEnd // one past the last own text
 };

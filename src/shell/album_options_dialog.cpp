@@ -19,6 +19,7 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     newerFormats.checked = o.NewerFormats;
     modernPages.checked = o.ModernPages;
     downloadZip.checked = o.DownloadZip;
+    noOriginals.checked = o.NoOriginals;
     leftOut_ = NewerFormatFilesLeftOut(a_.ImageDir, false);
 }
 
@@ -56,6 +57,9 @@ QString AlbumOptionsDialog::modernPagesCaption() const {
 QString AlbumOptionsDialog::downloadZipCaption() const {
     return Msg(DownloadZipBox, a_.Lang);
 }
+QString AlbumOptionsDialog::noOriginalsCaption() const {
+    return Msg(NoOriginalsBox, a_.Lang);
+}
 QString AlbumOptionsDialog::newerFormatsLeftOut() const {
     if (newerFormats.checked || leftOut_ == 0) return {};
     return Msg(FormatsLeftOut, a_.Lang).arg(leftOut_);
@@ -85,6 +89,7 @@ bool AlbumOptionsDialog::Ok() {
     o.NewerFormats = newerFormats.checked;
     o.ModernPages = modernPages.checked;
     o.DownloadZip = downloadZip.checked;
+    o.NoOriginals = noOriginals.checked;
     if (o != a_.Options) {
         a_.Options = o;
         a_.Modified = true;

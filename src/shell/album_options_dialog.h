@@ -1,6 +1,7 @@
 // The album options dialog: web-sized picture copies, thumbnails for 2x screens, pages that fit a phone,
 // captions from the photo, the viewer for keyboards and phones, pictures in newer formats, pages for
-// today's browsers and the download-all ZIP, the program's own options of the album.
+// today's browsers, the download-all ZIP and leaving the originals out, the program's own options of the
+// album.
 #pragma once
 
 #include "appearance/check_box.h"
@@ -23,6 +24,7 @@ public:
     QString newerFormatsCaption() const;
     QString modernPagesCaption() const;
     QString downloadZipCaption() const;
+    QString noOriginalsCaption() const;
     // The line under that box while it is off and the album's folder holds files in those formats: how
     // many it leaves out. Empty otherwise.
     QString newerFormatsLeftOut() const;
@@ -37,6 +39,7 @@ public:
     CheckBoxState newerFormats;
     CheckBoxState modernPages;
     CheckBoxState downloadZip;
+    CheckBoxState noOriginals;
 
     // The long side can be typed only while web-sized copies are on.
     bool webSizeEnabled() const { return webCopies.checked; }

@@ -26,6 +26,7 @@ void SwitchOnGiven(AlbumOptions& o, const AlbumOptions& given) {
     if (given.NewerFormats) o.NewerFormats = true;
     if (given.ModernPages) o.ModernPages = true;
     if (given.DownloadZip) o.DownloadZip = true;
+    if (given.NoOriginals) o.NoOriginals = true;
 }
 
 void StartAlbum(Album& album, AnsweredDialogs& dialogs, const AlbumRecipe& recipe) {

@@ -35,6 +35,9 @@ private:
     QLabel* Label2;       // how many files in those formats the album leaves out
     QCheckBox* CheckBox7; // pages for today's browsers
     QCheckBox* CheckBox8; // the download-all ZIP
+
+    // The originals left out.
+    QCheckBox* CheckBox10;
 };
 
 } // namespace pictora::ui
