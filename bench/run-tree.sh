@@ -139,7 +139,8 @@ report "one folder renamed" "$moved" "$moved_kb"
 peer_step renamed
 awk -v a="$again" -v f="$first" -v n="$floor" 'BEGIN {
   printf "unchanged rerun / first run: %.3f (goal <= 0.05)\n", a / f
-  printf "unchanged rerun / find:      %.2f (goal <= 3)\n", (n > 0 ? a / n : 0) }'
+  if (n > 0) printf "unchanged rerun / find:      %.2f (goal <= 3)\n", a / n
+  else print "unchanged rerun / find:      - (find took no measurable time)" }'
 if [[ -n "$peer" ]]; then
   declare -A ours=([first]=$first [unchanged]=$again [picture]=$one [renamed]=$moved)
   for step in first unchanged picture renamed; do
