@@ -2716,8 +2716,9 @@ TEST(PublishLocal, WithoutOriginalsNoneIsSentAndEveryAddressResolves) {
             int calls = 0;
             for (const QString& page : sent.filter(QRegularExpression(QStringLiteral("\\.htm$")))) {
                 const QString text = QString::fromUtf8(ReadAll(site + QLatin1Char('/') + page));
-                if (QRegularExpression(QStringLiteral("^\\d+_\\d+_")).match(page).hasMatch())
-                    EXPECT_FALSE(text.contains(Msg(FullSizeLink, 1))) << page.toStdString();
+                const bool picturePage =
+                    QRegularExpression(QStringLiteral("^\\d+_\\d+_")).match(page).hasMatch();
+                EXPECT_FALSE(picturePage && text.contains(Msg(FullSizeLink, 1))) << page.toStdString();
                 for (auto it = docopen.globalMatch(text); it.hasNext(); ++calls)
                     EXPECT_EQ(it.next().captured(1), QString()) << page.toStdString();
             }
