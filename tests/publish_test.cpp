@@ -384,6 +384,31 @@ TEST(PublishAlbumFiles, ModernPagesAreReadAsUtf8) {
     }
 }
 
+// A picture page that an index page's script builds offers the same copies as a written one (the page
+// keeps their markup in templates, the viewer's list beside the picture): every copy goes, each WebP twin
+// too, however the page is reached.
+TEST(PublishAlbumFiles, BuiltModernPagesSendEveryCopyTheyOffer) {
+    for (const QStringList& form : {QStringList{}, QStringList{QStringLiteral("--viewer")}}) {
+        SCOPED_TRACE(form.join(' ').toStdString());
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/album");
+        QDir().mkpath(folder);
+        test::WriteLargeJpeg(folder + QStringLiteral("/wide.jpg"), 2400, 1200);
+        MakeAlbum(dir, {QStringLiteral("sea.jpg")},
+                  form + QStringList{QStringLiteral("--modern-pages"), QStringLiteral("--script-pages"),
+                                     QStringLiteral("--web-size"), QStringLiteral("2000")});
+        const AlbumContents c = CollectAlbumFiles(folder, false, 1);
+        const QStringList copies = Names(c).filter(QRegularExpression(QStringLiteral("^pictora-web/wide")));
+        QStringList made = QDir(folder + QStringLiteral("/pictora-web")).entryList({QStringLiteral("wide*")});
+        for (QString& m : made)
+            m.prepend(QStringLiteral("pictora-web/"));
+        EXPECT_EQ(Sorted(copies), Sorted(made));
+        EXPECT_TRUE(copies.contains(QStringLiteral("pictora-web/wide.jpg.800.jpg")))
+            << copies.join(' ').toStdString();
+        EXPECT_TRUE(c.missing.isEmpty()) << c.missing.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST(PublishAlbumFiles, FolderWithoutAlbumIsRefused) {
     QTemporaryDir dir;
     try {
