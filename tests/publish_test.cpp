@@ -2890,8 +2890,10 @@ TEST(PrivateCrypto, SealedFilesOpenOnlyWholeUnderTheirOwnName) {
     EXPECT_EQ(name, key.opaqueName(QStringLiteral("sea.jpg")));
     EXPECT_NE(name, other.opaqueName(QStringLiteral("sea.jpg")));
     EXPECT_NE(name, key.opaqueName(QStringLiteral("Sea.jpg")));
-    // Every remainder the text's last group can have, and sizes about the pieces it is sealed in.
-    for (const qsizetype size : {0, 1, 2, 3, 4, 5, 49150, 49151, 49152, 49153, 100000}) {
+    // Every remainder the text's last group can have, sizes about the 24-byte steps of the fast encoder,
+    // and sizes about the pieces it is sealed in.
+    for (const qsizetype size :
+         {0, 1, 2, 3, 4, 5, 11, 12, 13, 26, 27, 28, 29, 30, 49150, 49151, 49152, 49153, 100000}) {
         QByteArray clear(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i)
             clear[i] = static_cast<char>(i * 131 + i / 7);

@@ -8,6 +8,7 @@
 #include "creation/start_sequence.h"
 #include "model/error.h"
 #include "model/names.h"
+#include "shell/album_recipe.h"
 #include "shell/language.h"
 #include "shell/main_window_logic.h"
 
@@ -219,29 +220,41 @@ bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
 }
 
 bool AlbumOptionSet::start(Album& album, CliDialogs& dialogs, const QCommandLineParser& p) const {
-    FormCreate(album, dialogs, Languages());
-    if (!ApplyLanguage(album, p, lang)) return false;
-    if (useTemplate) {
-        dialogs.openFiles.push_back(Absolute(p.value(templ)));
-        Template2Click(album, dialogs, {});
-    }
-    applyOptions(album, p);
+    Album probe;
+    if (!ApplyLanguage(probe, p, lang)) return false;
+    StartAlbum(album, dialogs, recipe(p));
     return true;
+}
+
+AlbumOptions AlbumOptionSet::given(const QCommandLineParser& p) const {
+    AlbumOptions o;
+    if (copySize) o.WebSize = *copySize;
+    o.HiDpi = p.isSet(hiDpi);
+    o.FitPhones = p.isSet(fitPhones);
+    o.CameraCaptions = p.isSet(captions);
+    o.StripLocation = p.isSet(stripLocation);
+    o.Viewer = p.isSet(viewer);
+    o.SiteUrl = site;
+    o.NewerFormats = p.isSet(newerFormats);
+    o.ModernPages = p.isSet(modernPages);
+    o.DownloadZip = p.isSet(downloadZip);
+    o.NoOriginals = p.isSet(noOriginals);
+    return o;
+}
+
+AlbumRecipe AlbumOptionSet::recipe(const QCommandLineParser& p, const AlbumAnswers& answers) const {
+    AlbumRecipe r;
+    r.answers = answers;
+    if (useTemplate) r.templateFile = Absolute(p.value(templ));
+    Album probe;
+    if (p.isSet(lang) && ApplyLanguage(probe, p, lang)) r.lang = probe.Lang;
+    r.given = given(p);
+    return r;
 }
 
 void AlbumOptionSet::applyOptions(Album& album, const QCommandLineParser& p) const {
     // Over a template's options: those given here are switched on, the others stay the template's.
-    if (copySize) album.Options.WebSize = *copySize;
-    if (p.isSet(hiDpi)) album.Options.HiDpi = true;
-    if (p.isSet(fitPhones)) album.Options.FitPhones = true;
-    if (p.isSet(captions)) album.Options.CameraCaptions = true;
-    if (p.isSet(stripLocation)) album.Options.StripLocation = true;
-    if (p.isSet(viewer)) album.Options.Viewer = true;
-    if (!site.isEmpty()) album.Options.SiteUrl = site;
-    if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
-    if (p.isSet(modernPages)) album.Options.ModernPages = true;
-    if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
-    if (p.isSet(noOriginals)) album.Options.NoOriginals = true;
+    SwitchOnGiven(album.Options, given(p));
 }
 
 int RunNew(const QStringList& args) {

@@ -3,6 +3,7 @@
 
 #include "cli_dialogs.h"
 #include "creation/thumbnailpass.h"
+#include "shell/album_recipe.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -35,6 +36,9 @@ struct AlbumOptionSet {
     bool start(Album& album, CliDialogs& dialogs, const QCommandLineParser& p) const;
     // The album options given (web size, 2x thumbnails, ...) switched on; the others stay the album's.
     void applyOptions(Album& album, const QCommandLineParser& p) const;
+    AlbumOptions given(const QCommandLineParser& p) const;
+    // How the options make an album (after read): template, language, options and these answers.
+    AlbumRecipe recipe(const QCommandLineParser& p, const AlbumAnswers& answers = {}) const;
 
     std::optional<int> copySize;
     QString site;
