@@ -496,7 +496,9 @@ QStringList Cell(const Album& a, const TPg& page, int r, int c) {
 } // namespace
 
 QString ModernPictureMarkup(const Album& a, int k) {
-    return PictureImage(a, NameOf(a, k), Q(" alt=\"") + AltBesideCaption(a, k) + Q("\""));
+    // The page's largest paint: fetched ahead of everything else the page asks for.
+    return PictureImage(a, NameOf(a, k),
+                        Q(" alt=\"") + AltBesideCaption(a, k) + Q("\" fetchpriority=\"high\""));
 }
 
 QString PageTitle(const QString& html, const QString& fallback) {
