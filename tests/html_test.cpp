@@ -1145,8 +1145,9 @@ TEST_F(ModernPage, PicturesAreSizedAsTheBrowserShowsThem) {
     WriteBytes(dir.filePath("a.jpg"),
                JpegWithExif({{EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, ShortValue(6)}},
                             EXIF_BYTE_ORDER_INTEL, wide));
-    EXPECT_TRUE(picturePage(1).contains("<img src=\"a.jpg\" width=\"20\" height=\"40\" alt=\"\">"));
-    EXPECT_TRUE(picturePage(2).contains("<img src=\"b.bmp\" alt=\"b.bmp\">"));
+    EXPECT_TRUE(picturePage(1).contains(
+        "<img src=\"a.jpg\" width=\"20\" height=\"40\" alt=\"\" fetchpriority=\"high\">"));
+    EXPECT_TRUE(picturePage(2).contains("<img src=\"b.bmp\" alt=\"b.bmp\" fetchpriority=\"high\">"));
 }
 
 // A picture page offers the picture's smaller copies by their widths beside the picture it shows,
@@ -1154,7 +1155,8 @@ TEST_F(ModernPage, PicturesAreSizedAsTheBrowserShowsThem) {
 // is not ours are never offered. Thumbnails for twice the density come with the one at the page's size.
 TEST_F(ModernPage, PicturesOfferTheirSmallerCopiesToSmallerScreens) {
     SavePicture(dir.filePath("a.jpg"), 2400, 1200);
-    EXPECT_TRUE(picturePage(1).contains("<img src=\"a.jpg\" width=\"2400\" height=\"1200\" alt=\"\">"));
+    EXPECT_TRUE(picturePage(1).contains(
+        "<img src=\"a.jpg\" width=\"2400\" height=\"1200\" alt=\"\" fetchpriority=\"high\">"));
     const QString web = dir.filePath(WebCopyFolder);
     QDir().mkpath(web);
     WriteBytes(web + "/" + WebCopyIndexName, ""); // the folder is ours
@@ -1162,13 +1164,15 @@ TEST_F(ModernPage, PicturesOfferTheirSmallerCopiesToSmallerScreens) {
     SavePicture(web + "/a.jpg.1600.jpg", 1600, 800);
     EXPECT_TRUE(picturePage(1).contains(
         "<img src=\"a.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, pictora-web/a.jpg.1600.jpg 1600w, a.jpg "
-        "2400w\" sizes=\"(max-width: 2400px) 100vw, 2400px\" width=\"2400\" height=\"1200\" alt=\"\">"));
+        "2400w\" sizes=\"(max-width: 2400px) 100vw, 2400px\" width=\"2400\" height=\"1200\" alt=\"\" "
+        "fetchpriority=\"high\">"));
 
     a.Options.WebSize = 1200; // the page shows the web copy; only copies below it are offered
     SavePicture(web + "/a.jpg.jpg", 1200, 600);
     EXPECT_TRUE(picturePage(1).contains(
         "<img src=\"pictora-web/a.jpg.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, pictora-web/a.jpg.jpg "
-        "1200w\" sizes=\"(max-width: 1200px) 100vw, 1200px\" width=\"1200\" height=\"600\" alt=\"\">"));
+        "1200w\" sizes=\"(max-width: 1200px) 100vw, 1200px\" width=\"1200\" height=\"600\" alt=\"\" "
+        "fetchpriority=\"high\">"));
 
     a.Options.WebSize = 0;
     a.ImageNames[1] = "b, c.jpg";
@@ -1205,7 +1209,7 @@ TEST_F(ModernPage, WebpIsOfferedWhereItIsSmaller) {
     const QString img =
         "<img src=\"pictora-web/a.jpg.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, "
         "pictora-web/a.jpg.jpg 1200w\" sizes=\"(max-width: 1200px) 100vw, 1200px\" width=\"1200\" "
-        "height=\"600\" alt=\"\">";
+        "height=\"600\" alt=\"\" fetchpriority=\"high\">";
     const auto twin = [&](const char* name, qsizetype bytesMore) {
         const QString jpeg = web + "/" + name;
         WriteBytes(WebpTwinName(jpeg), QByteArray(QFileInfo(jpeg).size() + bytesMore, 'w'));
@@ -1227,10 +1231,10 @@ TEST_F(ModernPage, WebpIsOfferedWhereItIsSmaller) {
     a.Options.WebSize = 600;
     SavePicture(web + "/a.jpg.jpg", 600, 300);
     twin("a.jpg.jpg", -1);
-    EXPECT_TRUE(
-        picturePage(1).contains("<picture><source type=\"image/webp\" srcset=\"pictora-web/a.jpg.webp\">"
-                                "<img src=\"pictora-web/a.jpg.jpg\" width=\"600\" height=\"300\" alt=\"\">"
-                                "</picture>"));
+    EXPECT_TRUE(picturePage(1).contains(
+        "<picture><source type=\"image/webp\" srcset=\"pictora-web/a.jpg.webp\">"
+        "<img src=\"pictora-web/a.jpg.jpg\" width=\"600\" height=\"300\" alt=\"\" fetchpriority=\"high\">"
+        "</picture>"));
 }
 
 // An index page that builds its picture pages: each thumbnail links to the picture itself (where no
