@@ -864,10 +864,11 @@ TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
     EXPECT_EQ(WriteTemplate(with), WriteTemplate(plain) + block);
 
     // Each option alone is enough for the block; all off is no block at all.
-    for (AlbumOptions one : {AlbumOptions{.WebSize = 200}, AlbumOptions{.HiDpi = true},
-                             AlbumOptions{.FitPhones = true}, AlbumOptions{.CameraCaptions = true},
-                             AlbumOptions{.Viewer = true}, AlbumOptions{.SiteUrl = "https://example.org/a"},
-                             AlbumOptions{.NewerFormats = true}, AlbumOptions{.ModernPages = true}}) {
+    for (AlbumOptions one :
+         {AlbumOptions{.WebSize = 200}, AlbumOptions{.HiDpi = true}, AlbumOptions{.FitPhones = true},
+          AlbumOptions{.CameraCaptions = true}, AlbumOptions{.Viewer = true},
+          AlbumOptions{.SiteUrl = "https://example.org/a"}, AlbumOptions{.NewerFormats = true},
+          AlbumOptions{.ModernPages = true}, AlbumOptions{.Videos = true}}) {
         with.Options = one;
         EXPECT_TRUE(WriteConfiguration(with).startsWith(WriteConfiguration(plain) + "PXOP"));
         EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, one);

@@ -105,12 +105,20 @@ QCommandLineOption ModernPagesOption() {
                "titles and alt texts (kept in the album file)");
 }
 
+QCommandLineOption VideosOption() {
+    return Opt("videos", "the folder's video clips (MP4, MOV, WebM, MKV, AVI, MTS, 3GP, WMV, MPG) are album "
+                         "items too, after the pictures (kept in the album file)");
+}
+
 // Says once, before the run, how many files in newer formats the album leaves out of folder. A folder
 // with no other picture says it in its own error instead.
 void SayNewerFormatsLeftOut(const Album& a, const QString& folder) {
     const int count = NewerFormatFilesLeftOut(folder, a.Options.NewerFormats);
     if (count > 0 && HoldsPicture(folder, false))
         Err(NewerFormatsLeftOutText(count, a.Lang) + QLatin1Char('\n'));
+    const int clips = VideoFilesLeftOut(folder, a.Options.Videos);
+    if (clips > 0 && HoldsPicture(folder, a.Options.NewerFormats))
+        Err(VideosLeftOutText(clips, a.Lang) + QLatin1Char('\n'));
 }
 
 ThumbnailPassOptions PassOptions(const QCommandLineParser& p, const QCommandLineOption& rebuild) {
@@ -162,7 +170,8 @@ AlbumOptionSet::AlbumOptionSet()
                   "the album's address on the web (http:// or https://), for the picture of "
                   "its link preview (with --viewer)",
                   "URL")),
-      newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()) {}
+      newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()),
+      videos(VideosOption()) {}
 
 bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
@@ -228,6 +237,7 @@ void AlbumOptionSet::applyOptions(Album& album, const QCommandLineParser& p) con
     if (!site.isEmpty()) album.Options.SiteUrl = site;
     if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
     if (p.isSet(modernPages)) album.Options.ModernPages = true;
+    if (p.isSet(videos)) album.Options.Videos = true;
 }
 
 int RunNew(const QStringList& args) {
@@ -246,6 +256,7 @@ int RunNew(const QStringList& args) {
                   o.fitPhones, o.captions, o.viewer,    o.siteUrl, o.stripLocation, o.newerFormats});
     p.addOption(o.overwrite);
     p.addOption(o.modernPages);
+    p.addOption(o.videos);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -287,7 +298,8 @@ int RunRegen(const QStringList& args) {
     const auto newerFormats = NewerFormatsOption();
     const auto overwrite = OverwriteOption();
     const auto modernPages = ModernPagesOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages});
+    const auto videos = VideosOption();
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, videos});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -304,6 +316,7 @@ int RunRegen(const QStringList& args) {
         N9Click(album, dialogs);
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
         if (p.isSet(modernPages)) album.Options.ModernPages = true;
+        if (p.isSet(videos)) album.Options.Videos = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {

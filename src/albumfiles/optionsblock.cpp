@@ -20,6 +20,7 @@ const QByteArray ViewerKey("VIEW");
 const QByteArray SiteUrlKey("SURL");
 const QByteArray NewerFormatsKey("NEWF");
 const QByteArray ModernPagesKey("MODP");
+const QByteArray VideosKey("VIDS");
 
 void Record(FieldWriter& body, const QByteArray& key, const QByteArray& value) {
     body.Raw(key);
@@ -55,7 +56,8 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
             if (value.size() != 4) return std::nullopt;
             o.WebSize = SaneWebSize(qFromLittleEndian<int32_t>(value.constData()));
         } else if (key == HiDpiKey || key == FitPhonesKey || key == CameraCaptionsKey || key == ViewerKey ||
-                   key == StripLocationKey || key == NewerFormatsKey || key == ModernPagesKey) {
+                   key == StripLocationKey || key == NewerFormatsKey || key == ModernPagesKey ||
+                   key == VideosKey) {
             const std::optional<bool> flag = ReadFlag(value);
             if (!flag) return std::nullopt;
             (key == HiDpiKey           ? o.HiDpi
@@ -64,6 +66,7 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
              : key == StripLocationKey ? o.StripLocation
              : key == NewerFormatsKey  ? o.NewerFormats
              : key == ModernPagesKey   ? o.ModernPages
+             : key == VideosKey        ? o.Videos
                                        : o.CameraCaptions) = *flag;
         } else if (key == SiteUrlKey) {
             // An address that would not do in a page is dropped, the rest of the block still counts.
@@ -95,6 +98,7 @@ void WriteOptionsBlock(FieldWriter& w, const AlbumOptions& o) {
     if (!o.SiteUrl.isEmpty()) Record(body, SiteUrlKey, o.SiteUrl.toUtf8());
     if (o.NewerFormats) Record(body, NewerFormatsKey, FlagValue(true));
     if (o.ModernPages) Record(body, ModernPagesKey, FlagValue(true));
+    if (o.Videos) Record(body, VideosKey, FlagValue(true));
     w.Raw(Magic);
     w.Int(static_cast<int32_t>(body.bytes().size()));
     w.Raw(body.bytes());

@@ -4,6 +4,7 @@
 #include "html/modern_pages.h"
 #include "html/pagetext.h"
 #include "html/treenav.h"
+#include "html/videopage.h"
 #include "html/viewer.h"
 #include "model/names.h"
 #include "model/texts.h"
@@ -56,7 +57,12 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     // no header of its own: either top position puts the text once above the picture
     if (a.InsertTopBefore || a.InsertTopAfter) AddCentered(l, a.TopInsertText);
     l << Q("<center>");
-    if (ShownThroughCopy(name) && HasWebCopy(a, name)) {
+    if (const QString video = VideoElement(a, k); !video.isEmpty()) {
+        // The clip plays here; the file as it came from the camera is offered under it.
+        l << video;
+        l << Q("<br><a href=\"") + AddressOfName(name) + Q("\" download>") +
+                 Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) + Q("</a>");
+    } else if (ShownThroughCopy(name) && HasWebCopy(a, name)) {
         // The copy, and the original (which few browsers show) offered for download under it.
         l << Q("<img src=\"") + AddressOfName(WebCopyReference(a, name)) + Q("\">");
         l << Q("<br><a href=\"") + AddressOfName(name) + Q("\" download>") +

@@ -1,5 +1,7 @@
 #include "html/viewer.h"
 
+#include "html/videopage.h"
+
 #include "html/pagetext.h"
 #include "imaging/thumbnail.h"
 #include "model/error.h"
@@ -85,7 +87,11 @@ QString ViewerAlbumText(const Album& a) {
         const TPg& pg = a.Pages[static_cast<std::size_t>(s.Page)];
         const QString& name = NameOf(a, s.Picture);
         const bool built = pg.ScriptPages;
-        const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(a, name)) : QString();
+        QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(a, name)) : QString();
+        // A clip's picture is its poster: what the viewer fetches ahead instead of the whole clip.
+        if (IsClipItem(a, s.Picture))
+            copy = AddressOfName(HasClipPoster(a, name) ? WebCopyReference(a, name)
+                                                        : ThumbReference(a, s.Page, s.Picture));
         pictures << Q("[") + QString::number(s.Page - 1) + Q(",") + QString::number(s.Cell) + Q(",") +
                         ScriptString(AddressOfName(name)) + Q(",") +
                         ScriptString(built ? QString() : AddressOfName(ImagePageFile(a, s.Page, s.Picture))) +

@@ -1,6 +1,7 @@
 // The album being edited: every page record, picture list, option, current setting and state flag.
 #pragma once
 
+#include "model/clipfacts.h"
 #include "model/limits.h"
 
 #include <QString>
@@ -118,10 +119,13 @@ struct AlbumOptions {
     // Pages for today's browsers: HTML5 in UTF-8, the design in CSS, landmarks, titles and alt texts
     // for screen readers and search engines.
     bool ModernPages = false;
+    // The folder's video clips are album items after its pictures: a poster thumbnail, a page that
+    // plays them (through a copy in the copies' folder where browsers cannot play the clip itself).
+    bool Videos = false;
 
     bool anyOn() const {
         return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
-               !SiteUrl.isEmpty() || NewerFormats || ModernPages;
+               !SiteUrl.isEmpty() || NewerFormats || ModernPages || Videos;
     }
     bool operator==(const AlbumOptions&) const = default;
 
@@ -185,6 +189,9 @@ public:
     // The alt text a photo carries for screen readers, by picture file name; read during a run for the
     // pages of an album with the viewer.
     std::map<QString, QString> PhotoAltTexts;
+    // What the pages need to know of each video clip (length, size, streams), by file name; filled by
+    // the thumbnail pass of an album that takes videos.
+    std::map<QString, ClipFacts> Clips;
 
     // --- Folders and file ---
     QString ImageDir;

@@ -416,6 +416,16 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
                            u"файл оставлен как есть."),
         QString::fromUtf16(u"The album file %1 was not written by Pictora: this folder's album was not "
                            u"updated, the file was left as it is."),
+        /* 163 */ QString::fromUtf16(u"Видео"),
+        QString::fromUtf16(u"Videos"),
+        /* 164 */ QString::fromUtf16(u"Видеоклипов, не вошедших в альбом: %1."),
+        QString::fromUtf16(u"Video clips left out of the album: %1."),
+        /* 165 */
+        QString::fromUtf16(u"Чтобы включить их, отметьте «%1» в окне «%2» (в командной строке: --videos)."),
+        QString::fromUtf16(
+            u"To take them in, tick \u201c%1\u201d in \u201c%2\u201d (on the command line: --videos)."),
+        /* 166 */ QString::fromUtf16(u"%1 (видео, %2)"),
+        QString::fromUtf16(u"%1 (video, %2)"),
     };
     return t;
 }

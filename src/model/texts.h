@@ -186,6 +186,11 @@ enum OwnText : int {
     // Folder trees made into albums of albums.
     TreePictureCount,     // 161: "%1": how many pictures a sub-album's cover stands for
     TreeAlbumFileNotOurs, // 162: "%1": an album file of that name that the program did not write
+    // Video clips in the album.
+    VideosBox,     // 163: check box: video clips are album items
+    VideosLeftOut, // 164: "%1": how many video clips the album leaves out
+    VideosHow,     // 165: how to take them in: "%1" the check box, "%2" its dialog
+    VideoAltText,  // 166: "%1": a clip's thumbnail for screen readers, "%2" its length
 
     OwnTextEnd // one past the last own text
 };

@@ -19,6 +19,8 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     newerFormats.checked = o.NewerFormats;
     modernPages.checked = o.ModernPages;
     leftOut_ = NewerFormatFilesLeftOut(a_.ImageDir, false);
+    videos.checked = o.Videos;
+    clipsLeftOut_ = VideoFilesLeftOut(a_.ImageDir, false);
 }
 
 QString AlbumOptionsDialog::caption() const {
@@ -52,6 +54,13 @@ QString AlbumOptionsDialog::newerFormatsCaption() const {
 QString AlbumOptionsDialog::modernPagesCaption() const {
     return Msg(ModernPagesBox, a_.Lang);
 }
+QString AlbumOptionsDialog::videosCaption() const {
+    return Msg(VideosBox, a_.Lang);
+}
+QString AlbumOptionsDialog::videosLeftOut() const {
+    if (videos.checked || clipsLeftOut_ == 0) return {};
+    return Msg(VideosLeftOut, a_.Lang).arg(clipsLeftOut_);
+}
 QString AlbumOptionsDialog::newerFormatsLeftOut() const {
     if (newerFormats.checked || leftOut_ == 0) return {};
     return Msg(FormatsLeftOut, a_.Lang).arg(leftOut_);
@@ -80,6 +89,7 @@ bool AlbumOptionsDialog::Ok() {
     o.Viewer = viewer.checked;
     o.NewerFormats = newerFormats.checked;
     o.ModernPages = modernPages.checked;
+    o.Videos = videos.checked;
     if (o != a_.Options) {
         a_.Options = o;
         a_.Modified = true;

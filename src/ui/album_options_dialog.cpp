@@ -37,6 +37,10 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
+    CheckBox8 = box(logic_.videosCaption(), "CheckBox8");
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setWordWrap(true);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
@@ -62,6 +66,11 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     leftOut->addWidget(Label2, 1);
     layout->addLayout(leftOut);
     layout->addWidget(CheckBox7);
+    layout->addWidget(CheckBox8);
+    auto* clipsLeftOut = new QHBoxLayout;
+    clipsLeftOut->addSpacing(24);
+    clipsLeftOut->addWidget(Label3, 1);
+    layout->addLayout(clipsLeftOut);
     layout->addSpacing(8);
     layout->addWidget(buttons);
 
@@ -69,6 +78,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { forward([] {}); });
     // So is ticking the newer formats: the line of files left out goes once they are taken in.
     connect(CheckBox6, &QCheckBox::toggled, this, [this] { forward([] {}); });
+    connect(CheckBox8, &QCheckBox::toggled, this, [this] { forward([] {}); });
     connect(ok, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cancel, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     ok->setDefault(true);
@@ -90,6 +100,10 @@ void TAlbumOptions::refresh() {
     Label2->setText(logic_.newerFormatsLeftOut());
     ShowCheckBox(CheckBox7, logic_.modernPages);
     Label2->setVisible(!Label2->text().isEmpty());
+    const QSignalBlocker blockVideos(CheckBox8);
+    ShowCheckBox(CheckBox8, logic_.videos);
+    Label3->setText(logic_.videosLeftOut());
+    Label3->setVisible(!Label3->text().isEmpty());
 }
 
 void TAlbumOptions::push() {
@@ -101,6 +115,7 @@ void TAlbumOptions::push() {
     logic_.viewer.checked = CheckBox5->isChecked();
     logic_.newerFormats.checked = CheckBox6->isChecked();
     logic_.modernPages.checked = CheckBox7->isChecked();
+    logic_.videos.checked = CheckBox8->isChecked();
 }
 
 void TAlbumOptions::BitBtn1Click() {
