@@ -419,6 +419,8 @@ std::unique_ptr<AVFrame, FrameDeleter> KeyframeAt(Clip& clip, AVCodecContext* de
         }
         av_packet_unref(packet.get());
     }
+    // A stream without an index (MPEG-TS) may land past every keyframe marked as one: from the start.
+    if (!sent && share > 0) return KeyframeAt(clip, decoder, 0.0, failure);
     if (!sent) {
         failure = e < 0 ? FailureOfAv(e) : DecodeFailure{FileNotOurs, QStringLiteral("no keyframe")};
         if (e == AVERROR_EOF) failure.error = FileCutShort;
@@ -447,9 +449,10 @@ bool IsNearBlackOrFlat(const QImage& image) {
         const uchar* row = rgb.constScanLine(y);
         for (int x = 0; x < rgb.width(); x += stepX) {
             const uchar* p = row + 3 * x;
-            const double luma = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-            sum += luma;
-            squares += luma * luma;
+            // Brightness as the brightest channel: a deep blue is dark in luma but far from black.
+            const double value = std::max({p[0], p[1], p[2]});
+            sum += value;
+            squares += value * value;
             ++n;
         }
     }
