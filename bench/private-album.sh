@@ -43,7 +43,9 @@ for _ in $(seq 1 "$runs"); do
 done
 p=$(printf '%s\n' "${plain[@]}" | median)
 q=$(printf '%s\n' "${private[@]}" | median)
-echo "first upload to a folder: plain ${p} s, private ${q} s, ratio $(echo "scale=2; $q / $p" | bc)"
+# Each private run against the plain one just before it: what the machine does meanwhile moves both.
+r=$(for i in "${!plain[@]}"; do echo "scale=3; ${private[$i]} / ${plain[$i]}" | bc; done | median)
+echo "first upload to a folder: plain ${p} s, private ${q} s (medians), median of the runs' ratios ${r}"
 
 time_run --private --album-password-file "$work/pw" >/dev/null
 node bench/private_unlock.js "$work/site" index.htm "bench password"

@@ -1,5 +1,6 @@
-// How long a private album takes from the password to its first index page in Chromium, from the disk
-// and from a server on this machine (median of five unlocks each, every one in a fresh context).
+// How long a private album takes from the password to its first index page, pictures drawn, in
+// Chromium, from the disk and from a server on this machine (median of five unlocks each, every one in
+// a fresh context).
 // Usage: node bench/private_unlock.js SITE PAGE PASSWORD
 'use strict';
 
@@ -15,11 +16,20 @@ async function unlockTimes(browser, base) {
     const page = await context.newPage();
     await page.goto(base + encodeURIComponent(first));
     await page.fill('#password', password);
-    const start = Date.now();
+    // Timed in the page, from the password's submission to the first page shown with its pictures
+    // drawn: the automation's own click (100 to 600 ms here) is no part of opening the album.
+    await page.evaluate(() => {
+      document.getElementById('unlock').addEventListener('submit', () => { window.benchFrom = performance.now(); },
+                                                         true);
+      new MutationObserver(() => {
+        if (document.documentElement.hasAttribute('data-pictora-shown') && !window.benchTo) {
+          window.benchTo = performance.now();
+        }
+      }).observe(document.documentElement, { attributes: true });
+    });
     await page.click('#open');
-    await page.waitForFunction(() => document.documentElement.hasAttribute('data-pictora-shown'), null,
-                               { timeout: 60000 });
-    times.push(Date.now() - start);
+    await page.waitForFunction(() => window.benchTo, null, { timeout: 60000 });
+    times.push(Math.round(await page.evaluate(() => window.benchTo - window.benchFrom)));
     await context.close();
   }
   return times.sort((a, b) => a - b)[2];
@@ -39,7 +49,8 @@ async function unlockTimes(browser, base) {
   } finally {
     await browser.close();
   }
-})().catch((e) => {
+})().then(() => process.exit(0), (e) => {
+  // Exits at once: a connection the server keeps alive would hold the process open.
   console.error(e);
   process.exit(1);
 });

@@ -6,7 +6,11 @@
 # `find ROOT -type f` (one look at each file, the floor of any rerun). Prints wall times, peak memory
 # and the rerun's ratios to the first run and to find (the rerun and find: medians of RUNS, default 5).
 #
-#   [RUNS=N] bench/run-tree.sh [TOP] [SUB] [PICS]
+#   [RUNS=N] [SIZE=WxH] [OPTIONS="..."] bench/run-tree.sh [TOP] [SUB] [PICS]
+#
+# SIZE makes the pictures that large instead of 320x240: SIZE=4000x3000 bench/run-tree.sh 10 10 20 is a
+# tree of 2,000 photos of a camera's size. OPTIONS go to every tree run (for example --download-zip, so
+# the runs include making, keeping and renaming each album's ZIP).
 #
 # Needs a built pictora-cli (PICTORA_CLI names it; default build/release, else build) and ImageMagick's
 # convert for the pictures.
@@ -15,6 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=${1:-25}
 sub=${2:-100}
 pics=${3:-20}
+size=${SIZE:-320x240}
+read -r -a options <<<"${OPTIONS:-}"
 cli=${PICTORA_CLI:-"$here/../build/release/app/pictora-cli"}
 [[ -x "$cli" ]] || cli="$here/../build/app/pictora-cli"
 [[ -x "$cli" ]] || { echo "build pictora-cli first" >&2; exit 1; }
@@ -25,7 +31,7 @@ root="$work/Photos"
 # Eight distinct small photos-to-be; every picture of the tree is a hard link to one of them.
 mkdir -p "$work/seed" "$root"
 for i in 0 1 2 3 4 5 6 7; do
-  convert -size 320x240 "plasma:rgb($((i * 30)),90,160)-rgb(200,$((i * 25)),40)" -seed "$i" \
+  convert -size "$size" "plasma:rgb($((i * 30)),90,160)-rgb(200,$((i * 25)),40)" -seed "$i" \
     -quality 85 "$work/seed/p$i.jpg"
 done
 # One folder of links made once, then copied as links (one process a folder, not one a picture).
@@ -39,7 +45,7 @@ for ((t = 1; t <= top; t++)); do
     cp -al "$work/folder" "$root/$((2000 + t))/Trip $s"
   done
 done
-echo "tree: $((top * sub)) folders, $((top * sub * pics)) pictures under $root"
+echo "tree: $((top * sub)) folders, $((top * sub * pics)) pictures of $size under $root${OPTIONS:+ ($OPTIONS)}"
 
 # Runs a command under /usr/bin/time -v; prints "seconds peak-KiB".
 measure() {
@@ -58,7 +64,7 @@ measure() {
 
 report() { printf '%-22s %8.2f s  %8d KiB peak\n' "$1" "$2" "$3"; }
 
-read -r first first_kb < <(measure first "$cli" tree "$root")
+read -r first first_kb < <(measure first "$cli" tree "$root" "${options[@]}")
 report "first run" "$first" "$first_kb"
 # The reruns and find are short enough for a busy machine to sway: the median of RUNS each, taken in
 # turns so both see the same machine.
@@ -66,7 +72,7 @@ runs=${RUNS:-5}
 : >"$work/again.times"
 : >"$work/find.times"
 for ((i = 0; i < runs; i++)); do
-  measure again "$cli" tree "$root" >>"$work/again.times"
+  measure again "$cli" tree "$root" "${options[@]}" >>"$work/again.times"
   measure find find "$root" -type f >>"$work/find.times"
 done
 median() { sort -n | awk '{a[NR] = $0} END {print a[int((NR + 1) / 2)]}'; }
@@ -75,12 +81,12 @@ report "unchanged rerun" "$again" "$again_kb"
 read -r floor floor_kb < <(median <"$work/find.times")
 report "find -type f" "$floor" "$floor_kb"
 
-convert -size 320x240 xc:orange "$work/changed.jpg"
+convert -size "$size" xc:orange "$work/changed.jpg"
 cp "$work/changed.jpg" "$root/2001/Trip 1/IMG_1.jpg.new" && mv "$root/2001/Trip 1/IMG_1.jpg.new" "$root/2001/Trip 1/IMG_1.jpg"
-read -r one one_kb < <(measure picture "$cli" tree "$root")
+read -r one one_kb < <(measure picture "$cli" tree "$root" "${options[@]}")
 report "one picture changed" "$one" "$one_kb"
 mv "$root/2001/Trip 2" "$root/2001/Trip 2 (Rome)"
-read -r moved moved_kb < <(measure renamed "$cli" tree "$root")
+read -r moved moved_kb < <(measure renamed "$cli" tree "$root" "${options[@]}")
 report "one folder renamed" "$moved" "$moved_kb"
 awk -v a="$again" -v f="$first" -v n="$floor" 'BEGIN {
   printf "unchanged rerun / first run: %.3f (goal <= 0.05)\n", a / f

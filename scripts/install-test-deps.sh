@@ -17,6 +17,12 @@ if ! command -v java >/dev/null 2>&1; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends default-jre-headless
 fi
+# The download-all ZIP is opened by unzip, 7-Zip and Python's zipfile.
+if ! command -v unzip >/dev/null 2>&1 || ! command -v 7z >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends unzip p7zip-full python3
+fi
 # The video tests make their clips with FFmpeg's command line (the program itself never runs it).
 if ! command -v ffmpeg >/dev/null 2>&1; then
   export DEBIAN_FRONTEND=noninteractive
@@ -29,4 +35,11 @@ if [[ ! -d tests/browser/node_modules/playwright-core || ! -d tests/browser/node
 fi
 if [[ ! -d tests/s3/node_modules/s3rver ]]; then
   npm ci --prefix tests/s3 --no-audit --no-fund --loglevel=error
+fi
+# The ffmpeg command line makes the tests' clips (a Motion Photo's appended MP4, a Live Photo's MOV
+# with Apple's content identifier); the program itself never runs it.
+if ! command -v ffmpeg >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends ffmpeg
 fi

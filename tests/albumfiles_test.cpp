@@ -864,11 +864,11 @@ TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
     EXPECT_EQ(WriteTemplate(with), WriteTemplate(plain) + block);
 
     // Each option alone is enough for the block; all off is no block at all.
-    for (AlbumOptions one :
-         {AlbumOptions{.WebSize = 200}, AlbumOptions{.HiDpi = true}, AlbumOptions{.FitPhones = true},
-          AlbumOptions{.CameraCaptions = true}, AlbumOptions{.Viewer = true},
-          AlbumOptions{.SiteUrl = "https://example.org/a"}, AlbumOptions{.NewerFormats = true},
-          AlbumOptions{.ModernPages = true}, AlbumOptions{.Videos = true}}) {
+    for (AlbumOptions one : {AlbumOptions{.WebSize = 200}, AlbumOptions{.HiDpi = true},
+                             AlbumOptions{.FitPhones = true}, AlbumOptions{.CameraCaptions = true},
+                             AlbumOptions{.Viewer = true}, AlbumOptions{.SiteUrl = "https://example.org/a"},
+                             AlbumOptions{.NewerFormats = true}, AlbumOptions{.ModernPages = true},
+                             AlbumOptions{.DownloadZip = true}, AlbumOptions{.Videos = true}}) {
         with.Options = one;
         EXPECT_TRUE(WriteConfiguration(with).startsWith(WriteConfiguration(plain) + "PXOP"));
         EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, one);
@@ -980,6 +980,8 @@ TEST_F(AlbumFiles, DamagedOptionsBlockOpensTheAlbumWithoutOptions) {
         {"viewer flag of 2", Block(BlockRecord("VIEW", "\2")), {}},
         {"modern pages flag of 2", Block(BlockRecord("MODP", "\2")), {}},
         {"modern pages", Block(webs + BlockRecord("MODP", "\1")), {.WebSize = 1600, .ModernPages = true}},
+        {"download-all ZIP", Block(webs + BlockRecord("DZIP", "\1")), {.WebSize = 1600, .DownloadZip = true}},
+        {"download-all ZIP flag of 2", Block(BlockRecord("DZIP", "\2")), {}},
         {"viewer off written by someone", Block(BlockRecord("VIEW", QByteArray(1, '\0'))), {}},
         {"site address that is no web address is dropped",
          Block(BlockRecord("VIEW", "\1") + BlockRecord("SURL", "javascript:alert(1)")),

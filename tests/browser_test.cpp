@@ -275,7 +275,8 @@ protected:
         StartAlbum(a, albumDir(), 1, {written, built});
         a.PageSelectForm = true;
         a.AutoFill = true;
-        a.Options = AlbumOptions{.WebSize = 800,
+        // A web size above 1600: the wide picture gets copies of 800 and 1600 pixels besides it.
+        a.Options = AlbumOptions{.WebSize = 2000,
                                  .HiDpi = true,
                                  .FitPhones = true,
                                  .CameraCaptions = true,
@@ -304,11 +305,20 @@ protected:
         EXPECT_GT(first, 0);
         return ImagePageFile(a, 1, first);
     }
+    // The page of the picture wider than any screen.
+    QString widePage() const {
+        for (int k = 1; k <= a.ImageCount; ++k)
+            if (a.ImageNames[static_cast<std::size_t>(k - 1)] == "wide.jpg") return ImagePageFile(a, 1, k);
+        ADD_FAILURE() << "wide.jpg is no picture of the album";
+        return {};
+    }
 };
 
 // Judged by tools we did not write: the Nu HTML checker on every page kind (index pages, written picture
 // pages, a picture page an index page's script builds), axe-core on the first index page, a picture page
-// and the built one; no page shifts its layout, every picture is sized. Needs a Java runtime and the node
+// and the built one; no page shifts its layout, every picture is sized. A phone 412 px wide at 2.625
+// device pixels fetches the one copy of a wide picture that fills its screen, and a 1280 x 800 desktop
+// shows it whole. Needs a Java runtime and the node
 // packages vnu-jar and axe-core (scripts/install-test-deps.sh).
 TEST_F(ModernPages, PassTheNuCheckerAndAxeWithEveryOptionOn) {
     ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/vnu-jar"))
@@ -319,9 +329,40 @@ TEST_F(ModernPages, PassTheNuCheckerAndAxeWithEveryOptionOn) {
         writePages({
             QJsonObject{{"label", "index"}, {"file", a.PageFiles[1]}, {"axe", true}},
             QJsonObject{{"label", "picture"}, {"file", picturePage()}, {"axe", true}},
+            QJsonObject{{"label", "wide picture"}, {"file", widePage()}, {"screens", true}},
             QJsonObject{{"label", "script index"}, {"file", a.PageFiles[2]}},
             QJsonObject{{"label", "built picture"}, {"file", a.PageFiles[2]}, {"click", true}, {"axe", true}},
         }));
+}
+
+// A folder tree in pages for today's browsers, with its ZIPs: the root (its own pictures, the covers and
+// the ZIP's link), a page of covers alone, an album below with its breadcrumb, and one of its picture
+// pages, judged by the same tools.
+TEST_F(ModernPages, TreeAlbumsPassTheNuCheckerAndAxe) {
+    ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/vnu-jar"))
+        << "tests/browser/node_modules is missing vnu-jar: run scripts/install-test-deps.sh";
+    const QString root = dir.filePath("album");
+    for (const QString picture :
+         {"a.jpg", "2023/Italy/Рим.jpg", "2023/Italy/b.jpg", "2023/Spain/s #1.jpg"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(root + "/" + picture).absolutePath()));
+        SavePicture(root + "/" + picture, 320, 240, QColor::fromHsv(picture.size() * 37 % 360, 160, 200));
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(PICTORA_CLI),
+              {"tree", root, "--lang", "en", "--modern-pages", "--download-zip", "--hidpi"});
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    QString picture;
+    for (const QString& page : QDir(root + "/2023/Italy").entryList({"*.htm"}, QDir::Files))
+        if (page != "index.htm" && !page.startsWith("photo")) picture = "2023/Italy/" + page;
+    ASSERT_FALSE(picture.isEmpty());
+    runChecks("check_modern.js",
+              writePages({
+                  QJsonObject{{"label", "tree root"}, {"file", "index.htm"}, {"axe", true}},
+                  QJsonObject{{"label", "covers alone"}, {"file", "2023/index.htm"}, {"axe", true}},
+                  QJsonObject{{"label", "album below"}, {"file", "2023/Italy/index.htm"}, {"axe", true}},
+                  QJsonObject{{"label", "its picture"}, {"file", picture}, {"axe", true}},
+              }));
 }
 
 // Lighthouse 12 on a phone and on a desktop: accessibility, best practices and SEO 100 on the first

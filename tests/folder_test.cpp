@@ -1,8 +1,11 @@
 // The picture folder dialog's OK and Cancel, and the drive selector's check.
 #include "creation/folderlisting.h"
+#include "creation/foldermotion.h"
 #include "creation/picturefolder.h"
 #include "model/names.h"
 #include "model/texts.h"
+#include "support/exif_fixtures.h"
+#include "support/motion_fixtures.h"
 #include "support/picturefixtures.h"
 
 #include <QDir>
@@ -218,3 +221,58 @@ TEST(DriveCheck, MountedRootsPassAndMissingOnesAreReported) {
 }
 
 } // namespace
+
+// Live Photos pair a still and a clip by the identifier they share, whatever their names, one to one;
+// Motion Photos carry their clip; everything else stands alone.
+TEST(FolderMotion, LivePairsAndMotionPhotosWhateverTheNames) {
+    const MotionClips& clips = MotionClips::get();
+    if (!clips.unavailable.isEmpty()) GTEST_SKIP() << clips.unavailable.toStdString();
+    QTemporaryDir dir;
+    const char* const second = "22222222-aaaa-bbbb-cccc-0123456789ab";
+    const char* const shared = "33333333-aaaa-bbbb-cccc-0123456789ab";
+    const char* const lonely = "44444444-aaaa-bbbb-cccc-0123456789ab";
+    const std::pair<const char*, QByteArray> files[] = {
+        {"beach.jpg", LiveStillJpeg(Uuid)},      // its clip under another name
+        {"walk.MOV", clips.mov},                 //
+        {"IMG_0002.JPG", LiveStillJpeg(second)}, // two clips share its identifier
+        {"IMG_0002.MOV", WithIdentifier(clips.mov, second)},
+        {"IMG_0002 copy.mov", WithIdentifier(clips.mov, second)},
+        {"a.jpeg", LiveStillJpeg(shared)}, // two stills share one clip's identifier
+        {"b.jpeg", LiveStillJpeg(shared)},
+        {"c.mov", WithIdentifier(clips.movFastStart, shared)},
+        {"lonely.jpg", LiveStillJpeg(lonely)},      // no clip has its identifier
+        {"alone.mov", clips.movWithoutId},          // a clip with no identifier
+        {"motion.jpg", MotionPhotoJpeg(clips.mp4)}, //
+        {"tags only.jpg", WithXmp(Still(), MotionXmp("GCamera:MotionPhoto=\"1\"", 4000))},
+        {"plain.jpg", Still()},
+        {"s_beach.jpg", LiveStillJpeg(Uuid)}, // our thumbnail: no picture
+    };
+    for (const auto& [name, bytes] : files)
+        WriteBytes(dir.filePath(QLatin1String(name)), bytes);
+    const std::vector<FolderEntry> entries = ListFolder(dir.path());
+    const QStringList pictures = PictureFileNames(entries, true);
+    const FolderMotion m = FindFolderMotion(dir.path(), entries, pictures);
+
+    QStringList moving;
+    for (const QString& p : pictures)
+        if (const PictureMotion* pm = m.find(p))
+            moving << p + QStringLiteral(" -> ") +
+                          (pm->embedded ? QStringLiteral("embedded %1+%2")
+                                              .arg(pm->embedded->offset)
+                                              .arg(pm->embedded->length)
+                                        : pm->liveClip);
+    const QByteArray motion = MotionPhotoJpeg(clips.mp4);
+    EXPECT_EQ(moving, (QStringList{QStringLiteral("beach.jpg -> walk.MOV"),
+                                   QStringLiteral("IMG_0002.JPG -> IMG_0002 copy.mov"),
+                                   QStringLiteral("motion.jpg -> embedded %1+%2")
+                                       .arg(motion.size() - clips.mp4.size())
+                                       .arg(clips.mp4.size()),
+                                   QStringLiteral("a.jpeg -> c.mov")}));
+    EXPECT_EQ(m.liveClips, (QStringList{QStringLiteral("c.mov"), QStringLiteral("IMG_0002 copy.mov"),
+                                        QStringLiteral("walk.MOV")}));
+    const QStringList allClips{QStringLiteral("alone.mov"), QStringLiteral("c.mov"),
+                               QStringLiteral("IMG_0002 copy.mov"), QStringLiteral("IMG_0002.MOV"),
+                               QStringLiteral("walk.MOV")};
+    EXPECT_EQ(ClipsOfTheirOwn(allClips, m),
+              (QStringList{QStringLiteral("alone.mov"), QStringLiteral("IMG_0002.MOV")}));
+}

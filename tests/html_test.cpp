@@ -1149,6 +1149,90 @@ TEST_F(ModernPage, PicturesAreSizedAsTheBrowserShowsThem) {
     EXPECT_TRUE(picturePage(2).contains("<img src=\"b.bmp\" alt=\"b.bmp\">"));
 }
 
+// A picture page offers the picture's smaller copies by their widths beside the picture it shows,
+// for a window no wider than that; names with commas stay whole in the list; copies in a folder that
+// is not ours are never offered. Thumbnails for twice the density come with the one at the page's size.
+TEST_F(ModernPage, PicturesOfferTheirSmallerCopiesToSmallerScreens) {
+    SavePicture(dir.filePath("a.jpg"), 2400, 1200);
+    EXPECT_TRUE(picturePage(1).contains("<img src=\"a.jpg\" width=\"2400\" height=\"1200\" alt=\"\">"));
+    const QString web = dir.filePath(WebCopyFolder);
+    QDir().mkpath(web);
+    WriteBytes(web + "/" + WebCopyIndexName, ""); // the folder is ours
+    SavePicture(web + "/a.jpg.800.jpg", 800, 400);
+    SavePicture(web + "/a.jpg.1600.jpg", 1600, 800);
+    EXPECT_TRUE(picturePage(1).contains(
+        "<img src=\"a.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, pictora-web/a.jpg.1600.jpg 1600w, a.jpg "
+        "2400w\" sizes=\"(max-width: 2400px) 100vw, 2400px\" width=\"2400\" height=\"1200\" alt=\"\">"));
+
+    a.Options.WebSize = 1200; // the page shows the web copy; only copies below it are offered
+    SavePicture(web + "/a.jpg.jpg", 1200, 600);
+    EXPECT_TRUE(picturePage(1).contains(
+        "<img src=\"pictora-web/a.jpg.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, pictora-web/a.jpg.jpg "
+        "1200w\" sizes=\"(max-width: 1200px) 100vw, 1200px\" width=\"1200\" height=\"600\" alt=\"\">"));
+
+    a.Options.WebSize = 0;
+    a.ImageNames[1] = "b, c.jpg";
+    a.ImageKinds[2] = 1;
+    SavePicture(dir.filePath("b, c.jpg"), 1000, 500);
+    SavePicture(web + "/b, c.jpg.800.jpg", 800, 400);
+    const QString comma = picturePage(2);
+    EXPECT_TRUE(comma.contains(
+        "<img src=\"b,%20c.jpg\" srcset=\"pictora-web/b%2C%20c.jpg.800.jpg 800w, b%2C%20c.jpg 1000w\""))
+        << comma.toStdString();
+    QFile::remove(web + "/" + WebCopyIndexName); // a folder of the user's that bears the name
+    EXPECT_TRUE(picturePage(1).contains("<img src=\"a.jpg\" width=\"2400\""));
+
+    QDir().mkpath(dir.filePath("small"));
+    a.Options.HiDpi = true;
+    a.Pages[1].CellWidth = 70;
+    SavePicture(ThumbFileName(a, 1, 1), 120, 90);
+    EXPECT_TRUE(indexPage().contains("<img src=\"small/s_1_1_a.jpg\" width=\"60\" height=\"45\""));
+    SavePicture(SingleDensityThumbFileName(a, 1, 1), 60, 45);
+    EXPECT_TRUE(indexPage().contains("<img src=\"small/s_1x_1_1_a.jpg\" srcset=\"small/s_1x_1_1_a.jpg 1x, "
+                                     "small/s_1_1_a.jpg 2x\" width=\"60\" height=\"45\" alt=\"\">"));
+}
+
+// WebP twins are offered through <picture> only where one is smaller than its JPEG: the source lists
+// each candidate's twin where that is smaller and the JPEG where not, the img stays as without them.
+TEST_F(ModernPage, WebpIsOfferedWhereItIsSmaller) {
+    const QString web = dir.filePath(WebCopyFolder);
+    QDir().mkpath(web);
+    WriteBytes(web + "/" + WebCopyIndexName, "");
+    a.Options.WebSize = 1200;
+    SavePicture(dir.filePath("a.jpg"), 2400, 1200);
+    SavePicture(web + "/a.jpg.jpg", 1200, 600);
+    SavePicture(web + "/a.jpg.800.jpg", 800, 400);
+    const QString img =
+        "<img src=\"pictora-web/a.jpg.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, "
+        "pictora-web/a.jpg.jpg 1200w\" sizes=\"(max-width: 1200px) 100vw, 1200px\" width=\"1200\" "
+        "height=\"600\" alt=\"\">";
+    const auto twin = [&](const char* name, qsizetype bytesMore) {
+        const QString jpeg = web + "/" + name;
+        WriteBytes(WebpTwinName(jpeg), QByteArray(QFileInfo(jpeg).size() + bytesMore, 'w'));
+    };
+    twin("a.jpg.jpg", 0); // no smaller
+    twin("a.jpg.800.jpg", 1);
+    QString page = picturePage(1);
+    EXPECT_TRUE(page.contains("<div class=\"picture\">" + img)) << page.toStdString();
+    EXPECT_FALSE(page.contains("<picture>"));
+    twin("a.jpg.800.jpg", -1);
+    page = picturePage(1);
+    EXPECT_TRUE(
+        page.contains("<picture><source type=\"image/webp\" srcset=\"pictora-web/a.jpg.800.webp 800w, "
+                      "pictora-web/a.jpg.jpg 1200w\" sizes=\"(max-width: 1200px) 100vw, 1200px\">" +
+                      img + "</picture>"))
+        << page.toStdString();
+
+    // A picture with no smaller copies: one twin, without widths.
+    a.Options.WebSize = 600;
+    SavePicture(web + "/a.jpg.jpg", 600, 300);
+    twin("a.jpg.jpg", -1);
+    EXPECT_TRUE(
+        picturePage(1).contains("<picture><source type=\"image/webp\" srcset=\"pictora-web/a.jpg.webp\">"
+                                "<img src=\"pictora-web/a.jpg.jpg\" width=\"600\" height=\"300\" alt=\"\">"
+                                "</picture>"));
+}
+
 // An index page that builds its picture pages: each thumbnail links to the picture itself (where no
 // script runs) and calls docopen; the script knows each picture's size, alt text and title, and writes
 // the page as one text.

@@ -1,6 +1,7 @@
 #include "albumfiles/configfile.h"
 #include "model/album.h"
 #include "model/error.h"
+#include "model/folderrecord.h"
 #include "publish/album_contents.h"
 #include "publish/manifest.h"
 #include "publish/private_album.h"
@@ -9,6 +10,7 @@
 #include "publish/remote.h"
 #include "publish/retry_policy.h"
 #include "publish/store_keys.h"
+#include "publish/store_parts.h"
 #include "support/album_builder.h"
 #include "support/container_fixtures.h"
 #include "support/exif_fixtures.h"
@@ -37,10 +39,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <iostream>
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 #include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -214,6 +218,15 @@ const QStringList kPictures{QStringLiteral("sea.jpg"),  QStringLiteral("meadow.j
                             QStringLiteral("dot.bmp"),  QStringLiteral("icon.ico"),
                             QStringLiteral("hill.jpg"), QStringLiteral("lake.jpg")};
 
+// The files a page's addresses name, in the order they stand; addresses that name none are left out.
+QStringList LocalNamesInPage(const QString& page) {
+    QStringList names;
+    for (const QString& a : PageAddresses(page))
+        names << LocalNameOfAddress(a, {});
+    names.removeAll(QString());
+    return names;
+}
+
 } // namespace
 
 // --- Which files belong to the album -------------------------------------------------------------
@@ -232,17 +245,29 @@ TEST(PublishAlbumFiles, AddressesInPages) {
         "new_window.document.writeln(\"<img src=\"+filename+\">\");\n"
         "if (myurl ==2) self.location.href=\"photo2.htm\";\n"
         "<a href=\"http://example.org/x.htm\"> <a href=\"caf&#233;.jpg\"> <a "
-        "href=\"../up.jpg\"> <a href=#top>");
-    QStringList names;
-    for (const QString& a : PageAddresses(page))
-        names << LocalNameOfAddress(a, {});
-    names.removeAll(QString());
-    EXPECT_EQ(names, (QStringList{QStringLiteral("bg one.jpg"), QStringLiteral("1_1_Mom's day #2.htm"),
-                                  QStringLiteral("small/s_1_1_Mom's day #2.jpg"), QStringLiteral("back.gif"),
-                                  QStringLiteral("photo2.htm"), QString::fromUtf8("café.jpg"),
-                                  QString::fromUtf8("Ё x.jpg"), QStringLiteral("p.HEIC"),
-                                  QStringLiteral("pictora-web/p.HEIC.jpg"), QStringLiteral("q.jpg"),
-                                  QStringLiteral("r.jpg")}));
+        "href=\"../up.jpg\"> <a href=#top>\n"
+        "<video src=\"clip.mp4\" poster=\"small/s_clip.jpg\"></video>");
+    EXPECT_EQ(LocalNamesInPage(page),
+              (QStringList{QStringLiteral("bg one.jpg"), QStringLiteral("1_1_Mom's day #2.htm"),
+                           QStringLiteral("small/s_1_1_Mom's day #2.jpg"), QStringLiteral("back.gif"),
+                           QStringLiteral("photo2.htm"), QString::fromUtf8("café.jpg"),
+                           QStringLiteral("clip.mp4"), QStringLiteral("small/s_clip.jpg"),
+                           QString::fromUtf8("Ё x.jpg"), QStringLiteral("p.HEIC"),
+                           QStringLiteral("pictora-web/p.HEIC.jpg"), QStringLiteral("q.jpg"),
+                           QStringLiteral("r.jpg")}));
+}
+
+// Every candidate of a srcset, as a browser reads the list: a comma inside an address stays part of
+// it, trailing commas end one, descriptors are no files; in either quote, on img and source alike.
+TEST(PublishAlbumFiles, AddressesInSrcsets) {
+    const QString page = QStringLiteral(
+        "<img src=\"a.jpg\" srcset=\"pictora-web/a.jpg.800.jpg 800w, pictora-web/a.jpg.1600.jpg 1600w,a.jpg "
+        "2400w\" sizes=\"(max-width: 2400px) 100vw, 2400px\">\n"
+        "<source type=\"image/webp\" srcset='w,x.webp 1x,y.webp,, z&amp;1.webp   2x'>\n"
+        "<img srcset=\"small/s_1x_1_1_a.jpg 1x, small/s_1_1_a.jpg 2x\">");
+    EXPECT_EQ(LocalNamesInPage(page),
+              (QStringList{"a.jpg", "pictora-web/a.jpg.800.jpg", "pictora-web/a.jpg.1600.jpg", "a.jpg",
+                           "w,x.webp", "y.webp", "z&1.webp", "small/s_1x_1_1_a.jpg", "small/s_1_1_a.jpg"}));
 }
 
 // What an HTTP store is told each file is: browsers show a picture only under its own type.
@@ -256,6 +281,18 @@ TEST(PublishAlbumFiles, ContentTypesFollowTheExtension) {
         {"d.heif", "image/heif"},
         {"e.webp", "image/webp"},
         {"f.png", "image/png"},
+        {"clip.MP4", "video/mp4"},
+        {"pictora-web/IMG_1.MOV.mp4", "video/mp4"},
+        {"h.m4v", "video/mp4"},
+        {"IMG_2.mov", "video/quicktime"},
+        {"i.webm", "video/webm"},
+        {"j.mkv", "video/x-matroska"},
+        {"k.avi", "video/x-msvideo"},
+        {"00001.MTS", "video/mp2t"},
+        {"l.m2ts", "video/mp2t"},
+        {"m.3gp", "video/3gpp"},
+        {"n.wmv", "video/x-ms-wmv"},
+        {"o.mpg", "video/mpeg"},
         {"folder.d/noext", "application/octet-stream"},
         {"g.xyz", "application/octet-stream"},
     };
@@ -612,22 +649,30 @@ TEST_F(PublishFtp, ServerStoppedMidUploadThenNextRunCompletes) {
 TEST_F(PublishFtp, CancelPartWayThenTheRestFollows) {
     const QString folder = MakeAlbum(dir, kPictures);
     const AlbumContents album = CollectAlbumFiles(folder, false, 1);
-    Recorder r;
-    r.cancelAfter = 3;
-    const PublishSummary s = Publish(folder, ftpOptions(QStringLiteral("c")), r);
-    const auto all = static_cast<qsizetype>(album.files.size());
-    EXPECT_TRUE(s.cancelled);
-    EXPECT_FALSE(s.complete());
-    // The request is heard between files: the connection may have finished another meanwhile.
-    EXPECT_GE(s.sent.size(), 3);
-    EXPECT_LT(s.sent.size(), all);
-    EXPECT_EQ(s.notSent.size(), all - s.sent.size());
-    EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("/c/index.htm")));
+    // As they are, and through a step (the files are then made ready ahead of the wire: those made
+    // but not sent count as not sent).
+    for (const bool stepped : {false, true}) {
+        SCOPED_TRACE(stepped ? "through a step" : "as they are");
+        const QString at = stepped ? QStringLiteral("stepped") : QStringLiteral("c");
+        PublishOptions o = ftpOptions(at);
+        if (stepped) o.steps.push_back([](Outgoing&) {});
+        Recorder r;
+        r.cancelAfter = 3;
+        const PublishSummary s = Publish(folder, o, r);
+        const auto all = static_cast<qsizetype>(album.files.size());
+        EXPECT_TRUE(s.cancelled);
+        EXPECT_FALSE(s.complete());
+        // The request is heard between files: the connection may have finished another meanwhile.
+        EXPECT_GE(s.sent.size(), 3);
+        EXPECT_LT(s.sent.size(), all);
+        EXPECT_EQ(s.notSent.size(), all - s.sent.size());
+        EXPECT_FALSE(QFile::exists(server.root() + QLatin1Char('/') + at + QStringLiteral("/index.htm")));
 
-    const PublishSummary rest = Publish(folder, ftpOptions(QStringLiteral("c")));
-    EXPECT_TRUE(rest.complete());
-    EXPECT_EQ(rest.sent.size(), all - s.sent.size());
-    ExpectAllOnServer(album, server.root() + QStringLiteral("/c"));
+        const PublishSummary rest = Publish(folder, o);
+        EXPECT_TRUE(rest.complete());
+        EXPECT_EQ(rest.sent.size(), all - s.sent.size());
+        ExpectAllOnServer(album, server.root() + QLatin1Char('/') + at);
+    }
 }
 
 // Whatever a file meets on its way becomes that file's failure with its reason, on every connection:
@@ -2156,6 +2201,226 @@ TEST_F(PublishS3, CommandLineWithKeysFromFileOrEnvironment) {
     EXPECT_TRUE(none.err.contains(Text(Say::NoStoreKeys, 1).toUtf8())) << none.err.toStdString();
 }
 
+// --- S3 multipart uploads ---------------------------------------------------------------------
+
+// Which files go in parts, and how: whole MiB parts of 16 MiB until 10,000 of them no longer reach,
+// then larger; nothing over the stores' 5 TiB. Sizes up to the largest, made of arithmetic only.
+TEST(PublishStoreParts, PartLayoutBySize) {
+    constexpr qint64 MiB = qint64{1} << 20;
+    struct Case {
+        qint64 size;
+        qint64 partMiB; // 0: no parts
+        int count;
+        qint64 last;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0},
+        {64 * MiB, 0, 0, 0},
+        {64 * MiB + 1, 16, 5, 1},
+        {70 * MiB, 16, 5, 6 * MiB},
+        {(qint64{5} << 30) + 1, 16, 321, 1}, // over one PUT's 5 GiB
+        {10000 * 16 * MiB, 16, 10000, 16 * MiB},
+        {10000 * 16 * MiB + 1, 17, 9412, 13631489},
+        {qint64{5} << 40, 525, 9987, 241172480},
+        {(qint64{5} << 40) + 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PartLayout> l = PartsOf(c.size);
+        ASSERT_EQ(l.has_value(), c.partMiB != 0) << c.size;
+        if (!l) continue;
+        EXPECT_EQ(l->partSize, c.partMiB * MiB) << c.size;
+        EXPECT_EQ(l->count, c.count) << c.size;
+        EXPECT_EQ(l->sizeOf(l->count - 1, c.size), c.last) << c.size;
+        // What every store asks: parts of at least 5 MiB but the last, at most 10,000, covering the file.
+        EXPECT_GE(l->partSize, MinPartSize);
+        EXPECT_LE(l->count, MaxParts);
+        EXPECT_EQ(l->startOf(l->count - 1) + l->sizeOf(l->count - 1, c.size), c.size);
+    }
+}
+
+namespace {
+
+// Bytes no two parts share, so a part sent twice or in the wrong place shows.
+QByteArray Scrambled(qint64 size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray Sha256Hex(const QByteArray& bytes) {
+    Sha256 h;
+    h.add(bytes.constData(), bytes.size());
+    return h.hex();
+}
+
+size_t KeepBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+} // namespace
+
+class PublishS3Parts : public PublishS3 {
+protected:
+    static constexpr qint64 Size = qint64{70} << 20; // five parts
+
+    // The store's uploads begun and neither completed nor aborted, as ListMultipartUploads tells
+    // them; and what s3rver keeps of their parts.
+    QStringList unfinishedUploads() const {
+        QByteArray body;
+        CURL* c = curl_easy_init();
+        const QString url = server.endpoint() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                            QStringLiteral("?uploads=");
+        curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, KeepBody);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+        EXPECT_EQ(curl_easy_perform(c), CURLE_OK);
+        curl_easy_cleanup(c);
+        EXPECT_TRUE(body.contains("<ListMultipartUploadsResult")) << body.toStdString();
+        QStringList keys;
+        static const QRegularExpression key(QStringLiteral("<Key>([^<]*)</Key>"));
+        for (auto it = key.globalMatch(QString::fromUtf8(body)); it.hasNext();)
+            keys << it.next().captured(1);
+        const QDir parts(server.root() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                         QStringLiteral("/._S3rver_uploads"));
+        for (const QString& id : parts.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            keys << QStringLiteral("parts of ") + id;
+        return keys;
+    }
+    std::unique_ptr<RemoteFolder> store(int partJobs) const {
+        PublishOptions o = s3Options(QStringLiteral("big"));
+        o.connection.partJobs = partJobs;
+        o.connection.retry = std::make_shared<RetryPolicy>(3, 10);
+        return OpenRemote(o.target, o.connection);
+    }
+};
+
+// A file over 64 MiB goes in parts over several connections and arrives whole, in order, with its
+// content type; what it is hashed by on the way is the whole file in order, and its progress
+// runs up to its size and never past it.
+TEST_F(PublishS3Parts, LargeFileArrivesWholeFromPartsSentSideBySide) {
+    const QByteArray bytes = Scrambled(Size, 7);
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    Sha256 hash;
+    // Told one at a time, as the publisher's progress expects, though parts go side by side.
+    std::atomic<int> inside{0};
+    std::atomic<bool> together{false};
+    qint64 most = 0;
+    const Progress progress = [&](qint64 sent) {
+        if (inside.fetch_add(1) > 0) together = true;
+        EXPECT_LE(sent, Size);
+        most = std::max(most, sent);
+        inside.fetch_sub(1);
+        return true;
+    };
+    store(3)->upload(source, QStringLiteral("clip.mp4"), progress,
+                     [&](const char* data, qint64 n) { hash.add(data, n); });
+    EXPECT_FALSE(together);
+    EXPECT_EQ(most, Size);
+    EXPECT_EQ(hash.hex(), Sha256Hex(bytes));
+    const QMap<QString, QByteArray> there = BucketContents(server, QStringLiteral("big"));
+    ASSERT_TRUE(there.contains(QStringLiteral("clip.mp4")));
+    EXPECT_TRUE(there.value(QStringLiteral("clip.mp4")) == bytes);
+    EXPECT_EQ(unfinishedUploads(), QStringList());
+    const Served clip = Fetch(server.endpoint() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                              QStringLiteral("/big/clip.mp4"));
+    EXPECT_EQ(clip.contentType, QStringLiteral("video/mp4"));
+}
+
+// A part the store refuses, or an upload cancelled in the middle, ends with the upload aborted: no
+// object, no parts left on the store. A part refused once for a passing reason is sent again.
+TEST_F(PublishS3Parts, FailureInTheMiddleLeavesNoPartsBehind) {
+    const QByteArray bytes = Scrambled(Size, 11);
+    struct Case {
+        const char* name;
+        qint64 cancelAt; // bytes after which the progress asks to stop; -1 never
+        std::optional<Failure> failure;
+    };
+    const Case cases[] = {
+        {"refuse-part-3.mov", -1, Failure::Denied},
+        {"cancelled.mov", 20 << 20, Failure::Cancelled},
+        {"flaky-part-2.mov", -1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer source;
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
+        const Progress progress = [&](qint64 sent) { return c.cancelAt < 0 || sent < c.cancelAt; };
+        try {
+            store(2)->upload(source, QString::fromLatin1(c.name), progress);
+            EXPECT_FALSE(c.failure) << "no error";
+        } catch (const TransferError& e) {
+            ASSERT_TRUE(c.failure) << e.detail().toStdString();
+            EXPECT_EQ(e.failure(), *c.failure) << e.detail().toStdString();
+            EXPECT_EQ(e.name(), QString::fromLatin1(c.name));
+        }
+        const QMap<QString, QByteArray> there = BucketContents(server, QStringLiteral("big"));
+        EXPECT_EQ(there.contains(QString::fromLatin1(c.name)), !c.failure);
+        if (!c.failure) {
+            EXPECT_TRUE(there.value(QString::fromLatin1(c.name)) == bytes);
+        }
+        EXPECT_EQ(unfinishedUploads(), QStringList());
+    }
+}
+
+// In an album upload with several connections the large file goes in parts among the pictures,
+// the manifest records its hash and size, and the next run finds it unchanged.
+TEST_F(PublishS3Parts, AlbumWithLargeClipIsSentAndRecorded) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg"), QStringLiteral("hill.jpg")});
+    const QByteArray clip = Scrambled(Size, 13);
+    WriteAll(folder + QStringLiteral("/clip.mp4"), clip);
+    QFile index(folder + QStringLiteral("/index.htm"));
+    ASSERT_TRUE(index.open(QIODevice::Append));
+    index.write("<video src=\"clip.mp4\" poster=\"small/s_sea.jpg\"></video>\r\n");
+    index.close();
+    PublishOptions o = s3Options(QStringLiteral("album"));
+    o.jobs = 3;
+    const PublishSummary first = Publish(folder, o);
+    EXPECT_TRUE(first.complete()) << first.report(1).join('\n').toStdString();
+    EXPECT_TRUE(first.sent.contains(QStringLiteral("clip.mp4")));
+    const QMap<QString, QByteArray> there = BucketContents(server, QStringLiteral("album"));
+    EXPECT_TRUE(there.value(QStringLiteral("clip.mp4")) == clip);
+    const std::optional<Manifest> m = ReadManifest(there.value(QLatin1String(ManifestName)));
+    ASSERT_TRUE(m && m->contains(QStringLiteral("clip.mp4")));
+    EXPECT_EQ(m->value(QStringLiteral("clip.mp4")).size, Size);
+    EXPECT_EQ(m->value(QStringLiteral("clip.mp4")).sha256, Sha256Hex(clip));
+    EXPECT_EQ(unfinishedUploads(), QStringList());
+
+    const PublishSummary second = Publish(folder, o);
+    EXPECT_TRUE(second.complete());
+    EXPECT_TRUE(second.sent.isEmpty()) << second.sent.join(' ').toStdString();
+    EXPECT_TRUE(second.unchanged.contains(QStringLiteral("clip.mp4")));
+}
+
+// Parts an earlier run left behind (the program killed in the middle of a large file) are given up
+// by the next run, for the album's own names only.
+TEST_F(PublishS3Parts, NextRunAbortsWhatABrokenRunLeft) {
+    QTemporaryDir dir;
+    const QString folder = MakeAlbum(dir, {QStringLiteral("sea.jpg")});
+    // Unfinished uploads as s3rver keeps them: the key, and the parts that arrived.
+    const auto leave = [&](const QString& id, const QString& key) {
+        const QString at = server.root() + QLatin1Char('/') + QLatin1String(test::S3Server::Bucket) +
+                           QStringLiteral("/._S3rver_uploads/") + id;
+        QDir().mkpath(at);
+        WriteAll(at + QStringLiteral("/key"), key.toUtf8());
+        WriteAll(at + QStringLiteral("/metadata"), "{}");
+        WriteAll(at + QStringLiteral("/1"), Scrambled(1 << 20, 3));
+    };
+    leave(QStringLiteral("0001"), QStringLiteral("left/sea.jpg"));
+    leave(QStringLiteral("0002"), QStringLiteral("left/someone-elses.mp4"));
+    leave(QStringLiteral("0003"), QStringLiteral("other/sea.jpg"));
+    ASSERT_EQ(unfinishedUploads().size(), 6);
+    const PublishSummary s = Publish(folder, s3Options(QStringLiteral("left")));
+    EXPECT_TRUE(s.complete()) << s.report(1).join('\n').toStdString();
+    EXPECT_EQ(unfinishedUploads(),
+              (QStringList{QStringLiteral("left/someone-elses.mp4"), QStringLiteral("other/sea.jpg"),
+                           QStringLiteral("parts of 0002"), QStringLiteral("parts of 0003")}));
+}
+
 TEST_F(PublishDav, CommandLine) {
     QTemporaryDir dir;
     const QString folder = MakeAlbum(dir, kPictures);
@@ -2372,6 +2637,89 @@ TEST(PublishLocal, CommandLineWithAPlainPath) {
     EXPECT_TRUE(again.out.contains(Text(Say::SummarySent, 1).toUtf8() + "0 ")) << again.out.toStdString();
 }
 
+// A folder tree made into albums goes up as one album: every album folder under its relative path, one
+// manifest at the top, then only what a change of the tree rewrote, and --delete takes a deleted
+// folder's album off the site.
+TEST(PublishTree, EveryAlbumOfTheTreeUnderItsPathWithOneManifest) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/Photos");
+    const QString site = dir.path() + QStringLiteral("/site");
+    int n = 0;
+    for (const char* picture :
+         {"a.jpg", "2023/Italy/c.jpg", "2023/Italy/d.jpg", "2023/Spain/s.jpg", "Kids/k.jpg"}) {
+        QDir().mkpath(QFileInfo(root + QLatin1Char('/') + QLatin1String(picture)).absolutePath());
+        test::SavePicture(root + QLatin1Char('/') + QLatin1String(picture), 100 + 10 * n, 80,
+                          QColor::fromHsv((50 * n) % 360, 200, 200));
+        ++n;
+    }
+    const QStringList tree{QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en"),
+                           QStringLiteral("--download-zip")};
+    const QStringList publish{QStringLiteral("publish"), root, site};
+    ASSERT_EQ(Cli(tree).exitCode, 0);
+
+    QMap<QString, QByteArray> published;
+    // Publishes and checks the site holds the tree's albums exactly, and that what went is what changed.
+    auto run = [&](const QStringList& more) {
+        const AlbumContents album = CollectAlbumFiles(root, false, 1);
+        QStringList changed, gone;
+        for (const AlbumFile& f : album.files)
+            if (published.value(f.name) != ReadAll(f.path)) changed << f.name;
+        for (const QString& name : published.keys())
+            if (!Names(album).contains(name)) gone << name;
+        const CliRun r = Cli(publish + more);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(
+            r.out.contains(Text(Say::SummarySent, 1).toUtf8() + QByteArray::number(changed.size()) + " "))
+            << r.out.toStdString() << changed.join(QLatin1Char(' ')).toStdString();
+        published.clear();
+        for (const AlbumFile& f : album.files)
+            published.insert(f.name, ReadAll(f.path));
+        QStringList expected = published.keys() << QLatin1String(ManifestName);
+        if (!more.contains(QStringLiteral("--delete")))
+            for (const QString& name : gone)
+                expected << name;
+        EXPECT_EQ(FilesUnder(site), Sorted(expected));
+        ExpectAllOnServer(album, site);
+        return changed;
+    };
+
+    // An album below that asks for photos without their position has the whole tree's sent so.
+    EXPECT_FALSE(CollectAlbumFiles(root, false, 1).stripLocation);
+    FolderRecord spain = FolderRecord::Read(root + QStringLiteral("/2023/Spain"));
+    spain.setOption(QLatin1String(StripLocationOption), true);
+    ASSERT_EQ(spain.write(root + QStringLiteral("/2023/Spain")), 0);
+    EXPECT_TRUE(CollectAlbumFiles(root, false, 1).stripLocation);
+    spain.setOption(QLatin1String(StripLocationOption), false);
+    ASSERT_EQ(spain.write(root + QStringLiteral("/2023/Spain")), 0);
+
+    const QStringList first = run({});
+    for (const char* name : {"index.htm", "a.jpg", "Photos.zip", "2023/index.htm", "2023/Italy/index.htm",
+                             "2023/Italy/c.jpg", "2023/Italy/Italy.zip", "2023/Spain/s.jpg", "Kids/index.htm",
+                             "Kids/small/s_1_1_k.jpg", "Kids/Kids.zip"})
+        EXPECT_TRUE(first.contains(QLatin1String(name))) << name;
+    for (const QString& name : first)
+        EXPECT_FALSE(name.endsWith(QLatin1String(".alb")) || name.contains(QLatin1String(".pictora")))
+            << name.toStdString();
+    EXPECT_TRUE(run({}).isEmpty());
+
+    // One picture changed: its album's files go, the other albums' stay.
+    test::SavePicture(root + QStringLiteral("/2023/Italy/c.jpg"), 140, 80, Qt::red);
+    ASSERT_EQ(Cli(tree).exitCode, 0);
+    const QStringList changed = run({});
+    EXPECT_TRUE(changed.contains(QStringLiteral("2023/Italy/c.jpg")));
+    for (const QString& name : changed)
+        EXPECT_TRUE(name.startsWith(QLatin1String("2023/Italy/")) || name.endsWith(QLatin1String(".htm")))
+            << name.toStdString();
+
+    // A folder deleted: kept on the site without --delete, taken off with it.
+    ASSERT_TRUE(QDir(root + QStringLiteral("/Kids")).removeRecursively());
+    ASSERT_EQ(Cli(tree).exitCode, 0);
+    run({});
+    EXPECT_TRUE(QFileInfo::exists(site + QStringLiteral("/Kids/index.htm")));
+    run({QStringLiteral("--delete")});
+    EXPECT_FALSE(QFileInfo::exists(site + QStringLiteral("/Kids/index.htm")));
+}
+
 TEST(PublishLocal, HostileCasesTouchNothingOutsideTheAlbum) {
     QTemporaryDir root;
     RunHostileCases(
@@ -2428,9 +2776,16 @@ TEST(PrivateCrypto, SealedFilesOpenOnlyWholeUnderTheirOwnName) {
     EXPECT_EQ(name, key.opaqueName(QStringLiteral("sea.jpg")));
     EXPECT_NE(name, other.opaqueName(QStringLiteral("sea.jpg")));
     EXPECT_NE(name, key.opaqueName(QStringLiteral("Sea.jpg")));
-    for (const QByteArray& clear : {QByteArray(), QByteArray("x"), QByteArray(100000, 'p')}) {
+    // Every remainder the text's last group can have, and sizes about the pieces it is sealed in.
+    for (const qsizetype size : {0, 1, 2, 3, 4, 5, 49150, 49151, 49152, 49153, 100000}) {
+        QByteArray clear(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            clear[i] = static_cast<char>(i * 131 + i / 7);
         const QByteArray sealed = key.sealedFile(clear, name);
         EXPECT_EQ(sealed.size(), SealedFileSize(clear.size()));
+        // Plain base64 that any browser reads: the text is what the standard encoding of its bytes is.
+        const QByteArray text = sealed.mid(sealed.indexOf("\",\"") + 3).chopped(4);
+        EXPECT_EQ(QByteArray::fromBase64(text).toBase64(), text) << size;
         EXPECT_NE(sealed, key.sealedFile(clear, name)); // a fresh nonce every time
         EXPECT_EQ(key.openFile(sealed, name), clear);
         struct Case {
@@ -2455,6 +2810,39 @@ TEST(PrivateCrypto, SealedFilesOpenOnlyWholeUnderTheirOwnName) {
     }
     EXPECT_EQ(key.recordedHash("ab"), key.recordedHash("ab"));
     EXPECT_NE(key.recordedHash("ab"), other.recordedHash("ab"));
+}
+
+TEST(PrivateCrypto, PasswordKeyIsPbkdf2HmacSha256) {
+    // What OpenSSL's own derivation gives, for short and long passwords (a password longer than a
+    // hash block is hashed first), any salt and the round counts where mistakes show.
+    struct Case {
+        QString password;
+        QByteArray salt;
+        int iterations;
+    };
+    const Case cases[] = {
+        {QStringLiteral("passwd"), "salt", 1},
+        {QStringLiteral("Password"), "NaCl", 2},
+        {QString(), "", 3},
+        {QStringLiteral("пароль семьи"), QByteArray(16, '\x9c'), 4096},
+        {QString(64, QLatin1Char('p')), "s", 10},
+        {QString(65, QLatin1Char('p')), "a much longer salt than anyone uses, to cross a hash block", 10},
+        {QString(200, QChar(0x0436)), QByteArray(16, '\0'), 1000},
+    };
+    for (const Case& c : cases) {
+        const QByteArray pw = c.password.toUtf8();
+        QByteArray expected(32, Qt::Uninitialized);
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.constData(), static_cast<int>(pw.size()),
+                                    reinterpret_cast<const unsigned char*>(c.salt.constData()),
+                                    static_cast<int>(c.salt.size()), c.iterations, EVP_sha256(), 32,
+                                    reinterpret_cast<unsigned char*>(expected.data())),
+                  1);
+        EXPECT_EQ(PasswordKey(c.password, c.salt, c.iterations).toHex(), expected.toHex())
+            << c.password.size() << " " << c.iterations;
+    }
+    // RFC 7914's vector, first 32 bytes.
+    EXPECT_EQ(PasswordKey(QStringLiteral("passwd"), "salt", 1).toHex(),
+              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
 }
 
 TEST(PrivateCrypto, KeyFileOpensOnlyWithItsPassword) {
@@ -2497,7 +2885,7 @@ TEST_F(PrivateAlbumTest, NothingInTheClear) {
     // The files carry their ciphertext as base64 text, in which a short word such as "icon" turns up
     // by chance in one run in a few dozen: the pictures are looked for by their whole names, whose "."
     // base64 never writes, and the album's own words are long enough never to occur by chance.
-    QList<QByteArray> secrets{"Grandmother", "Birthday", "meadow.jpeg", "sea.jpg",  "hill.jpg",
+    QList<QByteArray> secrets{"Grandmother", "Birthday", "meadow.jpeg", "sea.jpg", "hill.jpg",
                               "lake.jpg",    "small/s_", "icon.ico",    "dot.bmp", "family only"};
     for (const AlbumFile& f : album.files) {
         const QByteArray bytes = ReadAll(f.path);

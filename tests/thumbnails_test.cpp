@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <webp/decode.h>
 
 using namespace pictora;
 using namespace pictora::test;
@@ -1018,6 +1019,158 @@ TEST_F(AlbumOptionsPass, CopyThatCannotBeWrittenIsReported) {
     EXPECT_EQ(copySize("a.jpg"), QSize(240, 300));
     EXPECT_EQ(copySize("b.jpg"), QSize(240, 300));
     EXPECT_EQ(dialogs.errors.size(), 1);
+}
+
+// ---- Pages for today's browsers: copies for every screen and thumbnails for each density
+
+// The size of a WebP file, as its header says; empty when it is none.
+QSize WebpSize(const QString& file) {
+    const QByteArray bytes = ReadBytes(file);
+    int w = 0, h = 0;
+    if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                     static_cast<std::size_t>(bytes.size()), &w, &h))
+        return {};
+    return {w, h};
+}
+
+class SizedCopies : public AlbumOptionsPass {
+protected:
+    void SetUp() override {
+        AlbumOptionsPass::SetUp();
+        album.Options.ModernPages = true;
+    }
+    // Places pictures 1..count on the first page, as the layout editor leaves them, and makes the
+    // copies its page asks for.
+    bool placeAndMake(int count) {
+        album.Pages[1].Rows = 1;
+        album.Pages[1].Cols = count;
+        album.EditCells = CellMatrix{};
+        for (int c = 1; c <= count; ++c)
+            album.EditCells(1, c) = album.Pages[1].Cells(1, c) = c;
+        return MakeBrowserCopies(album, dialogs);
+    }
+    QString sized(const QString& name, int side) const {
+        return WebCopyFilePath(album, SizedCopyName(album, name, side));
+    }
+    QSize sizedSize(const QString& name, int side) const { return QImageReader(sized(name, side)).size(); }
+};
+
+// A copy for each side the picture is larger than, upright, and none as wide as the picture itself;
+// with a web size the copies stay below it and the pass's own copy is kept beside them.
+TEST_F(SizedCopies, AreMadeWithThePageForEverySideThePictureExceeds) {
+    WriteBytes(path("a-wide.jpg"), WriteJpeg(Quadrants(2400, 1200, Red, Green, Blue, White)));
+    WriteBytes(path("b-turned.jpg"), WriteJpeg(Filled(1200, 1000, Red), {.orientation = 6}));
+    jpeg("c-small.jpg", 600, 400);
+    run();
+    EXPECT_TRUE(placeAndMake(3));
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(sizedSize("a-wide.jpg", 1600), QSize(1600, 800));
+    EXPECT_EQ(sizedSize("a-wide.jpg", 800), QSize(800, 400));
+    EXPECT_EQ(sizedSize("b-turned.jpg", 800), QSize(666, 800));
+    for (const auto& [name, side] :
+         {std::pair{"b-turned.jpg", 1600}, {"c-small.jpg", 1600}, {"c-small.jpg", 800}})
+        EXPECT_FALSE(QFileInfo::exists(sized(name, side))) << name << side;
+    // Each copy has a WebP twin of its size.
+    for (const auto& [name, side, size] : {std::tuple{"a-wide.jpg", 1600, QSize(1600, 800)},
+                                           {"a-wide.jpg", 800, QSize(800, 400)},
+                                           {"b-turned.jpg", 800, QSize(666, 800)}})
+        EXPECT_EQ(WebpSize(WebpTwinName(sized(name, side))), size) << name << side;
+    EXPECT_FALSE(QFileInfo::exists(WebpTwinName(sized("c-small.jpg", 800))));
+    const QImage small(sized("a-wide.jpg", 800));
+    EXPECT_PRED3(Near, small.pixelColor(200, 100), Red, 24);
+    EXPECT_PRED3(Near, small.pixelColor(600, 300), White, 24);
+    EXPECT_FALSE(QFileInfo::exists(copy("a-wide.jpg"))); // without a web size the page shows the picture
+
+    album.Options.WebSize = 1200;
+    EXPECT_EQ(SizedCopyLongSides(album), std::vector<int>({800}));
+    ThumbnailCache second;
+    MakeThumbnails(album, dialogs, second, {});
+    placeAndMake(3);
+    EXPECT_EQ(copySize("a-wide.jpg"), QSize(1200, 600));
+    EXPECT_EQ(WebpSize(WebpTwinName(copy("a-wide.jpg"))), QSize(1200, 600)); // the web copy's twin too
+    EXPECT_EQ(sizedSize("a-wide.jpg", 800), QSize(800, 400));
+    PruneWebCopies(album); // the 1600 copies are no page's any more
+    EXPECT_FALSE(QFileInfo::exists(sized("a-wide.jpg", 1600)));
+    EXPECT_FALSE(QFileInfo::exists(WebpTwinName(sized("a-wide.jpg", 1600))));
+    EXPECT_TRUE(QFileInfo::exists(WebpTwinName(sized("a-wide.jpg", 800))));
+    EXPECT_TRUE(QFileInfo::exists(sized("a-wide.jpg", 800)));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+}
+
+// The record keeps them: a second run makes none, a changed picture gets new ones, the pass that
+// remakes the picture's web copy leaves them on record, and pictures taken off the pages lose theirs
+// while a file of the same kind of name that is not ours stays.
+TEST_F(SizedCopies, FollowTheRecordOfTheWebCopies) {
+    album.Options.WebSize = 2000;
+    jpeg("a.jpg", 2400, 1800, Red);
+    jpeg("b.jpg", 2400, 1800, Blue);
+    run();
+    ASSERT_TRUE(placeAndMake(2));
+    const std::int64_t aMade = ModifiedNs(sized("a.jpg", 800)), bMade = ModifiedNs(sized("b.jpg", 1600));
+    EXPECT_FALSE(placeAndMake(2)); // all up to date
+
+    jpeg("b.jpg", 1800, 2400, Green); // the pass remakes its web copy, the page its smaller ones
+    ThumbnailCache second;
+    MakeThumbnails(album, dialogs, second, {});
+    EXPECT_TRUE(QFileInfo::exists(sized("a.jpg", 800)));
+    EXPECT_TRUE(placeAndMake(2));
+    EXPECT_EQ(ModifiedNs(sized("a.jpg", 800)), aMade);
+    EXPECT_NE(ModifiedNs(sized("b.jpg", 1600)), bMade);
+    EXPECT_EQ(sizedSize("b.jpg", 1600), QSize(1200, 1600));
+
+    WriteBytes(WebCopyFilePath(album, "mine.jpg.800.jpg"), "not ours");
+    album.Pages[1].Cols = 1; // b is placed no more
+    PruneWebCopies(album);
+    EXPECT_TRUE(QFileInfo::exists(sized("a.jpg", 800)));
+    EXPECT_FALSE(QFileInfo::exists(sized("b.jpg", 800)));
+    EXPECT_FALSE(QFileInfo::exists(sized("b.jpg", 1600)));
+    EXPECT_FALSE(QFileInfo::exists(WebpTwinName(copy("b.jpg"))));
+    EXPECT_TRUE(QFileInfo::exists(WebpTwinName(copy("a.jpg"))));
+    EXPECT_TRUE(QFileInfo::exists(WebCopyFilePath(album, "mine.jpg.800.jpg")));
+
+    // A copy that cannot be written (a folder stands in its place) is said once.
+    jpeg("a.jpg", 2400, 1700, Red);
+    ASSERT_TRUE(QFile::remove(sized("a.jpg", 800)));
+    ASSERT_TRUE(QDir().mkpath(sized("a.jpg", 800)));
+    placeAndMake(1);
+    ASSERT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.errors[0].startsWith(Msg(WebCopyNotWritten, album.Lang)));
+    EXPECT_TRUE(QFileInfo(sized("a.jpg", 800)).isDir());
+}
+
+// Without the option nothing of this is made: no smaller copies, no second thumbnail.
+TEST_F(SizedCopies, NeedTheOption) {
+    album.Options.ModernPages = false;
+    album.Options.HiDpi = true;
+    jpeg("a.jpg", 2400, 1800);
+    run();
+    EXPECT_TRUE(SizedCopyLongSides(album).empty());
+    EXPECT_FALSE(placeAndMake(1));
+    EXPECT_FALSE(QFileInfo::exists(WebCopyDir(album)));
+    EXPECT_FALSE(QFileInfo::exists(SingleDensityThumbFileName(album, 1, 1)));
+}
+
+// With thumbnails for twice the density a second file at the page's size: the two differ, and each
+// is the size its screen shows.
+TEST_F(SizedCopies, ThumbnailsForTwiceTheDensityComeWithOneAtThePagesSize) {
+    album.Options.HiDpi = true;
+    WriteBytes(path("a.jpg"), WriteJpeg(Quadrants(4000, 3000, Red, Green, Blue, White)));
+    jpeg("b.jpg", 200, 100); // between the box and twice it
+    run();
+    EXPECT_EQ(thumbSize(1, 1), QSize(300, 225));
+    EXPECT_EQ(QImageReader(SingleDensityThumbFileName(album, 1, 1)).size(), QSize(150, 112));
+    EXPECT_EQ(QImageReader(SingleDensityThumbFileName(album, 1, 2)).size(), QSize(150, 75));
+    EXPECT_EQ(SingleDensityThumbFileName(album, 1, 1), JoinPath(album.ThumbDir, "s_1x_1_1_a.jpg"));
+    const QImage single(SingleDensityThumbFileName(album, 1, 1));
+    EXPECT_PRED3(Near, single.pixelColor(110, 84), White, 24);
+    // A later pass never takes it for a picture.
+    album.ThumbDir = dir.path();
+    album.SmallFolder = false;
+    ThumbnailCache second;
+    MakeThumbnails(album, dialogs, second, {});
+    ThumbnailCache third;
+    MakeThumbnails(album, dialogs, third, {});
+    EXPECT_EQ(names(), QStringList({"a.jpg", "b.jpg"}));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -105,6 +105,11 @@ QCommandLineOption ModernPagesOption() {
                "titles and alt texts (kept in the album file)");
 }
 
+QCommandLineOption DownloadZipOption() {
+    return Opt("download-zip", "the first index page links to one ZIP of the album's original pictures, "
+                               "kept in the album folder (kept in the album file)");
+}
+
 QCommandLineOption VideosOption() {
     return Opt("videos", "the folder's video clips (MP4, MOV, WebM, MKV, AVI, MTS, 3GP, WMV, MPG) are album "
                          "items too, after the pictures (kept in the album file)");
@@ -171,7 +176,7 @@ AlbumOptionSet::AlbumOptionSet()
                   "its link preview (with --viewer)",
                   "URL")),
       newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()),
-      videos(VideosOption()) {}
+      downloadZip(DownloadZipOption()), videos(VideosOption()) {}
 
 bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
@@ -237,6 +242,7 @@ void AlbumOptionSet::applyOptions(Album& album, const QCommandLineParser& p) con
     if (!site.isEmpty()) album.Options.SiteUrl = site;
     if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
     if (p.isSet(modernPages)) album.Options.ModernPages = true;
+    if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
     if (p.isSet(videos)) album.Options.Videos = true;
 }
 
@@ -256,6 +262,7 @@ int RunNew(const QStringList& args) {
                   o.fitPhones, o.captions, o.viewer,    o.siteUrl, o.stripLocation, o.newerFormats});
     p.addOption(o.overwrite);
     p.addOption(o.modernPages);
+    p.addOption(o.downloadZip);
     p.addOption(o.videos);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
@@ -298,8 +305,9 @@ int RunRegen(const QStringList& args) {
     const auto newerFormats = NewerFormatsOption();
     const auto overwrite = OverwriteOption();
     const auto modernPages = ModernPagesOption();
+    const auto downloadZip = DownloadZipOption();
     const auto videos = VideosOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, videos});
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip, videos});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -316,6 +324,7 @@ int RunRegen(const QStringList& args) {
         N9Click(album, dialogs);
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
         if (p.isSet(modernPages)) album.Options.ModernPages = true;
+        if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
         if (p.isSet(videos)) album.Options.Videos = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));

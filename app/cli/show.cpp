@@ -48,6 +48,7 @@ void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
         .value("SiteUrl", o.SiteUrl)
         .value("NewerFormats", o.NewerFormats)
         .value("ModernPages", o.ModernPages)
+        .value("DownloadZip", o.DownloadZip)
         .value("Videos", o.Videos)
         .endObject();
 }

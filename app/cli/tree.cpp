@@ -150,6 +150,7 @@ int RunTree(const QStringList& args) {
                   o.noSelector,    o.templ,        o.lang,      o.rebuild,     o.webSize,
                   o.hiDpi,         o.fitPhones,    o.captions,  o.viewer,      o.siteUrl,
                   o.stripLocation, o.newerFormats, o.overwrite, o.modernPages, dryRun});
+    p.addOption(o.downloadZip);
     p.addOption(o.videos);
     p.process(QStringList{QStringLiteral("pictora-cli tree")} + args);
     if (p.positionalArguments().size() != 1) {

@@ -1,6 +1,7 @@
 #include "creation/generation.h"
 
 #include "creation/camera_caption.h"
+#include "creation/downloadzip.h"
 #include "creation/layout_editor.h"
 #include "creation/pageownership.h"
 #include "creation/picturefolder.h"
@@ -32,9 +33,12 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
     NamePageFiles(a);
     // Before any file is written: a page name that is already the user's file stops the run here. A
     // folder that cannot be entered is reported by the page loop, as when it goes away later.
-    if (CanEnterFolder(a.ImageDir))
+    if (CanEnterFolder(a.ImageDir)) {
         ClaimPageFiles(a, dialogs,
                        QStringList(a.PageFiles.begin() + 1, a.PageFiles.begin() + 1 + a.PageCount));
+        // Before the first page, which links to it.
+        ClaimDownloadZip(a, dialogs);
+    }
     // A photo's alt text is read again each run: it may have been edited since the last.
     a.PhotoAltTexts.clear();
     for (int p = 1; p <= a.PageCount; ++p) {
@@ -80,6 +84,8 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
     PruneWebCopies(a);
     // The viewer's files are written once for the album, when every page has its pictures.
     WriteViewerFiles(a);
+    // Last: the pictures it holds are those the pages placed.
+    UpdateDownloadZip(a, dialogs, windows.cancelToken());
 }
 
 } // namespace pictora

@@ -5,6 +5,7 @@
 #include "creation/orderedworkers.h"
 #include "creation/webcopies.h"
 #include "imaging/filebytes.h"
+#include "imaging/jpegcodec.h"
 #include "imaging/memorybudget.h"
 #include "imaging/picturelimits.h"
 #include "imaging/rendering.h"
@@ -108,6 +109,15 @@ std::optional<QString> WriteThumbnail(const QString& path, const QByteArray& byt
     const int error = WriteFileReplacing(path, bytes, Durability::Renamed);
     if (error == 0) return std::nullopt;
     return FileErrorText(Message::FileError, QDir::toNativeSeparators(path), error, lang);
+}
+
+// The thumbnail at the page's own size, made from the one for screens of twice the density: pages for
+// today's browsers offer it to screens of ordinary density, which then fetch a quarter of the pixels.
+std::optional<QString> WriteSingleDensityThumbnail(const QString& path, const Thumbnail& twice, int shownBox,
+                                                   int lang) {
+    const ThumbnailPicture single = DecodeJpegThumbnail(twice.jpeg, shownBox);
+    if (single.status != ThumbnailStatus::Made) return std::nullopt; // the page then offers the one it has
+    return WriteThumbnail(path, EncodeJpeg(single.image), lang);
 }
 
 // The boxes of the album's pages: the thumbnails worth keeping for a later run.
@@ -258,11 +268,14 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
                 newClips.put(item.name, item.key->size, item.key->modified, *item.clip);
             }
             if (webSize > 0 && KindHasWebCopies(item.kind)) {
+                // Its smaller copies are made with its page; they stay on record whatever became of this.
                 if (!item.needsCopy)
                     copies.keep(item.name, oldCopies);
-                else if (item.key && copyOutcomes[item.job].bytes >= 0)
+                else
+                    copies.keepSized(item.name, oldCopies);
+                if (item.needsCopy && item.key && copyOutcomes[item.job].bytes >= 0)
                     copies.record(item.name, item.copyFile, *item.key, webSize, copyOutcomes[item.job].bytes);
-                else if (copyOutcomes[item.job].error && !copyFailureShown) {
+                else if (item.needsCopy && copyOutcomes[item.job].error && !copyFailureShown) {
                     // Once a pass: a full disk would otherwise ask for every picture.
                     copyFailureShown = true;
                     dialogs.showError(FileErrorText(WebCopyNotWritten, WebCopyFilePath(a, item.copyFile),
@@ -295,7 +308,10 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             }
             a.ThumbWidth = t.width;
             a.ThumbHeight = t.height;
-            if (const std::optional<QString> error = WriteThumbnail(ThumbFileName(a, p, n), t.jpeg, lang)) {
+            std::optional<QString> error = WriteThumbnail(ThumbFileName(a, p, n), t.jpeg, lang);
+            if (!error && a.Options.ModernPages && box != shownBox)
+                error = WriteSingleDensityThumbnail(SingleDensityThumbFileName(a, p, n), t, shownBox, lang);
+            if (error) {
                 a.Cancelled = true;
                 ended = true;
                 workers.stop();

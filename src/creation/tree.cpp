@@ -2,6 +2,7 @@
 
 #include "buildsettings.h"
 
+#include "creation/downloadzip.h"
 #include "creation/pageownership.h"
 #include "creation/start_sequence.h"
 #include "html/index_page.h"
@@ -122,6 +123,9 @@ std::optional<QString> MadeFrom(const QString& folder, const QStringList& pictur
                                 const QSet<QString>& there) {
     for (const QString& page : record.names(QStringLiteral("page")))
         if (!there.contains(page)) return std::nullopt;
+    // So is the ZIP of all its pictures ("<digest> <name>").
+    for (const QString& zip : record.names(QLatin1String(DownloadZipKind)))
+        if (!there.contains(zip.section(QLatin1Char(' '), 1))) return std::nullopt;
     QCryptographicHash h(QCryptographicHash::Sha1);
     AddText(h, QString::fromLatin1(build::Version) + QLatin1Char(' ') + QString::number(TreeStateFormat));
     h.addData(settings);

@@ -4,8 +4,10 @@
 #include "html/videopage.h"
 #include "imaging/memorybudget.h"
 #include "imaging/picturelimits.h"
+#include "imaging/rendering.h"
 #include "imaging/thumbnail.h"
 #include "imaging/videoreader.h"
+#include "imaging/webpreader.h"
 #include "model/names.h"
 #include "model/safefile.h"
 #include "model/texts.h"
@@ -157,6 +159,19 @@ void WebCopyIndex::record(const QString& pictureName, const QString& copyFile, c
 void WebCopyIndex::keep(const QString& pictureName, const WebCopyIndex& from) {
     const auto it = from.entries_.find(pictureName);
     if (it != from.entries_.end()) entries_[pictureName] = it->second;
+    keepSized(pictureName, from);
+}
+
+void WebCopyIndex::keepSized(const QString& pictureName, const WebCopyIndex& from) {
+    const QString sized = SizedCopyKey(pictureName, QString());
+    for (auto s = from.entries_.lower_bound(sized); s != from.entries_.end() && s->first.startsWith(sized);
+         ++s)
+        entries_[s->first] = s->second;
+}
+
+QString SizedCopyKey(const QString& pictureName, const QString& copyFile) {
+    // No picture name holds a "/", so these keys never meet a picture's own.
+    return pictureName + QLatin1Char('/') + copyFile;
 }
 
 CopyOutcome WriteWebCopy(const Album& a, const QString& copyFile, const QImage& copy,
@@ -169,15 +184,82 @@ CopyOutcome WriteWebCopy(const Album& a, const QString& copyFile, const QImage& 
         return {QFileInfo::exists(path) ? -1 : 0, 0};
     }
     if (!mayReplace) return {-1, EEXIST};
-    const QByteArray jpeg = EncodeJpeg(copy, WebCopyQuality, WebCopySampling);
-    if (jpeg.isEmpty()) return {-1, FileNotOurs};
-    if (const int error = WriteFileReplacing(path, jpeg, Durability::Renamed)) return {-1, error};
-    return {jpeg.size(), 0};
+    const QByteArray bytes = IsWebpCopy(copyFile) ? EncodeWebp(copy, WebpCopyQuality)
+                                                  : EncodeJpeg(copy, WebCopyQuality, WebCopySampling);
+    if (bytes.isEmpty()) return {-1, FileNotOurs};
+    if (const int error = WriteFileReplacing(path, bytes, Durability::Renamed)) return {-1, error};
+    return {bytes.size(), 0};
 }
 
 int BrowserCopyLongSide(const Album& a) {
     return a.Options.WebSize > 0 ? a.Options.WebSize : FullSizeCopy;
 }
+
+namespace {
+
+// What a worker made of one picture: its copy in full (when it is shown through one) and its smaller
+// copies, in the order asked for.
+struct CopiesMade {
+    CopyOutcome copy;
+    std::vector<CopyOutcome> sized;
+};
+
+// The copies pages for today's browsers offer of a picture besides the web copy, largest first: the web
+// copy's WebP twin (at the web copy's long side, for pictures that have one), then for each smaller
+// side its JPEG and its WebP. None without those pages, or for a picture of a kind without copies.
+std::vector<std::pair<int, QString>> OfferedCopies(const Album& a, const QString& name, int kind) {
+    std::vector<std::pair<int, QString>> copies;
+    if (!a.Options.ModernPages || !KindHasWebCopies(kind)) return copies;
+    if (a.Options.WebSize > 0 || ShownThroughCopy(name))
+        copies.emplace_back(BrowserCopyLongSide(a), WebpTwinName(WebCopyName(a, name)));
+    std::vector<int> sides = SizedCopyLongSides(a);
+    std::sort(sides.rbegin(), sides.rend());
+    for (const int side : sides) {
+        copies.emplace_back(side, SizedCopyName(a, name, side));
+        copies.emplace_back(side, WebpTwinName(SizedCopyName(a, name, side)));
+    }
+    return copies;
+}
+
+// Those copies, each brought down from the largest one before it (or, for the first, decoded from the
+// picture), so the picture is decoded once however many it gets. A picture no larger than a side
+// needs no copy for it: its outcome is then 0 bytes.
+std::vector<CopyOutcome> WriteSizedCopies(const Album& a, const QString& path, int kind,
+                                          const std::vector<std::pair<int, QString>>& copies,
+                                          const WebCopyIndex& ours, MemoryBudget& budget) {
+    constexpr int Box = 64; // the thumbnail that comes with the decoding is not used
+    std::vector<CopyOutcome> outcomes;
+    QImage larger;
+    int largerSide = 0;
+    for (const auto& [side, file] : copies) {
+        QImage copy;
+        if (!larger.isNull() && side == largerSide) {
+            copy = larger;
+        } else if (!larger.isNull()) {
+            // No copy as large as what it would come from: a picture shown at its own size is no larger.
+            if (std::max(larger.width(), larger.height()) > side) copy = ScaleOntoWhite(larger, side).image;
+        } else {
+            ThumbnailPicture picture = RenderThumbnail(path, kind, Box, &budget, side);
+            // A picture shown through a copy of its own size gets its twin at that size.
+            if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() && IsWebpCopy(file) &&
+                ShownThroughCopy(path) && side != FullSizeCopy)
+                picture = RenderThumbnail(path, kind, Box, &budget, FullSizeCopy);
+            if (picture.status != ThumbnailStatus::Made) {
+                outcomes.push_back({-1, picture.failure.error});
+                continue;
+            }
+            copy = picture.copy;
+        }
+        outcomes.push_back(WriteWebCopy(a, file, copy, ours));
+        if (!copy.isNull()) {
+            larger = copy;
+            largerSide = side;
+        }
+    }
+    return outcomes;
+}
+
+} // namespace
 
 bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
     if (!WebCopyFolderIsOurs(a) || a.CurPage < 1 || a.CurPage >= static_cast<int>(a.Pages.size()))
@@ -187,27 +269,39 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
     struct Job {
         int k = 0;
         QString name;
-        QString copyFile;
+        QString copyFile;                           // empty: its copy in full is up to date or not needed
+        std::vector<std::pair<int, QString>> sized; // the offered copies to make (OfferedCopies)
         ThumbnailKey key;
-        CopyOutcome outcome;
+        CopiesMade made;
     };
     std::vector<Job> jobs;
     for (const auto& [k, name] : PlacedOnCurrentPage(a)) {
-        if (!ShownThroughCopy(name)) continue;
+        const int kind = a.ImageKinds[static_cast<std::size_t>(k)];
+        const bool throughCopy = ShownThroughCopy(name);
+        const std::vector<std::pair<int, QString>> offered = OfferedCopies(a, name, kind);
+        if (!throughCopy && offered.empty()) continue;
         const std::optional<ThumbnailKey> key = KeyForFile(JoinPath(a.ImageDir, name), 1);
+        if (!key) continue;
+        Job job{k, name, {}, {}, *key, {}};
         const QString copyFile = WebCopyName(a, name);
-        if (!key || index.upToDate(a, name, copyFile, key, longSide)) continue;
-        jobs.push_back({k, name, copyFile, *key, {}});
+        if (throughCopy && !index.upToDate(a, name, copyFile, key, longSide)) job.copyFile = copyFile;
+        // Any one stale makes them all again: each comes from the larger one before it.
+        for (const auto& [side, file] : offered)
+            if (!index.upToDate(a, SizedCopyKey(name, file), file, key, side)) job.sized = offered;
+        if (!job.copyFile.isEmpty() || !job.sized.empty()) jobs.push_back(std::move(job));
     }
     if (jobs.empty()) return false;
     if (!QDir().mkpath(WebCopyDir(a))) return false;
 
     MemoryBudget budget(PassMemoryBudget);
-    OrderedWorkers<CopyOutcome> workers(
+    OrderedWorkers<CopiesMade> workers(
         [&](std::size_t i) {
             const Job& job = jobs[i];
             const QString path = JoinPath(a.ImageDir, job.name);
             const int kind = a.ImageKinds[static_cast<std::size_t>(job.k)];
+            CopiesMade made;
+            made.sized = WriteSizedCopies(a, path, kind, job.sized, index, budget);
+            if (job.copyFile.isEmpty()) return made;
             // The thumbnail that comes with the copy is small, but not so small that a thin picture's
             // would have no pixels.
             constexpr int Box = 256;
@@ -216,29 +310,47 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
             if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() && longSide != FullSizeCopy)
                 picture = RenderThumbnail(path, kind, Box, &budget, FullSizeCopy);
             if (picture.status == ThumbnailStatus::Made && !picture.copy.isNull())
-                return WriteWebCopy(a, job.copyFile, picture.copy, index);
-            return CopyOutcome{};
+                made.copy = WriteWebCopy(a, job.copyFile, picture.copy, index);
+            return made;
         },
         // Said like a copy that could not be written; the page shows the original.
         [](std::exception_ptr e) {
-            return CopyOutcome{-1, FailureOf(e).error};
+            CopiesMade made;
+            made.copy = CopyOutcome{-1, FailureOf(e).error};
+            return made;
         },
-        jobs.size(), OrderedWorkers<CopyOutcome>::Threads(threads, jobs.size()));
+        jobs.size(), OrderedWorkers<CopiesMade>::Threads(threads, jobs.size()));
     for (std::size_t i = 0; i < jobs.size(); ++i)
-        jobs[i].outcome = workers.take(i);
+        jobs[i].made = workers.take(i);
 
-    bool written = false, failureShown = false;
+    bool written = false, recorded = false, failureShown = false;
+    const auto failed = [&](const QString& file, int error) {
+        if (!error || failureShown) return;
+        failureShown = true; // once: a full disk would otherwise speak for every picture
+        dialogs.showError(FileErrorText(WebCopyNotWritten, WebCopyFilePath(a, file), error, a.Lang));
+    };
     for (const Job& job : jobs) {
-        if (job.outcome.bytes > 0) {
-            index.record(job.name, job.copyFile, job.key, longSide, job.outcome.bytes);
-            written = true;
-        } else if (job.outcome.error && !failureShown) {
-            failureShown = true; // once: a full disk would otherwise speak for every picture
-            dialogs.showError(FileErrorText(WebCopyNotWritten, WebCopyFilePath(a, job.copyFile),
-                                            job.outcome.error, a.Lang));
+        if (!job.copyFile.isEmpty()) {
+            if (job.made.copy.bytes > 0) {
+                index.record(job.name, job.copyFile, job.key, longSide, job.made.copy.bytes);
+                written = recorded = true;
+            } else {
+                failed(job.copyFile, job.made.copy.error);
+            }
+        }
+        for (std::size_t s = 0; s < job.sized.size(); ++s) {
+            const auto& [side, file] = job.sized[s];
+            const CopyOutcome outcome = s < job.made.sized.size() ? job.made.sized[s] : CopyOutcome{};
+            if (outcome.bytes >= 0) {
+                index.record(SizedCopyKey(job.name, file), file, job.key, side, outcome.bytes);
+                recorded = true;
+                written = written || outcome.bytes > 0;
+            } else {
+                failed(file, outcome.error);
+            }
         }
     }
-    if (written) index.save(a);
+    if (recorded) index.save(a);
     return written;
 }
 
@@ -348,6 +460,9 @@ void PruneWebCopies(const Album& a) {
                 const int k = page.Cells(r, c);
                 if (k <= 0 || k > std::min(a.ImageCount, MaxImages)) continue;
                 const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+                for (const auto& [side, file] :
+                     OfferedCopies(a, name, a.ImageKinds[static_cast<std::size_t>(k)]))
+                    shown.insert(file);
                 const bool clip = IsVideoKind(a.ImageKinds[static_cast<std::size_t>(k)]);
                 if (a.Options.WebSize > 0 || ShownThroughCopy(name) || clip)
                     shown.insert(WebCopyName(a, name));
@@ -355,9 +470,9 @@ void PruneWebCopies(const Album& a) {
             }
     }
     QDir folder(dir);
-    const QStringList copies =
-        folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.mp4")},
-                         QDir::Files | QDir::Hidden);
+    const QStringList copies = folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                                                 QStringLiteral("*.webp"), QStringLiteral("*.mp4")},
+                                                QDir::Files | QDir::Hidden);
     for (const QString& name : copies)
         if (!shown.count(name) && index.owns(name) && !QFileInfo(folder.filePath(name)).isSymLink())
             folder.remove(name);

@@ -24,6 +24,8 @@ inline constexpr int WebCopyQuality = 85;
 // Colour at half resolution: at a copy's size the eye does not miss it, and the copies stay a third
 // smaller than at full resolution.
 inline constexpr ChromaSampling WebCopySampling = ChromaSampling::Half;
+// The quality of the copies' WebP twins: about the JPEG's look at two thirds of its bytes.
+inline constexpr int WebpCopyQuality = 80;
 
 // Which copies this program made in the copies' folder, and from which picture as it was then. Only
 // the files it records are ever overwritten or deleted there.
@@ -58,14 +60,19 @@ public:
     // no copy.
     void record(const QString& pictureName, const QString& copyFile, const ThumbnailKey& picture,
                 int longSide, std::int64_t copyBytes);
-    // Keeps the record of a picture that was up to date.
+    // Keeps the record of a picture that was up to date, and of its smaller copies.
     void keep(const QString& pictureName, const WebCopyIndex& from);
+    // Keeps the record of its smaller copies only.
+    void keepSized(const QString& pictureName, const WebCopyIndex& from);
 
     bool operator==(const WebCopyIndex&) const = default;
 
 private:
     std::map<QString, Entry> entries_;
 };
+
+// The name a picture's smaller copy (SizedCopyName) is recorded by: the picture's name and the copy's.
+QString SizedCopyKey(const QString& pictureName, const QString& copyFile);
 
 // What became of a picture's web-sized copy.
 struct CopyOutcome {
@@ -85,7 +92,8 @@ CopyOutcome WriteWebCopy(const Album& album, const QString& copyFile, const QIma
 int BrowserCopyLongSide(const Album& album);
 
 // Makes the copies of the pictures placed on the current page (its cells in EditCells) that are shown
-// through one and whose copy is missing or stale, decoding on every core (threads 0) or as many as
+// through one, and with pages for today's browsers their smaller copies (SizedCopyLongSides), where
+// missing or stale, decoding on every core (threads 0) or as many as
 // given. A copy that cannot be written is said once (through dialogs.showError); the page then shows the
 // original. With the copies' folder not ours nothing is made. Returns whether any copy was written.
 bool MakeBrowserCopies(Album& album, Dialogs& dialogs, int threads = 0);

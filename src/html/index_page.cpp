@@ -285,6 +285,9 @@ QStringList IndexPageLines(const Album& a) {
     }
     l << Q("</H2>");
     if (a.InsertTopAfter) AddCentered(l, a.TopInsertText);
+    if (n == 1 && !a.DownloadZipName.isEmpty())
+        l << Q("<P Align=\"center\"><a href=\"") + AddressOfName(a.DownloadZipName) + Q("\">") +
+                 Msg(DownloadZipLink, a.Lang) + Q("</a></P>");
     AddCoverBlock(a, l);
     // A folder without pictures of its own shows its sub-albums alone.
     if (!a.Tree.coversOnly) AddPictureTable(a, page, l);

@@ -2,6 +2,7 @@
 
 #include "html/index_page.h"
 #include "html/pagetext.h"
+#include "html/treenav.h"
 #include "html/videopage.h"
 #include "html/viewer.h"
 #include "model/names.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace pictora {
 namespace {
@@ -134,6 +136,85 @@ QString SizeAttributes(int width, int height) {
     return Q(" width=\"") + Dec(width) + Q("\" height=\"") + Dec(height) + Q("\"");
 }
 
+// An address inside a srcset, where a comma would end it.
+QString SrcsetAddress(const QString& name) {
+    return AddressOfName(name).replace(QLatin1Char(','), Q("%2C"));
+}
+
+// A file a picture page may show the picture through, relative to the picture folder, and its width.
+struct Candidate {
+    QString file;
+    int width = 0;
+};
+
+// What a picture page offers a browser to pick from: the picture's smaller copies narrower than the
+// picture as shown, and that, by their widths.
+std::vector<Candidate> PictureCandidates(const Album& a, const QString& name, const QString& shown,
+                                         QSize shownSize) {
+    std::vector<Candidate> candidates;
+    for (const int side : SizedCopyLongSides(a)) {
+        if (!HasSizedCopy(a, name, side)) continue;
+        const QString copy = SizedCopyName(a, name, side);
+        const int width = QImageReader(WebCopyFilePath(a, copy)).size().width();
+        if (width > 0 && width < shownSize.width())
+            candidates.push_back({Q(WebCopyFolder) + QLatin1Char('/') + copy, width});
+    }
+    candidates.push_back({shown, shownSize.width()});
+    return candidates;
+}
+
+// A candidate's WebP twin where it has one smaller than itself, else the candidate.
+Candidate SmallerTwin(const Album& a, const Candidate& c) {
+    const QString folder = Q(WebCopyFolder) + QLatin1Char('/');
+    if (!c.file.startsWith(folder) || !WebCopyFolderIsOurs(a)) return c;
+    const QString copy = c.file.mid(folder.size());
+    const QFileInfo jpeg(WebCopyFilePath(a, copy)), twin(WebCopyFilePath(a, WebpTwinName(copy)));
+    if (!twin.isFile() || twin.isSymLink() || twin.size() >= jpeg.size()) return c;
+    return {folder + WebpTwinName(copy), c.width};
+}
+
+// The srcset and sizes of candidates: by width for a picture no wider than the window or its own
+// width; one alone needs neither.
+QString SourceSet(const std::vector<Candidate>& candidates) {
+    if (candidates.size() == 1) return Q(" srcset=\"") + SrcsetAddress(candidates[0].file) + Q("\"");
+    QStringList set;
+    for (const Candidate& c : candidates)
+        set << SrcsetAddress(c.file) + QLatin1Char(' ') + Dec(c.width) + QLatin1Char('w');
+    const QString width = Dec(candidates.back().width) + Q("px");
+    return Q(" srcset=\"") + set.join(Q(", ")) + Q("\" sizes=\"(max-width: ") + width + Q(") 100vw, ") +
+           width + Q("\"");
+}
+
+// The picture on its page: the copy a browser picks for its window, in WebP where that is smaller.
+QString PictureImage(const Album& a, const QString& name, const QString& attributes) {
+    const QSize size = ShownPictureSize(a, name);
+    const QString shown = HasWebCopy(a, name) ? WebCopyReference(a, name) : name;
+    const std::vector<Candidate> candidates =
+        size.isValid() ? PictureCandidates(a, name, shown, size) : std::vector<Candidate>{};
+    const QString img = Q("<img src=\"") + AddressOfName(shown) + Q("\"") +
+                        (candidates.size() > 1 ? SourceSet(candidates) : QString()) +
+                        SizeAttributes(size.width(), size.height()) + attributes + Q(">");
+    std::vector<Candidate> twins;
+    bool smaller = false;
+    for (const Candidate& c : candidates) {
+        twins.push_back(SmallerTwin(a, c));
+        smaller = smaller || twins.back().file != c.file;
+    }
+    if (!smaller) return img;
+    return Q("<picture><source type=\"image/webp\"") + SourceSet(twins) + Q(">") + img + Q("</picture>");
+}
+
+// A thumbnail made for screens of twice the density, with the one at the page's size for other
+// screens: the src and srcset of its tag.
+QString ThumbnailSources(const Album& a, int k) {
+    const QFileInfo single(SingleDensityThumbFileName(a, a.CurPage, k));
+    if (!a.Options.HiDpi || !single.isFile())
+        return Q(" src=\"") + AddressOfName(ThumbReference(a, a.CurPage, k)) + Q("\"");
+    const QString once = SingleDensityThumbReference(a, a.CurPage, k);
+    return Q(" src=\"") + AddressOfName(once) + Q("\" srcset=\"") + SrcsetAddress(once) + Q(" 1x, ") +
+           SrcsetAddress(ThumbReference(a, a.CurPage, k)) + Q(" 2x\"");
+}
+
 // The title of picture k's page: its caption, else its name.
 QString PictureTitle(const Album& a, int k) {
     return PageTitle(CommentOf(a, k), NameOf(a, k));
@@ -157,6 +238,7 @@ QString PictureStyle(const Album& a) {
     l << CommonRules(a.CurImageFontColor);
     // However large the picture, it fits the window: no wider, nor much taller, than the screen.
     l << Q(".picture img {max-width: 100%; height: auto; max-height: 90vh; object-fit: contain}");
+    l << ModernTreeRules(a);
     l << Q("</style>");
     return l.join(Q("\r\n"));
 }
@@ -169,8 +251,13 @@ QStringList PictureDocument(const Album& a, const PictureParts& parts, bool buil
     l << Q("</head>");
     l << Q("<body>");
     // Inserted texts stand inside landmarks, where screen readers find every part of a page.
-    if (!built && (a.InsertTopBefore || a.InsertTopAfter))
-        l << Q("<header>") << Inserted(a.TopInsertText) << Q("</header>");
+    const QStringList crumbs = ModernBreadcrumb(a);
+    const bool inserted = !built && (a.InsertTopBefore || a.InsertTopAfter);
+    if (inserted || !crumbs.isEmpty()) {
+        l << Q("<header>") << crumbs;
+        if (inserted) l << Inserted(a.TopInsertText);
+        l << Q("</header>");
+    }
     l << Q("<main>");
     l << Q("<div class=\"picture\">") + parts.picture + Q("</div>");
     l << parts.heading;
@@ -236,6 +323,7 @@ QString IndexStyle(const Album& a, const TPg& page) {
              (a.CurTableBorder ? Q("; border: 1") + border : QString()) + Q("}");
     l << Q("table.pictures img {display: block; margin: 0 auto; max-width: 100%; height: auto}");
     l << CommonRules(a.CurIndexFontColor);
+    l << ModernTreeRules(a);
     l << Q("</style>");
     return l.join(Q("\r\n"));
 }
@@ -360,8 +448,7 @@ QStringList Cell(const Album& a, const TPg& page, int r, int c) {
                  ScriptStringInAttribute(original) + Q("\"); return false'>");
     }
     const ThumbSize shown = ShownThumbSize(a, page, k);
-    l << Q("<img src=\"") + AddressOfName(ThumbReference(a, a.CurPage, k)) + Q("\"") +
-             SizeAttributes(shown.width, shown.height) + Q(" alt=\"") +
+    l << Q("<img") + ThumbnailSources(a, k) + SizeAttributes(shown.width, shown.height) + Q(" alt=\"") +
              ClipAltText(a, k, AltBesideCaption(a, k)) + Q("\"") +
              (InFirstScreen(page, r, c) ? QString() : Q(" loading=\"lazy\" decoding=\"async\"")) + Q(">");
     if (const QString mark = ClipMark(a, k); !mark.isEmpty())
@@ -417,6 +504,7 @@ QStringList ModernIndexPageLines(const Album& a) {
     l << Q("<body>");
     // Inserted texts stand inside landmarks, where screen readers find every part of a page.
     l << Q("<header>");
+    l << ModernBreadcrumb(a);
     if (a.InsertTopBefore) l << Inserted(a.TopInsertText);
     l << Heading(a.CurHeadText, title);
     const QStringList links = NeighbourLinks(a);
@@ -427,14 +515,21 @@ QStringList ModernIndexPageLines(const Album& a) {
     if (a.InsertTopAfter) l << Inserted(a.TopInsertText);
     l << Q("</header>");
     l << Q("<main>");
-    l << Q("<table class=\"pictures\" role=\"presentation\">");
-    for (int r = 1; r <= page.Rows; ++r) {
-        l << Q("<tr>");
-        for (int c = 1; c <= page.Cols; ++c)
-            l << Cell(a, page, r, c);
-        l << Q("</tr>");
+    if (n == 1 && !a.DownloadZipName.isEmpty())
+        l << Q("<p class=\"nav\"><a href=\"") + AddressOfName(a.DownloadZipName) + Q("\" download>") +
+                 Msg(DownloadZipLink, a.Lang) + Q("</a></p>");
+    l << ModernCoverBlock(a);
+    // A folder without pictures of its own shows its sub-albums alone.
+    if (!a.Tree.coversOnly) {
+        l << Q("<table class=\"pictures\" role=\"presentation\">");
+        for (int r = 1; r <= page.Rows; ++r) {
+            l << Q("<tr>");
+            for (int c = 1; c <= page.Cols; ++c)
+                l << Cell(a, page, r, c);
+            l << Q("</tr>");
+        }
+        l << Q("</table>");
     }
-    l << Q("</table>");
     if (a.Options.Viewer) l << Q("<span id=\"") + Q(TableEndId) + Q("\"></span>");
     if (a.InsertBottom) l << Inserted(a.BottomInsertText);
     l << Q("</main>");
@@ -450,10 +545,7 @@ QStringList ModernIndexPageLines(const Album& a) {
 
 QStringList ModernPicturePageLines(const Album& a, const QString& name) {
     const int k = a.CurImage;
-    const QSize size = ShownPictureSize(a, name);
-    const QString img =
-        Q("<img src=\"") + AddressOfName(HasWebCopy(a, name) ? WebCopyReference(a, name) : name) + Q("\"") +
-        SizeAttributes(size.width(), size.height()) + Q(" alt=\"") + AltBesideCaption(a, k) + Q("\">");
+    const QString img = PictureImage(a, name, Q(" alt=\"") + AltBesideCaption(a, k) + Q("\""));
     const QString originalText = ShownThroughCopy(name) && HasWebCopy(a, name)
                                      ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name))
                                      : QString();

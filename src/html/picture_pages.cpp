@@ -125,6 +125,7 @@ void DelFile(Album& a) {
             if (!a.CurScriptPages) PageMaker(a, name);
         } else {
             QFile::remove(ThumbFileName(a, p, k)); // a thumbnail that will not go is harmless
+            if (a.Options.ModernPages) QFile::remove(SingleDensityThumbFileName(a, p, k));
         }
     }
 }

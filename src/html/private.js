@@ -383,6 +383,13 @@
           el.setAttribute('data-pictora-done-' + f[1], '');
           return blobUrl(f[2]).then(function (u) {
             el.setAttribute(f[1], u);
+            // Shown means drawn: the pictures the page shows at once are waited for too.
+            if (f[1] === 'src' && el.tagName === 'IMG' && el.loading !== 'lazy' && !el.complete) {
+              return new Promise(function (drawn) {
+                el.addEventListener('load', drawn);
+                el.addEventListener('error', drawn);
+              });
+            }
           }, function () {
             if (f[1] === 'src') el.setAttribute('src', placeholder);
             el.setAttribute('data-pictora-damaged', '');

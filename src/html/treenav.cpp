@@ -1,7 +1,10 @@
 #include "html/treenav.h"
 
 #include "html/pagetext.h"
+#include "model/names.h"
 #include "model/texts.h"
+
+#include <QImageReader>
 
 #include <algorithm>
 
@@ -60,6 +63,52 @@ void AddCoverBlock(const Album& a, QStringList& l) {
         if (i % perRow == perRow - 1 || i == count - 1) l << Q("</tr>");
     }
     l << Q("</Table>");
+}
+
+QStringList ModernBreadcrumb(const Album& a) {
+    if (a.Tree.crumbs.empty()) return {};
+    QString line = Q("<p class=\"crumbs\">");
+    for (const TreeLink& c : a.Tree.crumbs)
+        line += Q("<a href=\"") + AddressOfPath(c.href) + Q("\">") + OneLine(c.title) + Q("</a> &rsaquo; ");
+    return {line + OneLine(a.Tree.title) + Q("</p>")};
+}
+
+QStringList ModernCoverBlock(const Album& a) {
+    if (a.CurPage != 1 || a.Tree.covers.empty()) return {};
+    QStringList l{Q("<ul class=\"covers\">")};
+    for (const TreeCover& c : a.Tree.covers) {
+        // The title is the link's text; the picture beside it says nothing more.
+        QString img;
+        if (!c.thumb.isEmpty()) {
+            // Sized, so the block does not move as the covers arrive; a thumbnail for 2x screens at half.
+            QSize size = QImageReader(JoinPath(a.ImageDir, c.thumb)).size();
+            if (a.Options.HiDpi) size /= 2;
+            img = Q("<img src=\"") + AddressOfPath(c.thumb) + Q("\"") +
+                  (size.isValid() && !size.isEmpty()
+                       ? Q(" width=\"") + QString::number(size.width()) + Q("\" height=\"") +
+                             QString::number(size.height()) + Q("\"")
+                       : QString()) +
+                  Q(" alt=\"\"><br>");
+        }
+        l << Q("<li><a href=\"") + AddressOfPath(c.album.href) + Q("\">") + img + Q("<b>") +
+                 OneLine(c.album.title) + Q("</b></a><br>") + Msg(TreePictureCount, a.Lang).arg(c.pictures) +
+                 Q("</li>");
+    }
+    l << Q("</ul>");
+    return l;
+}
+
+QStringList ModernTreeRules(const Album& a) {
+    QStringList l;
+    // Links amid the line's text are told from it by more than their colour.
+    if (!a.Tree.crumbs.empty())
+        l << Q(".crumbs {text-align: center}") << Q(".crumbs a {text-decoration: underline}");
+    if (a.CurPage == 1 && !a.Tree.covers.empty())
+        l << Q(".covers {list-style: none; margin: 1em auto; padding: 0; display: flex; flex-wrap: wrap; "
+               "justify-content: center; gap: 1em}")
+          << Q(".covers li {text-align: center; vertical-align: top}")
+          << Q(".covers img {max-width: 100%; height: auto}");
+    return l;
 }
 
 } // namespace pictora

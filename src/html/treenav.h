@@ -16,4 +16,11 @@ void AddBreadcrumb(const Album& album, QStringList& lines);
 // as many to a row as the page's table has columns.
 void AddCoverBlock(const Album& album, QStringList& lines);
 
+// The same pieces for pages for today's browsers: the breadcrumb as a paragraph (empty without
+// ancestors), the covers as a list (empty but on a first index page with sub-albums), and the style
+// rules they need (empty when the page has neither), so that a page outside a tree stays as it was.
+QStringList ModernBreadcrumb(const Album& album);
+QStringList ModernCoverBlock(const Album& album);
+QStringList ModernTreeRules(const Album& album);
+
 } // namespace pictora

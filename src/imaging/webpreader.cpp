@@ -6,6 +6,7 @@
 
 #include <webp/decode.h>
 #include <webp/demux.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -222,6 +223,18 @@ ThumbnailPicture DecodeWebpThumbnail(const QString& path, int box, MemoryBudget*
     } catch (const std::bad_alloc&) {
         return DecodeFailed(ENOMEM);
     }
+}
+
+QByteArray EncodeWebp(const QImage& image, int quality) {
+    if (image.isNull()) return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    uint8_t* out = nullptr;
+    const std::size_t size =
+        WebPEncodeRGB(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()),
+                      static_cast<float>(quality), &out);
+    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
+    WebPFree(out);
+    return bytes;
 }
 
 } // namespace pictora

@@ -1,9 +1,10 @@
-// WebP pictures through libwebp.
+// WebP pictures through libwebp: read for thumbnails and copies, written for the copies pages offer.
 #pragma once
 
 #include "imaging/thumbnail.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 namespace pictora {
@@ -19,5 +20,9 @@ ThumbnailPicture DecodeWebpThumbnail(const QString& path, int box, MemoryBudget*
 // The same for the bytes of a file.
 ThumbnailPicture DecodeWebpThumbnail(const QByteArray& data, int box, MemoryBudget* budget = nullptr,
                                      int copyLong = 0);
+
+// The lossy WebP encoding of a picture (any format Qt converts to RGB) at quality (0 to 100); empty when
+// encoding failed.
+QByteArray EncodeWebp(const QImage& image, int quality);
 
 } // namespace pictora

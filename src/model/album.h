@@ -119,13 +119,15 @@ struct AlbumOptions {
     // Pages for today's browsers: HTML5 in UTF-8, the design in CSS, landmarks, titles and alt texts
     // for screen readers and search engines.
     bool ModernPages = false;
+    // The first index page links to one ZIP of the album's original pictures, kept in the album folder.
+    bool DownloadZip = false;
     // The folder's video clips are album items after its pictures: a poster thumbnail, a page that
     // plays them (through a copy in the copies' folder where browsers cannot play the clip itself).
     bool Videos = false;
 
     bool anyOn() const {
         return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
-               !SiteUrl.isEmpty() || NewerFormats || ModernPages || Videos;
+               !SiteUrl.isEmpty() || NewerFormats || ModernPages || DownloadZip || Videos;
     }
     bool operator==(const AlbumOptions&) const = default;
 
@@ -261,6 +263,10 @@ public:
 
     // --- Its place in a folder tree (tree runs only) ---
     TreePlace Tree;
+
+    // --- The download-all ZIP the first index page links to (a name in ImageDir), set by the
+    // generation run when the album gets one; never saved ---
+    QString DownloadZipName;
 
     // Copy the current settings into Pages[CurPage]: the header, the index page design, the picture
     // page design.

@@ -13,7 +13,7 @@ constexpr qint64 MaxPageBytes = 64 << 20;
 
 bool KnownKind(const QByteArray& kind) {
     return kind == "page" || kind == "option" || kind == "album" || kind == "tree-state" ||
-           kind == "tree-cover";
+           kind == "tree-cover" || kind == "download-zip";
 }
 
 // Names go in as UTF-8 with "%" and control characters escaped, so any file name fits on one line.

@@ -5,7 +5,8 @@
 // ours), "option" (an album option switched on, such as "strip-location"), and for the albums of a
 // folder tree "album" (the album file of ours), "tree-state" (a digest of what the album was made
 // from, so an unchanged album is known without reading it) and "tree-cover" (what its parent shows of
-// it: "<pictures> <cover thumbnail>"). A kind that needs more
+// it: "<pictures> <cover thumbnail>"), and "download-zip" (the album's ZIP of all its pictures:
+// "<digest of the pictures> <file name>"). A kind that needs more
 // (a size and time to tell what changed, for a tree or a video) puts its fields before the name, which
 // is always last. Lines of kinds this version does not know are kept as they are, so a newer
 // version's entries survive a run of this one.

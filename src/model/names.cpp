@@ -104,15 +104,34 @@ QString AnchoredFolder(const QString& folder, const QString& albumFileFolder) {
     return QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : JoinPath(albumFileFolder, folder));
 }
 
+namespace {
+
+// A thumbnail file's name with the given start ("s_", "s_1x_"): the picture's page and kind names
+// with the extension replaced by "jpg".
+QString ThumbNameStarting(const Album& a, const char* start, int p, int k) {
+    return ChangeExt(QString::fromLatin1(start) + PageKindName(a, p, k), QStringLiteral("jpg"));
+}
+
+QString ThumbFolderReference(const Album& a) {
+    return a.SmallFolder ? QStringLiteral("small/") : QString();
+}
+
+} // namespace
+
 QString ThumbFileName(const Album& a, int p, int k) {
-    return ChangeExt(JoinPath(a.ThumbDir, QStringLiteral("s_") + PageKindName(a, p, k)),
-                     QStringLiteral("jpg"));
+    return JoinPath(a.ThumbDir, ThumbNameStarting(a, "s_", p, k));
 }
 
 QString ThumbReference(const Album& a, int p, int k) {
-    return ChangeExt((a.SmallFolder ? QStringLiteral("small/s_") : QStringLiteral("s_")) +
-                         PageKindName(a, p, k),
-                     QStringLiteral("jpg"));
+    return ThumbFolderReference(a) + ThumbNameStarting(a, "s_", p, k);
+}
+
+QString SingleDensityThumbFileName(const Album& a, int p, int k) {
+    return JoinPath(a.ThumbDir, ThumbNameStarting(a, "s_1x_", p, k));
+}
+
+QString SingleDensityThumbReference(const Album& a, int p, int k) {
+    return ThumbFolderReference(a) + ThumbNameStarting(a, "s_1x_", p, k);
 }
 
 QString ImagePageFile(const Album& a, int p, int k) {
@@ -183,6 +202,33 @@ bool HasWebCopy(const Album& a, const QString& pictureName) {
     if ((a.Options.WebSize <= 0 && !ShownThroughCopy(pictureName)) || !WebCopyFolderIsOurs(a)) return false;
     const QFileInfo copy(WebCopyPath(a, pictureName));
     return copy.isFile() && !copy.isSymLink();
+}
+
+std::vector<int> SizedCopyLongSides(const Album& a) {
+    std::vector<int> sides;
+    if (!a.Options.ModernPages) return sides;
+    for (const int side : {800, 1600})
+        if (a.Options.WebSize <= 0 || side < a.Options.WebSize) sides.push_back(side);
+    return sides;
+}
+
+QString SizedCopyName(const Album& a, const QString& pictureName, int longSide) {
+    return WebCopyName(a, pictureName).chopped(4) + QLatin1Char('.') + QString::number(longSide) +
+           QStringLiteral(".jpg");
+}
+
+bool HasSizedCopy(const Album& a, const QString& pictureName, int longSide) {
+    if (!WebCopyFolderIsOurs(a)) return false;
+    const QFileInfo copy(WebCopyFilePath(a, SizedCopyName(a, pictureName, longSide)));
+    return copy.isFile() && !copy.isSymLink();
+}
+
+QString WebpTwinName(const QString& copyFileName) {
+    return copyFileName.chopped(4) + QStringLiteral(".webp");
+}
+
+bool IsWebpCopy(const QString& copyFileName) {
+    return copyFileName.endsWith(QLatin1String(".webp"));
 }
 
 QString WebCopyPath(const Album& a, const QString& pictureName) {

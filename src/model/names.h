@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace pictora {
 
 // The one containment rule for a name that comes from outside (an album file's page or folder, a
@@ -82,6 +84,26 @@ QString WebCopyPath(const Album& album, const QString& pictureName);
 // The path of a copy file of that name.
 QString WebCopyFilePath(const Album& album, const QString& copyFileName);
 
+// The long sides of the smaller copies pages for today's browsers offer besides the one they show,
+// so a phone or a laptop fetches no more pixels than its screen holds: 800 and 1600, those below the
+// album's web size when it has one. None without those pages.
+std::vector<int> SizedCopyLongSides(const Album& album);
+
+// The copy of a picture brought to longSide: its web copy's name with the long side before the
+// extension ("a.jpg.800.jpg"), which no picture's own copy can take, since no picture name ends in a
+// number.
+QString SizedCopyName(const Album& album, const QString& pictureName, int longSide);
+
+// Whether that copy is there, in a copies' folder of ours.
+bool HasSizedCopy(const Album& album, const QString& pictureName, int longSide);
+
+// A JPEG copy's WebP twin, which pages for today's browsers offer where it is smaller: the same name
+// ending in ".webp" ("a.jpg.800.webp"). No copy's own name ends so.
+QString WebpTwinName(const QString& copyFileName);
+
+// Whether a copy file is one of those twins.
+bool IsWebpCopy(const QString& copyFileName);
+
 // Whether the copies' folder may be used: missing (it is then made), or a real folder that holds our
 // record or nothing at all. Never a link, which would lead writing and deleting elsewhere, and never a
 // folder of the user's that happens to have the name.
@@ -97,6 +119,12 @@ QString OriginalFormatName(const QString& pictureName);
 // Whether the picture has a copy a page shows: the album shows web-sized copies, or the picture is
 // shown through one, and the copy is there.
 bool HasWebCopy(const Album& album, const QString& pictureName);
+
+// The thumbnail at the page's own size beside a thumbnail made for screens of twice the density, which
+// pages for today's browsers offer to other screens: "s_1x_" and the rest of the thumbnail's name.
+// The "s_" start keeps it from ever being taken for a picture; no page number starts with "1x".
+QString SingleDensityThumbFileName(const Album& album, int p, int k);
+QString SingleDensityThumbReference(const Album& album, int p, int k);
 
 // The picture page of picture k as reached from index page p: <p>_<kind>_<name> with the extension
 // replaced by "htm" (no folder).

@@ -416,15 +416,26 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
                            u"файл оставлен как есть."),
         QString::fromUtf16(u"The album file %1 was not written by Pictora: this folder's album was not "
                            u"updated, the file was left as it is."),
-        /* 163 */ QString::fromUtf16(u"Видео"),
-        QString::fromUtf16(u"Videos"),
-        /* 164 */ QString::fromUtf16(u"Видеоклипов, не вошедших в альбом: %1."),
-        QString::fromUtf16(u"Video clips left out of the album: %1."),
+        /* 163 */ QString::fromUtf16(u"Скачать все снимки одним архивом (ZIP)"),
+        QString::fromUtf16(u"Download all pictures (ZIP)"),
+        /* 164 */ QString::fromUtf16(u"Скачать все снимки (ZIP)"),
+        QString::fromUtf16(u"Download all pictures (ZIP)"),
         /* 165 */
+        QString::fromUtf16(u"Файл %1 записан не программой Pictora: он оставлен как есть, и архив всех "
+                           u"снимков не сделан. Переименуйте файл, чтобы альбом получил архив."),
+        QString::fromUtf16(u"%1 was not written by Pictora: it was left as it is, and no ZIP of all the "
+                           u"pictures was made. Rename the file for the album to get its ZIP."),
+        /* 166 */ QString::fromUtf16(u"Архив всех снимков не записан:"),
+        QString::fromUtf16(u"The ZIP of all the pictures was not written:"),
+        /* 167 */ QString::fromUtf16(u"Видео"),
+        QString::fromUtf16(u"Videos"),
+        /* 168 */ QString::fromUtf16(u"Видеоклипов, не вошедших в альбом: %1."),
+        QString::fromUtf16(u"Video clips left out of the album: %1."),
+        /* 169 */
         QString::fromUtf16(u"Чтобы включить их, отметьте «%1» в окне «%2» (в командной строке: --videos)."),
         QString::fromUtf16(
             u"To take them in, tick \u201c%1\u201d in \u201c%2\u201d (on the command line: --videos)."),
-        /* 166 */ QString::fromUtf16(u"%1 (видео, %2)"),
+        /* 170 */ QString::fromUtf16(u"%1 (видео, %2)"),
         QString::fromUtf16(u"%1 (video, %2)"),
     };
     return t;

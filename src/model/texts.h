@@ -186,11 +186,16 @@ enum OwnText : int {
     // Folder trees made into albums of albums.
     TreePictureCount,     // 161: "%1": how many pictures a sub-album's cover stands for
     TreeAlbumFileNotOurs, // 162: "%1": an album file of that name that the program did not write
+    // The download-all ZIP.
+    DownloadZipBox,     // 163: check box: the first index page links to a ZIP of every picture
+    DownloadZipLink,    // 164: that link's text on the page
+    DownloadZipNotOurs, // 165: "%1": a file with the ZIP's name that the program did not write
+    DownloadZipFailed,  // 166: the ZIP could not be written (+ the file and the reason)
     // Video clips in the album.
-    VideosBox,     // 163: check box: video clips are album items
-    VideosLeftOut, // 164: "%1": how many video clips the album leaves out
-    VideosHow,     // 165: how to take them in: "%1" the check box, "%2" its dialog
-    VideoAltText,  // 166: "%1": a clip's thumbnail for screen readers, "%2" its length
+    VideosBox,     // 167: check box: video clips are album items
+    VideosLeftOut, // 168: "%1": how many video clips the album leaves out
+    VideosHow,     // 169: how to take them in: "%1" the check box, "%2" its dialog
+    VideoAltText,  // 170: "%1": a clip's thumbnail for screen readers, "%2" its length
 
     OwnTextEnd // one past the last own text
 };

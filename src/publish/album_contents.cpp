@@ -123,6 +123,30 @@ QString ReadPageText(const QString& path) {
     return PageIsUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeText(bytes);
 }
 
+// The addresses of a srcset's candidates: each runs to the next blank, less any commas it ends in; its
+// descriptor runs to the next comma.
+QStringList SrcsetAddresses(const QString& value) {
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = value.size();
+    while (i < n) {
+        while (i < n && (value[i].isSpace() || value[i] == QLatin1Char(',')))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !value[i].isSpace())
+            ++i;
+        QString address = value.mid(start, i - start);
+        const bool ended = address.endsWith(QLatin1Char(','));
+        while (address.endsWith(QLatin1Char(',')))
+            address.chop(1);
+        if (!address.isEmpty()) out << address;
+        if (!ended)
+            while (i < n && value[i] != QLatin1Char(','))
+                ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 bool PageIsUtf8(const QByteArray& pageStart) {
@@ -131,9 +155,11 @@ bool PageIsUtf8(const QByteArray& pageStart) {
 }
 
 QStringList PageAddresses(const QString& text) {
-    // Attribute values in either quote or none; the picture argument of docopen("...", ...).
+    // Attribute values in either quote or none (a video's poster too); the picture argument of
+    // docopen("...", ...).
     static const QRegularExpression attr(
-        QStringLiteral("\\b(?:href|src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"'\\\\]+))"),
+        QStringLiteral(
+            "\\b(?:href|src|background|poster)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"'\\\\]+))"),
         QRegularExpression::CaseInsensitiveOption);
     // docopen("picture", "comment", "copy", ...): the picture and, where the album has one, its copy.
     static const QRegularExpression docopen(QStringLiteral(
@@ -143,6 +169,13 @@ QStringList PageAddresses(const QString& text) {
         const auto m = it.next();
         for (int g = 1; g <= 3; ++g)
             if (m.capturedStart(g) >= 0) out << DecodeEntities(m.captured(g));
+    }
+    // srcset="a.jpg 800w, b.jpg 1600w": the address of each candidate, as a browser reads them.
+    static const QRegularExpression srcset(QStringLiteral("\\bsrcset\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (auto it = srcset.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out << SrcsetAddresses(DecodeEntities(m.captured(m.capturedStart(1) >= 0 ? 1 : 2)));
     }
     for (auto it = docopen.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
@@ -268,11 +301,20 @@ AlbumContents CollectAlbumFiles(const QString& folderOrAlbumFile, bool withAlbum
         consider(LocalNameOfAddress(QString::fromUtf8(QUrl::toPercentEncoding(p, "/")), {}));
     for (const QString& e : extras)
         consider(LocalNameOfAddress(QString::fromUtf8(QUrl::toPercentEncoding(e, "/")), {}));
+    QSet<QString> albumFolders{QString()};
     while (!queue.empty()) {
         const QString page = queue.front();
         queue.pop_front();
         const QString pageFolder =
             QFileInfo(page).path() == QLatin1String(".") ? QString() : QFileInfo(page).path();
+        // A tree goes up as one album: an album below that asks for photos without their position
+        // has them all sent so, as the top's own option would.
+        if (!albumFolders.contains(pageFolder)) {
+            albumFolders.insert(pageFolder);
+            if (FolderRecord::Read(c.folder + QLatin1Char('/') + pageFolder)
+                    .option(QLatin1String(StripLocationOption)))
+                c.stripLocation = true;
+        }
         for (const QString& address : PageAddresses(ReadPageText(c.folder + QLatin1Char('/') + page)))
             consider(LocalNameOfAddress(address, pageFolder));
     }

@@ -25,8 +25,8 @@ struct AlbumContents {
     // The album file's picture folder is not the folder the album file lies in (or one below it):
     // what is sent must then be named to the user before anything goes.
     bool folderElsewhere = false;
-    bool stripLocation = false; // the album (its file or its folder's record) asks for photos without
-                                // position and serial numbers
+    bool stripLocation = false; // the album (its file or its folder's record, or that of an album of
+                                // a tree below it) asks for photos without position and serial numbers
 };
 
 // The album in a folder, or the album of an album file (.alb). The files are found by reading the

@@ -62,6 +62,17 @@ void HttpFolder::remove(const QString& name) {
     if (!ok(r)) fail(r, name);
 }
 
+namespace {
+// Keeps the ETag header of a reply (an object store names a sent part by it); the rest are not needed.
+size_t KeepEtag(char* data, size_t size, size_t count, void* user) {
+    const QByteArray line = QByteArray::fromRawData(data, static_cast<qsizetype>(size * count));
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.left(colon).trimmed().compare("etag", Qt::CaseInsensitive) == 0)
+        *static_cast<QByteArray*>(user) = line.mid(colon + 1).trimmed().left(256);
+    return size * count;
+}
+} // namespace
+
 HttpFolder::Reply HttpFolder::perform(const Request& q) {
     const qint64 sending = q.source ? q.source->size() : q.body.size();
     session.prepare(q.url, connection,
@@ -78,6 +89,9 @@ HttpFolder::Reply HttpFolder::perform(const Request& q) {
     got.limit = q.maxBytes;
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &got);
+    QByteArray etag;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepEtag);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &etag);
     QIODevice* source = q.source;
     Source src{source, q.sink};
     if (q.method == QLatin1String("HEAD")) {
@@ -117,6 +131,7 @@ HttpFolder::Reply HttpFolder::perform(const Request& q) {
     if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
         r.retryAfter = static_cast<int>(std::min<curl_off_t>(wait, 24 * 3600));
     r.body = std::move(got.bytes);
+    r.etag = std::move(etag);
     return r;
 }
 
@@ -151,6 +166,19 @@ QString ContentTypeOf(const QString& name, const QByteArray& start) {
         {QStringLiteral("txt"), QStringLiteral("text/plain")},
         {QStringLiteral("wmf"), QStringLiteral("image/wmf")},
         {QStringLiteral("emf"), QStringLiteral("image/emf")},
+        // Clips and their web copies: a browser plays a video only when it is served as one.
+        {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
+        {QStringLiteral("m4v"), QStringLiteral("video/mp4")},
+        {QStringLiteral("mov"), QStringLiteral("video/quicktime")},
+        {QStringLiteral("webm"), QStringLiteral("video/webm")},
+        {QStringLiteral("mkv"), QStringLiteral("video/x-matroska")},
+        {QStringLiteral("avi"), QStringLiteral("video/x-msvideo")},
+        {QStringLiteral("mts"), QStringLiteral("video/mp2t")},
+        {QStringLiteral("m2ts"), QStringLiteral("video/mp2t")},
+        {QStringLiteral("3gp"), QStringLiteral("video/3gpp")},
+        {QStringLiteral("wmv"), QStringLiteral("video/x-ms-wmv")},
+        {QStringLiteral("mpg"), QStringLiteral("video/mpeg")},
+        {QStringLiteral("mpeg"), QStringLiteral("video/mpeg")},
     };
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));

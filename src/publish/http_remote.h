@@ -54,6 +54,7 @@ protected:
         long status = 0;
         QByteArray body;
         int retryAfter = 0; // seconds, as the server asked
+        QByteArray etag;    // the ETag header, as sent (quotes and all)
     };
     struct Request {
         QString method = QStringLiteral("GET");

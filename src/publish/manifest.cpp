@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -132,14 +133,27 @@ int FolderCount(const QStringList& names) {
     return static_cast<int>(folders.size());
 }
 
-QStringList FoldersOf(const std::vector<AlbumFile>& files) {
+QStringList FoldersOf(const QStringList& names) {
+    // A set beside the list: a tree's thousands of folders would make a search of the list quadratic.
     QStringList out{QString()};
-    for (const AlbumFile& f : files) {
-        const qsizetype slash = f.name.lastIndexOf(QLatin1Char('/'));
-        const QString folder = slash < 0 ? QString() : f.name.left(slash);
-        if (!out.contains(folder)) out << folder;
+    QSet<QString> seen{QString()};
+    for (const QString& name : names) {
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QString() : name.left(slash);
+        if (!seen.contains(folder)) {
+            seen.insert(folder);
+            out << folder;
+        }
     }
     return out;
+}
+
+QStringList FoldersOf(const std::vector<AlbumFile>& files) {
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(files.size()));
+    for (const AlbumFile& f : files)
+        names << f.name;
+    return FoldersOf(names);
 }
 
 } // namespace pictora::publish

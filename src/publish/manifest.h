@@ -78,5 +78,7 @@ UploadPlan PlanUpload(const std::vector<AlbumFile>& files, const std::vector<Fil
 
 // The folders (relative, "" for the album folder itself) that hold the album's files.
 QStringList FoldersOf(const std::vector<AlbumFile>& files);
+// The same of any relative names (a manifest's), each folder once, in the order first named.
+QStringList FoldersOf(const QStringList& names);
 
 } // namespace pictora::publish

@@ -21,7 +21,11 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
+#include <array>
+#include <cstring>
+#include <future>
 #include <memory>
 
 namespace pictora::publish {
@@ -54,33 +58,115 @@ QByteArray Random(int n) {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-// Header, fresh nonce, ciphertext and tag; the header and aad are authenticated with it.
+// AES-256-GCM over a fresh nonce, fed in pieces; the header and aad are authenticated with it.
+class GcmSealer {
+public:
+    GcmSealer(const QByteArray& key, const QByteArray& aad)
+        : nonce_(Random(NonceBytes)), ctx_(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free) {
+        const QByteArray header = QByteArray(Magic, MagicBytes) + aad;
+        int n = 0;
+        if (!ctx_ || EVP_EncryptInit_ex(ctx_.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+            EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_SET_IVLEN, NonceBytes, nullptr) != 1 ||
+            EVP_EncryptInit_ex(ctx_.get(), nullptr, nullptr,
+                               reinterpret_cast<const unsigned char*>(key.constData()),
+                               reinterpret_cast<const unsigned char*>(nonce_.constData())) != 1 ||
+            EVP_EncryptUpdate(ctx_.get(), nullptr, &n,
+                              reinterpret_cast<const unsigned char*>(header.constData()),
+                              static_cast<int>(header.size())) != 1)
+            throw std::bad_alloc();
+    }
+    // What goes before the ciphertext.
+    QByteArray head() const { return QByteArray(Magic, MagicBytes) + nonce_; }
+    // Encrypts n bytes into out (n bytes too).
+    void add(const char* in, int n, char* out) {
+        int done = 0;
+        if (EVP_EncryptUpdate(ctx_.get(), reinterpret_cast<unsigned char*>(out), &done,
+                              reinterpret_cast<const unsigned char*>(in), n) != 1 ||
+            done != n)
+            throw std::bad_alloc();
+    }
+    // The tag, after the last piece.
+    QByteArray tag() {
+        QByteArray tag(TagBytes, Qt::Uninitialized);
+        unsigned char rest[16];
+        int n = 0;
+        if (EVP_EncryptFinal_ex(ctx_.get(), rest, &n) != 1 || n != 0 ||
+            EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, TagBytes, tag.data()) != 1)
+            throw std::bad_alloc();
+        return tag;
+    }
+
+private:
+    QByteArray nonce_;
+    CipherContext ctx_;
+};
+
+// Header, fresh nonce, ciphertext and tag.
 QByteArray Seal(const QByteArray& key, const QByteArray& clear, const QByteArray& aad) {
-    QByteArray out;
-    out.reserve(MagicBytes + NonceBytes + clear.size() + TagBytes);
-    out.append(Magic, MagicBytes);
-    const QByteArray nonce = Random(NonceBytes);
-    out.append(nonce);
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int n = 0;
-    const QByteArray header = out.left(MagicBytes) + aad;
-    out.resize(MagicBytes + NonceBytes + clear.size() + TagBytes);
-    auto* u = reinterpret_cast<unsigned char*>(out.data());
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, NonceBytes, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-                           reinterpret_cast<const unsigned char*>(key.constData()),
-                           reinterpret_cast<const unsigned char*>(nonce.constData())) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(header.constData()),
-                          static_cast<int>(header.size())) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), u + MagicBytes + NonceBytes, &n,
-                          reinterpret_cast<const unsigned char*>(clear.constData()),
-                          static_cast<int>(clear.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), u + MagicBytes + NonceBytes + n, &n) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagBytes, u + out.size() - TagBytes) != 1)
-        throw std::bad_alloc();
-    return out;
+    GcmSealer sealer(key, aad);
+    QByteArray out = sealer.head();
+    const qsizetype start = out.size();
+    out.resize(start + clear.size());
+    sealer.add(clear.constData(), static_cast<int>(clear.size()), out.data() + start);
+    return out + sealer.tag();
 }
+
+// Base64 (standard, padded) appended to a byte array that has room reserved, fed in pieces of any
+// size: the sealed bytes go straight into the file's text without a copy of them in between.
+class Base64Writer {
+public:
+    explicit Base64Writer(QByteArray& out) : out_(out) {}
+    void add(const char* data, qsizetype n) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        while (carried_ > 0 && carried_ < 3 && n > 0) {
+            carry_[carried_++] = *p++;
+            --n;
+        }
+        if (carried_ == 3) {
+            put(carry_, 3);
+            carried_ = 0;
+        }
+        const qsizetype whole = n - n % 3;
+        put(p, whole);
+        p += whole;
+        for (n -= whole; n > 0; --n)
+            carry_[carried_++] = *p++;
+    }
+    void finish() {
+        if (carried_ == 0) return;
+        const unsigned char last[3] = {carry_[0], carried_ > 1 ? carry_[1] : static_cast<unsigned char>(0),
+                                       0};
+        put(last, 3);
+        out_[out_.size() - 1] = '=';
+        if (carried_ == 1) out_[out_.size() - 2] = '=';
+        carried_ = 0;
+    }
+
+private:
+    // Groups of three bytes: two lookups of twelve bits each give their four letters.
+    void put(const unsigned char* p, qsizetype n) {
+        static const auto pairs = [] {
+            static constexpr char letters[] =
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            std::array<std::array<char, 2>, 4096> t{};
+            for (int i = 0; i < 4096; ++i)
+                t[static_cast<std::size_t>(i)] = {letters[i >> 6], letters[i & 63]};
+            return t;
+        }();
+        const qsizetype at = out_.size();
+        out_.resize(at + n / 3 * 4);
+        char* o = out_.data() + at;
+        for (qsizetype i = 0; i < n; i += 3, o += 4) {
+            const unsigned v = unsigned(p[i]) << 16 | unsigned(p[i + 1]) << 8 | p[i + 2];
+            std::memcpy(o, pairs[v >> 12].data(), 2);
+            std::memcpy(o + 2, pairs[v & 0xfff].data(), 2);
+        }
+    }
+
+    QByteArray& out_;
+    unsigned char carry_[3] = {};
+    int carried_ = 0;
+};
 
 std::optional<QByteArray> Open(const QByteArray& key, const QByteArray& sealed, const QByteArray& aad) {
     if (sealed.size() < MagicBytes + NonceBytes + TagBytes ||
@@ -105,17 +191,6 @@ std::optional<QByteArray> Open(const QByteArray& key, const QByteArray& sealed, 
         EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()) + n, &n) != 1)
         return std::nullopt;
     return clear;
-}
-
-QByteArray PasswordKey(const QString& password, const QByteArray& salt, int iterations) {
-    const QByteArray pw = password.toUtf8();
-    QByteArray out(KeyBytes, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), static_cast<int>(pw.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), KeyBytes,
-                          reinterpret_cast<unsigned char*>(out.data())) != 1)
-        throw std::bad_alloc();
-    return out;
 }
 
 // What the key file authenticates besides the album key: its kind and version.
@@ -206,7 +281,19 @@ QByteArray AlbumKey::sealedFile(const QByteArray& clear, const QString& opaqueNa
     QByteArray out;
     out.reserve(SealedFileSize(clear.size()));
     out.append(FileCall).append(id).append("\",\"");
-    out.append(Seal(files_, clear, id).toBase64());
+    // Encrypted a piece at a time into a small buffer, and written out as text from there.
+    GcmSealer sealer(files_, id);
+    Base64Writer text(out);
+    text.add(sealer.head().constData(), MagicBytes + NonceBytes);
+    constexpr qsizetype Piece = 48 * 1024;
+    char sealed[Piece];
+    for (qsizetype at = 0; at < clear.size(); at += Piece) {
+        const int n = static_cast<int>(std::min(Piece, clear.size() - at));
+        sealer.add(clear.constData() + at, n, sealed);
+        text.add(sealed, n);
+    }
+    text.add(sealer.tag().constData(), TagBytes);
+    text.finish();
     out.append("\");\n");
     return out;
 }
@@ -227,9 +314,62 @@ QByteArray AlbumKey::check() const {
     return Hmac(key_, "pictora check").toHex().left(16);
 }
 
-QByteArray WriteKeyFile(const AlbumKey& key, const QString& password, int iterations) {
-    const QByteArray salt = Random(SaltBytes);
-    const QByteArray wrapped = Seal(PasswordKey(password, salt, iterations), key.raw(), KeyFileLabel);
+// PBKDF2-HMAC-SHA256 for one block, as RFC 8018 has it. OpenSSL's own spends two thirds of its time
+// on setting up and clearing contexts at every round; here the keyed inner and outer states are made
+// once and copied, so a round costs its two compressions and little more. The derivation is meant to
+// be slow for a guesser, not for the owner, who pays it at every upload.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+QByteArray PasswordKey(const QString& password, const QByteArray& salt, int iterations) {
+    constexpr int Block = 64, Digest = 32;
+    QByteArray key = password.toUtf8();
+    if (key.size() > Block) key = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+    unsigned char inPad[Block], outPad[Block];
+    for (int i = 0; i < Block; ++i) {
+        const unsigned char k = i < key.size() ? static_cast<unsigned char>(key[i]) : 0;
+        inPad[i] = k ^ 0x36;
+        outPad[i] = k ^ 0x5c;
+    }
+    SHA256_CTX inner, outer, c;
+    SHA256_Init(&inner);
+    SHA256_Update(&inner, inPad, Block);
+    SHA256_Init(&outer);
+    SHA256_Update(&outer, outPad, Block);
+    unsigned char u[Digest], t[Digest];
+    c = inner;
+    SHA256_Update(&c, salt.constData(), static_cast<size_t>(salt.size()));
+    const unsigned char first[4] = {0, 0, 0, 1};
+    SHA256_Update(&c, first, 4);
+    SHA256_Final(u, &c);
+    c = outer;
+    SHA256_Update(&c, u, Digest);
+    SHA256_Final(u, &c);
+    std::memcpy(t, u, Digest);
+    for (int round = 1; round < iterations; ++round) {
+        c = inner;
+        SHA256_Update(&c, u, Digest);
+        SHA256_Final(u, &c);
+        c = outer;
+        SHA256_Update(&c, u, Digest);
+        SHA256_Final(u, &c);
+        for (int i = 0; i < Digest; ++i)
+            t[i] ^= u[i];
+    }
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(&c, sizeof c);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(inPad, sizeof inPad);
+    OPENSSL_cleanse(outPad, sizeof outPad);
+    QByteArray out(reinterpret_cast<const char*>(t), Digest);
+    OPENSSL_cleanse(t, sizeof t);
+    return out;
+}
+#pragma GCC diagnostic pop
+
+namespace {
+QByteArray KeyFileText(const AlbumKey& key, const QByteArray& salt, const QByteArray& wrapped,
+                       int iterations) {
     QJsonObject o;
     o.insert(QStringLiteral("v"), 1);
     o.insert(QStringLiteral("kdf"), QStringLiteral("PBKDF2-SHA256"));
@@ -238,6 +378,13 @@ QByteArray WriteKeyFile(const AlbumKey& key, const QString& password, int iterat
     o.insert(QStringLiteral("key"), QString::fromLatin1(wrapped.toBase64()));
     o.insert(QStringLiteral("check"), QString::fromLatin1(key.check()));
     return KeyCall + QJsonDocument(o).toJson(QJsonDocument::Compact) + ");\n";
+}
+} // namespace
+
+QByteArray WriteKeyFile(const AlbumKey& key, const QString& password, int iterations) {
+    const QByteArray salt = Random(SaltBytes);
+    const QByteArray wrapped = Seal(PasswordKey(password, salt, iterations), key.raw(), KeyFileLabel);
+    return KeyFileText(key, salt, wrapped, iterations);
 }
 
 std::optional<AlbumKey> OpenKeyFile(const QByteArray& keyFile, const QString& password) {
@@ -296,8 +443,15 @@ PrivateAlbum::PrivateAlbum(const AlbumContents& clear, const std::optional<QByte
         key_ = remembered ? *remembered : AlbumKey::Fresh();
     }
     if (keyFile.isEmpty()) {
-        keyFile = WriteKeyFile(*key_, password);
+        // The key derivation takes a good part of a second on purpose: it runs while the album's files
+        // go, and the key file goes near the end. Until then a stand-in of the same size holds its
+        // place (no server holds it, so it never passes for the key file there).
         keyFileChanged_ = true;
+        keyFileMade_ = std::async(std::launch::async, [key = *key_, password] {
+                           return WriteKeyFile(key, password);
+                       }).share();
+        keyFile = KeyFileText(*key_, QByteArray(SaltBytes, '\0'),
+                              QByteArray(MagicBytes + NonceBytes + KeyBytes + TagBytes, '\0'), KeyIterations);
     }
     if (!remembered || remembered->raw() != key_->raw()) RememberAlbumKey(clear.folder, target, *key_);
 
@@ -359,6 +513,13 @@ bool PrivateAlbum::sealed(const QString& name) const {
 
 SendStep PrivateAlbum::step() const {
     return [this](Outgoing& out) {
+        if (out.file.name == QLatin1String(KeyFileName) && keyFileMade_.valid()) {
+            auto made = std::make_unique<QBuffer>();
+            made->setData(keyFileMade_.get());
+            made->open(QIODevice::ReadOnly);
+            out.data = std::move(made);
+            return;
+        }
         if (!sealed(out.file.name)) return;
         QByteArray clear = out.data->readAll();
         if (auto* file = qobject_cast<QFile*>(out.data.get()); file && file->error() != QFile::NoError)

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,9 @@ bool IsOpaqueName(const QString& name);
 // The size of a sealed file for clear bytes of clearSize.
 qint64 SealedFileSize(qint64 clearSize);
 
+// The key a password gives with that salt: PBKDF2-HMAC-SHA256, 32 bytes.
+QByteArray PasswordKey(const QString& password, const QByteArray& salt, int iterations);
+
 // The key file: the album key wrapped under the password, with a fresh salt and nonce.
 QByteArray WriteKeyFile(const AlbumKey& key, const QString& password, int iterations = KeyIterations);
 // The album key from a key file; nullopt for a wrong password or a file that is not a key file of ours.
@@ -112,6 +116,7 @@ private:
     QHash<QString, QString> clearNames_; // opaque -> the album's own
     QStringList clearFolders_;
     bool keyFileChanged_ = false;
+    std::shared_future<QByteArray> keyFileMade_; // a new key file, while its key is being derived
 };
 
 // The unlock page, in both languages, in the colours of the album's first page.

@@ -10,13 +10,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <new>
+#include <stop_token>
 #include <thread>
 
 namespace pictora::publish {
@@ -120,6 +123,7 @@ QString Publisher::explain(const TransferError& e) const {
 Publisher::Publisher(AlbumContents album, PublishOptions options)
     : album_(std::move(album)), options_(std::move(options)) {
     options_.jobs = std::clamp(options_.jobs, 1, PublishOptions::MaxJobs);
+    options_.connection.partJobs = options_.jobs;
     // One policy for every connection of the upload: when one backs off, all do.
     if (!options_.connection.retry)
         options_.connection.retry = std::make_shared<RetryPolicy>(options_.attempts, options_.retryPauseMs);
@@ -167,9 +171,18 @@ void Publisher::readServerState(const CancelCheck& cancelled) {
         int ignored = 0;
         manifest_ = bytes ? ReadManifest(*bytes, &ignored) : std::nullopt;
         if (ignored > 0) warnings_ << Text(Say::ManifestEntriesIgnored, lang) + QString::number(ignored);
-        if (manifest_ && FolderCount(manifest_->keys()) > folders.size() + SpareFolders) {
+        // A tree that lost albums names their folders in its manifest still, up to as many as it has
+        // left; a manifest naming far more folders than the album is damaged (or not ours).
+        const qsizetype allowed = folders.size() + std::max<qsizetype>(SpareFolders, folders.size());
+        if (manifest_ && FolderCount(manifest_->keys()) > allowed) {
             warnings_ << Text(Say::ManifestDamaged, lang);
             manifest_.reset();
+        }
+        // Their folders are listed too, so what is still there stays known and --delete takes it away.
+        if (manifest_) {
+            const QSet<QString> own(folders.cbegin(), folders.cend());
+            for (const QString& folder : FoldersOf(manifest_->keys()))
+                if (!own.contains(folder)) folders << folder;
         }
         if (private_ && manifest_) {
             // Clear names a public upload left; an earlier private one leaves only opaque names.
@@ -181,7 +194,7 @@ void Publisher::readServerState(const CancelCheck& cancelled) {
                     ++clear;
             if (clear > 0) warnings_ << Text(Say::PublicFilesLeft, lang) + QString::number(clear);
         }
-        // Only the album's own folders: what a manifest names elsewhere is never looked at.
+        // Only the album's own folders and those of its manifest: nothing else is ever looked at.
         listing_.clear();
         for (const QString& folder : folders) {
             StopIfCancelled(cancelled, lang);
@@ -352,6 +365,11 @@ struct Publisher::Run {
         if (board.stop || cancel || board.next >= count) return std::nullopt;
         return board.next++;
     }
+    // No stop and no cancel so far.
+    bool going() {
+        std::lock_guard lock(board.mutex);
+        return !board.stop && !cancel;
+    }
     void post(Event e) {
         {
             std::lock_guard lock(board.mutex);
@@ -403,7 +421,7 @@ Outgoing Publisher::readAndStep(std::size_t index) const {
 }
 
 std::optional<Manifest> Publisher::sendOneFile(Run& run, std::size_t job, std::unique_ptr<RemoteFolder>& own,
-                                               RemoteFolder*& remote) {
+                                               RemoteFolder*& remote, std::optional<Outgoing> ready) {
     const int lang = options_.lang;
     const std::size_t index = plan_.send[job];
     const AlbumFile& file = album_.files[index];
@@ -421,7 +439,8 @@ std::optional<Manifest> Publisher::sendOneFile(Run& run, std::size_t job, std::u
                 remote = own.get();
             }
             // Opened again for every try: what went out before is gone.
-            Outgoing out = readAndStep(index);
+            Outgoing out = ready ? std::move(*ready) : readAndStep(index);
+            ready.reset();
             const bool hashing = out.recordedSha256.isEmpty() &&
                                  (stamps_[index].sha256.isEmpty() || forms_[index] != SentForm::AsItIs ||
                                   !options_.steps.empty());
@@ -477,12 +496,109 @@ std::optional<Manifest> Publisher::sendOneFile(Run& run, std::size_t job, std::u
     }
 }
 
+// Makes a connection's next files ready (read, cleaned, encrypted) on a thread of its own while the
+// connection sends those before, so that the steps' work and the wire no longer take turns. It hands
+// files over in batches: in this machine's world a thread that sleeps and wakes for every small file
+// costs more than the work it would overlap.
+class Publisher::ReadAhead {
+public:
+    struct Ready {
+        std::size_t job;
+        std::optional<Outgoing> out; // none when making it failed: made again where its failure is told
+    };
+
+    ReadAhead(const Publisher& publisher, Run& run)
+        : publisher_(publisher), run_(run), thread_([this](std::stop_token stop) { work(stop); }) {}
+    ~ReadAhead() {
+        {
+            std::lock_guard lock(mutex_); // so the wake-up cannot slip in before the thread waits
+            thread_.request_stop();
+        }
+        space_.notify_all();
+    }
+
+    // The next file to send, or none when the run has no more (or stopped).
+    std::optional<Ready> next() {
+        std::unique_lock lock(mutex_);
+        // Asleep until a batch is there, not just a file: fewer wake-ups for both threads.
+        made_.wait(lock, [&] { return done_ || ready_.size() >= BatchFiles || bytes_ >= BatchBytes; });
+        if (ready_.empty() || !run_.going()) return std::nullopt;
+        Ready r = std::move(ready_.front());
+        ready_.pop_front();
+        bytes_ -= r.out ? r.out->data->size() : 0;
+        if (waiting_ && ready_.size() <= MaxFiles / 2 && bytes_ <= MaxBytes / 2) space_.notify_all();
+        return r;
+    }
+
+private:
+    // A batch, and how far ahead of the wire the thread may run.
+    static constexpr std::size_t BatchFiles = 8, MaxFiles = 32;
+    static constexpr qint64 BatchBytes = 4 << 20, MaxBytes = 32 << 20;
+
+    void work(std::stop_token stop) noexcept {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                waiting_ = true;
+                space_.wait(lock, [&] {
+                    return stop.stop_requested() || (ready_.size() < MaxFiles && bytes_ < MaxBytes);
+                });
+                waiting_ = false;
+                if (stop.stop_requested()) break;
+            }
+            const std::optional<std::size_t> job = run_.take();
+            if (!job) break;
+            Ready r{*job, std::nullopt};
+            try {
+                r.out.emplace(publisher_.readAndStep(publisher_.plan_.send[*job]));
+            } catch (...) {
+                r.out.reset();
+            }
+            std::lock_guard lock(mutex_);
+            bytes_ += r.out ? r.out->data->size() : 0;
+            ready_.push_back(std::move(r));
+            if (ready_.size() >= BatchFiles || bytes_ >= BatchBytes) made_.notify_all();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        made_.notify_all();
+    }
+
+    const Publisher& publisher_;
+    Run& run_;
+    std::mutex mutex_;
+    std::condition_variable made_, space_;
+    std::deque<Ready> ready_; // in the order they were handed out
+    qint64 bytes_ = 0;        // of the files in ready_
+    bool done_ = false;       // no file is made any more
+    bool waiting_ = false;    // the thread waits for space
+    std::jthread thread_;     // last: it starts once the rest is there
+};
+
 void Publisher::sendFiles(Run& run, RemoteFolder* given) noexcept {
     try {
         std::unique_ptr<RemoteFolder> own;
         RemoteFolder* remote = given;
-        while (const std::optional<std::size_t> job = run.take()) {
-            const std::optional<Manifest> interim = sendOneFile(run, *job, own, remote);
+        // Worth a thread only where the steps do real work on the bytes.
+        const bool worked = !options_.steps.empty() ||
+                            std::find(forms_.begin(), forms_.end(), SentForm::WithoutPrivacy) != forms_.end();
+        std::optional<ReadAhead> ahead;
+        if (worked) ahead.emplace(*this, run);
+        for (;;) {
+            std::optional<std::size_t> job;
+            std::optional<Outgoing> ready;
+            if (ahead) {
+                std::optional<ReadAhead::Ready> r = ahead->next();
+                if (!r) break;
+                job = r->job;
+                if (r->out) ready.emplace(std::move(*r->out));
+            } else {
+                job = run.take();
+                if (!job) break;
+            }
+            const std::optional<Manifest> interim = sendOneFile(run, *job, own, remote, std::move(ready));
             if (!interim) continue;
             std::lock_guard lock(run.manifestUpload);
             try {
@@ -592,6 +708,14 @@ PublishSummary Publisher::send(PublishObserver& observer) {
         } catch (const TransferError&) {
             // a leftover that stays does no harm
         }
+    try {
+        QStringList names;
+        for (const AlbumFile& f : album_.files)
+            names << f.name;
+        remote_->abortUnfinished(names);
+    } catch (const TransferError&) {
+        // a store that will not list them keeps them until its own clean-up rule
+    }
 
     Tally tally(count);
     {

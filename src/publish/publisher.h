@@ -141,8 +141,10 @@ private:
     void sendFiles(Run& run, RemoteFolder* given) noexcept;
     // One file, tried as often as its failure allows; whatever it meets is told to run as the file's
     // outcome. The manifest to put up now, when it is time for one.
+    // ready: the file as the steps made it already, for the first try.
     std::optional<Manifest> sendOneFile(Run& run, std::size_t job, std::unique_ptr<RemoteFolder>& own,
-                                        RemoteFolder*& remote);
+                                        RemoteFolder*& remote, std::optional<Outgoing> ready = {});
+    class ReadAhead;
     // The file as it goes out: read, then each step of the way (stripping, the options' steps).
     Outgoing readAndStep(std::size_t index) const;
     // The reporting thread's side: the connections' news told to the observer and the summary.

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,10 @@ public:
                         const Sink& sink = {}) = 0;
     void uploadBytes(const QByteArray& bytes, const QString& name);
     virtual void remove(const QString& name) = 0;
+    // Gives up what an upload broken off (the program killed, the line gone for good) left unfinished
+    // under any of the names: an object store's multipart uploads, whose parts would otherwise stay,
+    // unseen and paid for. Throws TransferError when the server cannot say what it holds.
+    virtual void abortUnfinished(const QStringList& /*names*/) {}
 
     static constexpr qint64 MaxListingBytes = qint64{32} << 20;
     // Pages of one folder's listing: a million objects at the stores' thousand a page.

@@ -59,6 +59,8 @@ struct Connection {
     QString sessionToken;
     // S3: the Cache-Control of every object (empty: pages a short while, everything else long).
     QString cacheControl;
+    // S3: connections that send the parts of one large file side by side (the upload's --jobs).
+    int partJobs = 1;
     // When and how often a failed request is tried again; shared by every connection of an upload.
     // None: every request is tried once.
     std::shared_ptr<RetryPolicy> retry;

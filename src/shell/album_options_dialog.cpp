@@ -18,6 +18,7 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     viewer.checked = o.Viewer;
     newerFormats.checked = o.NewerFormats;
     modernPages.checked = o.ModernPages;
+    downloadZip.checked = o.DownloadZip;
     leftOut_ = NewerFormatFilesLeftOut(a_.ImageDir, false);
     videos.checked = o.Videos;
     clipsLeftOut_ = VideoFilesLeftOut(a_.ImageDir, false);
@@ -54,6 +55,9 @@ QString AlbumOptionsDialog::newerFormatsCaption() const {
 QString AlbumOptionsDialog::modernPagesCaption() const {
     return Msg(ModernPagesBox, a_.Lang);
 }
+QString AlbumOptionsDialog::downloadZipCaption() const {
+    return Msg(DownloadZipBox, a_.Lang);
+}
 QString AlbumOptionsDialog::videosCaption() const {
     return Msg(VideosBox, a_.Lang);
 }
@@ -89,6 +93,7 @@ bool AlbumOptionsDialog::Ok() {
     o.Viewer = viewer.checked;
     o.NewerFormats = newerFormats.checked;
     o.ModernPages = modernPages.checked;
+    o.DownloadZip = downloadZip.checked;
     o.Videos = videos.checked;
     if (o != a_.Options) {
         a_.Options = o;

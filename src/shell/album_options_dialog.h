@@ -1,6 +1,6 @@
 // The album options dialog: web-sized picture copies, thumbnails for 2x screens, pages that fit a phone,
-// captions from the photo, the viewer for keyboards and phones, pictures in newer formats and pages for
-// today's browsers, the program's own options of the album.
+// captions from the photo, the viewer for keyboards and phones, pictures in newer formats, pages for
+// today's browsers and the download-all ZIP, the program's own options of the album.
 #pragma once
 
 #include "appearance/check_box.h"
@@ -22,6 +22,7 @@ public:
     QString viewerCaption() const;
     QString newerFormatsCaption() const;
     QString modernPagesCaption() const;
+    QString downloadZipCaption() const;
     QString videosCaption() const;
     // The line under the videos box while it is off and the folder holds clips: how many it leaves out.
     QString videosLeftOut() const;
@@ -38,6 +39,7 @@ public:
     CheckBoxState viewer;
     CheckBoxState newerFormats;
     CheckBoxState modernPages;
+    CheckBoxState downloadZip;
     CheckBoxState videos;
 
     // The long side can be typed only while web-sized copies are on.

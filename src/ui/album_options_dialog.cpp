@@ -34,10 +34,11 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     CheckBox5 = box(logic_.viewerCaption(), "CheckBox5");
     CheckBox6 = box(logic_.newerFormatsCaption(), "CheckBox6");
     CheckBox7 = box(logic_.modernPagesCaption(), "CheckBox7");
+    CheckBox8 = box(logic_.downloadZipCaption(), "CheckBox8");
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
-    CheckBox8 = box(logic_.videosCaption(), "CheckBox8");
+    CheckBox9 = box(logic_.videosCaption(), "CheckBox9");
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setWordWrap(true);
@@ -67,6 +68,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     layout->addLayout(leftOut);
     layout->addWidget(CheckBox7);
     layout->addWidget(CheckBox8);
+    layout->addWidget(CheckBox9);
     auto* clipsLeftOut = new QHBoxLayout;
     clipsLeftOut->addSpacing(24);
     clipsLeftOut->addWidget(Label3, 1);
@@ -78,7 +80,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { forward([] {}); });
     // So is ticking the newer formats: the line of files left out goes once they are taken in.
     connect(CheckBox6, &QCheckBox::toggled, this, [this] { forward([] {}); });
-    connect(CheckBox8, &QCheckBox::toggled, this, [this] { forward([] {}); });
+    connect(CheckBox9, &QCheckBox::toggled, this, [this] { forward([] {}); });
     connect(ok, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cancel, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     ok->setDefault(true);
@@ -99,9 +101,10 @@ void TAlbumOptions::refresh() {
     ShowCheckBox(CheckBox6, logic_.newerFormats);
     Label2->setText(logic_.newerFormatsLeftOut());
     ShowCheckBox(CheckBox7, logic_.modernPages);
+    ShowCheckBox(CheckBox8, logic_.downloadZip);
     Label2->setVisible(!Label2->text().isEmpty());
-    const QSignalBlocker blockVideos(CheckBox8);
-    ShowCheckBox(CheckBox8, logic_.videos);
+    const QSignalBlocker blockVideos(CheckBox9);
+    ShowCheckBox(CheckBox9, logic_.videos);
     Label3->setText(logic_.videosLeftOut());
     Label3->setVisible(!Label3->text().isEmpty());
 }
@@ -115,7 +118,8 @@ void TAlbumOptions::push() {
     logic_.viewer.checked = CheckBox5->isChecked();
     logic_.newerFormats.checked = CheckBox6->isChecked();
     logic_.modernPages.checked = CheckBox7->isChecked();
-    logic_.videos.checked = CheckBox8->isChecked();
+    logic_.downloadZip.checked = CheckBox8->isChecked();
+    logic_.videos.checked = CheckBox9->isChecked();
 }
 
 void TAlbumOptions::BitBtn1Click() {

@@ -34,7 +34,8 @@ private:
     QCheckBox* CheckBox6; // pictures in newer formats
     QLabel* Label2;       // how many files in those formats the album leaves out
     QCheckBox* CheckBox7; // pages for today's browsers
-    QCheckBox* CheckBox8; // video clips
+    QCheckBox* CheckBox8; // the download-all ZIP
+    QCheckBox* CheckBox9; // video clips
     QLabel* Label3;       // how many clips the album leaves out
 };
 

@@ -6,7 +6,9 @@
 // pages axe-core judges). Every page must have 0 errors from the Nu checker (a built page is judged as
 // the text its script writes); the axe pages must have no violation of any impact, on a desktop's
 // screen and on a phone's; no page may shift its layout after its first paint; every <img> has its
-// width and height. Prints one line per check; exits 1 on a failure.
+// width and height. A page marked "screens" must, on the phone, fetch one file of its picture, the
+// smallest it offers that still fills the screen's pixels, and on the desktop show the picture whole
+// inside the window. Prints one line per check; exits 1 on a failure.
 'use strict';
 
 const fs = require('fs');
@@ -59,9 +61,44 @@ async function settle(page) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
+// The picture of a picture page on this screen: what it offers, what it fetched, how it lies.
+async function checkScreen(page, what, screen, options) {
+  const shown = await page.evaluate(() => {
+    const img = document.querySelector('.picture img');
+    const source = document.querySelector('.picture source');
+    const list = (source || img).getAttribute('srcset') || '';
+    const offered = list.split(/,\s+/).filter((c) => c).map((c) => {
+      const [file, width] = c.trim().split(/\s+/);
+      return { file: decodeURIComponent(file), width: parseInt(width, 10) };
+    });
+    const r = img.getBoundingClientRect();
+    return { offered, current: decodeURIComponent(new URL(img.currentSrc).pathname.slice(1)), cssWidth: r.width,
+             right: r.right, bottom: r.bottom, width: innerWidth, height: innerHeight,
+             scrollWidth: document.documentElement.scrollWidth };
+  });
+  if (screen === 'phone') {
+    check(shown.offered.length > 1, `${what}: the picture is offered in several widths`);
+    const needed = shown.cssWidth * options.deviceScaleFactor;
+    const enough = shown.offered.filter((c) => c.width >= needed).sort((a, b) => a.width - b.width)[0] ||
+                   shown.offered.sort((a, b) => b.width - a.width)[0];
+    const fetched = page.pictures.filter((f) => shown.offered.some((c) => c.file === f));
+    check(fetched.length === 1 && fetched[0] === enough.file,
+          `${what}: fetches only ${enough.file} (${enough.width} px for ${Math.round(needed)}), ` +
+          `fetched ${fetched.join(' ') || 'nothing'}`);
+  } else {
+    check(shown.right <= shown.width && shown.bottom <= shown.height && shown.scrollWidth <= shown.width,
+          `${what}: the picture lies inside the ${shown.width} x ${shown.height} window ` +
+          `(to ${Math.round(shown.right)}, ${Math.round(shown.bottom)})`);
+  }
+}
+
 // Opens one page as a visitor reaches it: the picture a script builds by a click on the first cell.
 async function open(context, base, target) {
   const page = await context.newPage();
+  page.pictures = [];
+  page.on('request', (r) => {
+    if (r.resourceType() === 'image') page.pictures.push(decodeURIComponent(r.url().slice(base.length)));
+  });
   await recordWrites(page);
   await watchLayoutShifts(page);
   await page.goto(base + target.file.split('/').map(encodeURIComponent).join('/'), { waitUntil: 'load' });
@@ -91,6 +128,7 @@ async function open(context, base, target) {
           Array.from(document.images).filter((i) => !i.getAttribute('width') || !i.getAttribute('height'))
             .map((i) => i.getAttribute('src')));
         check(unsized.length === 0, `${what}: every picture has its width and height ${unsized.join(' ')}`);
+        if (target.screens) await checkScreen(page, what, screen, options);
         if (target.axe) {
           await page.addScriptTag({ path: axeSource });
           const result = await page.evaluate(() => window.axe.run(document));

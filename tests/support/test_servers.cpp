@@ -340,8 +340,8 @@ QString DavServer::url(const QString& folder) const {
 
 S3Server::S3Server() {
     // The tests run from the build folder; the server lies in the source tree.
-    const QString script = QStringLiteral(PICTORA_TEST_DATA "/../s3/node_modules/s3rver/bin/s3rver.js");
-    if (!QFile::exists(script)) {
+    const QString script = QStringLiteral(PICTORA_TEST_DATA "/../s3/server.js");
+    if (!QFile::exists(QStringLiteral(PICTORA_TEST_DATA "/../s3/node_modules/s3rver/bin/s3rver.js"))) {
         unavailable_ = QStringLiteral("s3rver is not installed (scripts/install-test-deps.sh)");
         return;
     }

@@ -78,7 +78,8 @@ public:
 
 // s3rver (tests/s3, installed by scripts/install-test-deps.sh) with one bucket, Bucket, whose objects
 // lie below root() as s3rver keeps them. It checks the access key's id; it does not check SigV4
-// signatures.
+// signatures. tests/s3/server.js adds what s3rver lacks of multipart uploads: aborting one and
+// listing those not completed.
 class S3Server : public LocalServer {
 public:
     S3Server();
