@@ -92,8 +92,8 @@ const std::vector<ClipCase>& Clips() {
          TopLeft,
          false,
          true},
-        {"vfr.mp4", H264 + QStringList{"-vf", "select='not(mod(n,3))+lt(n,10)'", "-vsync", "vfr"},
-         nullptr, ClipPlayback::AsIs, false, TopLeft},
+        {"vfr.mp4", H264 + QStringList{"-vf", "select='not(mod(n,3))+lt(n,10)'", "-vsync", "vfr"}, nullptr,
+         ClipPlayback::AsIs, false, TopLeft},
         {"audiofirst.mp4", H264 + Aac + QStringList{"-map", "1:a", "-map", "0:v"}, nullptr,
          ClipPlayback::AsIs, false, TopLeft, false, false, true},
         {"old.avi", {"-c:v", "mpeg4", "-q:v", "3"}, nullptr, ClipPlayback::WebCopy, false, TopLeft},
@@ -326,8 +326,13 @@ TEST_F(VideoAlbum, ClipsAreItemsAfterThePicturesAndABrokenOneIsLeftOut) {
     EXPECT_TRUE(page.contains(QStringLiteral("s_1_13_H264.jpg")));
     EXPECT_TRUE(page.contains(QStringLiteral("s_1_15_HEVC_90.jpg")));
     EXPECT_FALSE(page.contains(QStringLiteral("TRUNCATED")));
-    // Each clip is marked as one, with its length, also for screen readers.
-    EXPECT_TRUE(page.contains(QStringLiteral("<br>&#9654;") + QChar(0xA0) + QStringLiteral("0:02")));
+    // Each clip is marked as one, with its length, also for screen readers. The play sign is outside
+    // Windows-1251, so the page holds its reference; the space before the length does not break.
+    EXPECT_TRUE(page.contains(QStringLiteral("<br>") + QChar(0x25B6) + QChar(0xA0) + QStringLiteral("0:02")));
+    QFile index(album_.filePath("index.htm"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(index.readAll().contains("<br>&#9654;\xA0"
+                                         "0:02\r\n"));
     EXPECT_TRUE(page.contains(QStringLiteral("alt=\"H264.MP4 (video, 0:02)\"")));
     // A portrait clip's thumbnail is portrait.
     const QImage thumb(album_.filePath("small/s_1_15_HEVC_90.jpg"));

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -28,6 +29,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pictora {
@@ -100,6 +102,14 @@ DecodeFailure FailureOfAv(int error, const char* what = nullptr) {
     }
 }
 
+// A step that went well. Not DecodeFailure{}: that is a failure without its reason.
+DecodeFailure Succeeded() {
+    return {0, {}};
+}
+bool Failed(const DecodeFailure& f) {
+    return f.error != 0 || !f.detail.isEmpty();
+}
+
 struct FormatDeleter {
     void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 };
@@ -129,6 +139,10 @@ struct InOutDeleter {
 class Clip {
 public:
     explicit Clip(const QString& path) {
+        // The reasons the library gives come back in our errors, named with the file and in pass order;
+        // its own lines on the error stream would say them again without either.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
         source_.fd = OpenPictureFile(path, &failure.error);
         if (!source_.fd.valid()) return;
         struct stat st {};
@@ -181,6 +195,7 @@ public:
                 return;
             }
             video_ = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+            streamsKnown_ = true;
         }
         if (video_ < 0) {
             failure = {FileNotOurs, QStringLiteral("no video stream")};
@@ -195,6 +210,15 @@ public:
     AVStream* stream() const { return format_->streams[video_]; }
     int videoIndex() const { return video_; }
     void restartDeadline() { source_.deadline = Clock::now() + ReadDeadline; }
+    // What only some of the packets tell, such as the pixel and sample formats an AVI header leaves
+    // out: decoding the whole clip needs them, a poster does not.
+    DecodeFailure learnStreams() {
+        if (streamsKnown_) return Succeeded();
+        restartDeadline();
+        if (const int e = avformat_find_stream_info(format_.get(), nullptr); e < 0) return FailureOfAv(e);
+        streamsKnown_ = true;
+        return Succeeded();
+    }
 
     VideoFacts facts;
     DecodeFailure failure;
@@ -271,6 +295,7 @@ private:
     std::unique_ptr<AVIOContext, IoDeleter> io_;
     std::unique_ptr<AVFormatContext, FormatDeleter> format_;
     int video_ = -1;
+    bool streamsKnown_ = false;
 };
 
 // The filters that bring a decoded frame to an upright sRGB picture of at most MaxPosterSide.
@@ -619,32 +644,31 @@ using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 struct Mp4Writer {
     Output format;
     DecodeFailure open(const QString& target) {
+        // Through the file protocol only, whatever the name holds. The muxer keeps the name: it opens the
+        // file again to move the index to the front.
+        const QByteArray url = "file:" + QFile::encodeName(target);
         AVFormatContext* f = nullptr;
-        if (const int e = avformat_alloc_output_context2(&f, nullptr, "mp4", nullptr); e < 0)
+        if (const int e = avformat_alloc_output_context2(&f, nullptr, "mp4", url.constData()); e < 0)
             return FailureOfAv(e);
         format.reset(f);
-        // Through the file protocol only, whatever the name holds.
-        const QByteArray url = "file:" + QFile::encodeName(target);
+        f->protocol_whitelist = av_strdup("file");
+        if (!f->protocol_whitelist) return {ENOMEM, {}};
         if (const int e = avio_open2(&f->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, nullptr); e < 0)
             return {AVUNERROR(e) > 0 ? AVUNERROR(e) : FileNotOurs, QString::fromUtf8(url)};
-        return {};
+        return Succeeded();
     }
     DecodeFailure start() {
         AVDictionary* options = nullptr;
         av_dict_set(&options, "movflags", "+faststart", 0);
         const int e = avformat_write_header(format.get(), &options);
         av_dict_free(&options);
-        return e < 0 ? FailureOfAv(e, "mp4") : DecodeFailure{};
+        return e < 0 ? FailureOfAv(e, "mp4") : Succeeded();
     }
     DecodeFailure finish() {
         const int e = av_write_trailer(format.get());
-        return e < 0 ? FailureOfAv(e, "mp4") : DecodeFailure{};
+        return e < 0 ? FailureOfAv(e, "mp4") : Succeeded();
     }
 };
-
-bool Failed(const DecodeFailure& f) {
-    return f.error != 0 || !f.detail.isEmpty();
-}
 
 DecodeFailure Remux(Clip& clip, const QString& target) {
     AVFormatContext* in = clip.format();
@@ -735,17 +759,23 @@ struct FilterChain {
         avfilter_inout_free(&inputs);
         avfilter_inout_free(&outputs);
         if (e >= 0) e = avfilter_graph_config(graph.get(), nullptr);
-        return e < 0 ? FailureOfAv(e, "libavfilter") : DecodeFailure{};
+        return e < 0 ? FailureOfAv(e, "libavfilter") : Succeeded();
     }
 };
 
 // One stream of the clip on its way into the copy: decoder, filters, encoder.
 struct Lane {
     int input = -1;
+    std::int64_t start = 0; // the clip's start in the stream's time base: the copy starts at zero
     AVStream* output = nullptr;
     Codec decoder, encoder;
     FilterChain filters;
 };
+
+// Where the clip starts, in a stream's time base: a transport stream's clock does not start at zero.
+std::int64_t StartIn(const AVFormatContext* f, const AVStream* st) {
+    return f->start_time != AV_NOPTS_VALUE ? av_rescale_q(f->start_time, AV_TIME_BASE_Q, st->time_base) : 0;
+}
 
 DecodeFailure OpenDecoder(Lane& lane, const AVStream* st) {
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -756,7 +786,7 @@ DecodeFailure OpenDecoder(Lane& lane, const AVStream* st) {
     lane.decoder->pkt_timebase = st->time_base;
     lane.decoder->max_pixels = MaxVideoPixels;
     if (e >= 0) e = avcodec_open2(lane.decoder.get(), codec, nullptr);
-    return e < 0 ? FailureOfAv(e, codec->name) : DecodeFailure{};
+    return e < 0 ? FailureOfAv(e, codec->name) : Succeeded();
 }
 
 // Encodes a frame (null: the end) and writes what comes out.
@@ -765,7 +795,7 @@ DecodeFailure EncodeAndWrite(Lane& lane, AVFrame* frame, AVFormatContext* out, A
     if (e < 0 && e != AVERROR_EOF) return FailureOfAv(e, lane.encoder->codec->name);
     for (;;) {
         e = avcodec_receive_packet(lane.encoder.get(), packet);
-        if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return {};
+        if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return Succeeded();
         if (e < 0) return FailureOfAv(e, lane.encoder->codec->name);
         av_packet_rescale_ts(packet, lane.encoder->time_base, lane.output->time_base);
         packet->stream_index = lane.output->index;
@@ -777,9 +807,13 @@ DecodeFailure EncodeAndWrite(Lane& lane, AVFrame* frame, AVFormatContext* out, A
 DecodeFailure DrainFilters(Lane& lane, AVFrame* filtered, AVFormatContext* out, AVPacket* packet) {
     for (;;) {
         const int e = av_buffersink_get_frame(lane.filters.sink, filtered);
-        if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return {};
+        if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return Succeeded();
         if (e < 0) return FailureOfAv(e, "libavfilter");
         filtered->pict_type = AV_PICTURE_TYPE_NONE;
+        // The filters may have changed the time base (a resampler does); the encoder counts in its own.
+        if (filtered->pts != AV_NOPTS_VALUE)
+            filtered->pts = av_rescale_q(filtered->pts, av_buffersink_get_time_base(lane.filters.sink),
+                                         lane.encoder->time_base);
         DecodeFailure f = EncodeAndWrite(lane, filtered, out, packet);
         av_frame_unref(filtered);
         if (Failed(f)) return f;
@@ -795,11 +829,12 @@ DecodeFailure Decode(Lane& lane, const AVPacket* in, AVFrame* decoded, AVFrame* 
         return FailureOfAv(e, lane.decoder->codec->name);
     for (;;) {
         e = avcodec_receive_frame(lane.decoder.get(), decoded);
-        if (e == AVERROR(EAGAIN)) return {};
+        if (e == AVERROR(EAGAIN)) return Succeeded();
         if (e == AVERROR_EOF) break;
         if (e == AVERROR_INVALIDDATA) continue;
         if (e < 0) return FailureOfAv(e, lane.decoder->codec->name);
         decoded->pts = decoded->best_effort_timestamp;
+        if (decoded->pts != AV_NOPTS_VALUE) decoded->pts -= lane.start;
         e = av_buffersrc_add_frame(lane.filters.source, decoded);
         av_frame_unref(decoded);
         if (e < 0) return FailureOfAv(e, "libavfilter");
@@ -812,7 +847,7 @@ DecodeFailure Decode(Lane& lane, const AVPacket* in, AVFrame* decoded, AVFrame* 
         if (DecodeFailure f = DrainFilters(lane, filtered, out, packet); Failed(f)) return f;
         return EncodeAndWrite(lane, nullptr, out, packet);
     }
-    return {};
+    return Succeeded();
 }
 
 QByteArray VideoCopyFilters(const Clip& clip, QSize size) {
@@ -850,12 +885,22 @@ DecodeFailure AddOutputStream(Lane& lane, AVFormatContext* out) {
     lane.output->time_base = lane.encoder->time_base;
     if (const int e = avcodec_parameters_from_context(lane.output->codecpar, lane.encoder.get()); e < 0)
         return FailureOfAv(e);
-    return {};
+    return Succeeded();
+}
+
+// The clip's frame rate for the filters' source, so the encoder knows it: without it x264 would take
+// the time base (1/90000 in a transport stream) for the rate and state a level no player expects.
+QByteArray FrameRateArgument(const AVStream* st) {
+    const AVRational rate =
+        st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return {};
+    return ":frame_rate=" + QByteArray::number(rate.num) + "/" + QByteArray::number(rate.den);
 }
 
 DecodeFailure SetUpVideoLane(Lane& lane, Clip& clip, AVFormatContext* out, int longSide) {
     const AVStream* st = clip.stream();
     lane.input = clip.videoIndex();
+    lane.start = StartIn(clip.format(), st);
     if (DecodeFailure f = OpenDecoder(lane, st); Failed(f)) return f;
     lane.decoder->thread_count = 0; // a copy is long work: the decoder takes every core it finds
     const QSize size = ClipCopySize(clip.facts.shownWidth(), clip.facts.shownHeight(), longSide);
@@ -865,7 +910,7 @@ DecodeFailure SetUpVideoLane(Lane& lane, Clip& clip, AVFormatContext* out, int l
         "video_size=" + QByteArray::number(d->width) + "x" + QByteArray::number(d->height) +
         ":pix_fmt=" + QByteArray::number(d->pix_fmt) + ":time_base=" + QByteArray::number(st->time_base.num) +
         "/" + QByteArray::number(st->time_base.den) + ":pixel_aspect=" + QByteArray::number(sar.num) + "/" +
-        QByteArray::number(sar.den);
+        QByteArray::number(sar.den) + FrameRateArgument(st);
     if (DecodeFailure f = lane.filters.build("buffer", args, "buffersink", VideoCopyFilters(clip, size));
         Failed(f))
         return f;
@@ -896,6 +941,7 @@ DecodeFailure SetUpVideoLane(Lane& lane, Clip& clip, AVFormatContext* out, int l
 DecodeFailure SetUpAudioLane(Lane& lane, Clip& clip, AVFormatContext* out, int index) {
     const AVStream* st = clip.format()->streams[index];
     lane.input = index;
+    lane.start = StartIn(clip.format(), st);
     if (DecodeFailure f = OpenDecoder(lane, st); Failed(f)) return f;
     AVCodecContext* d = lane.decoder.get();
     if (d->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
@@ -996,7 +1042,7 @@ DecodeFailure WriteClipCopy(const QString& path, const QString& target, ClipPlay
                             MemoryBudget* budget, const ClipFacts* known) {
     Clip clip(path);
     if (!clip) return clip.failure;
-    if (playback == ClipPlayback::AsIs) return {};
+    if (playback == ClipPlayback::AsIs) return Succeeded();
     if (known) {
         clip.facts.hdr = clip.facts.hdr || known->hdr;
         if (clip.facts.transfer.isEmpty()) clip.facts.transfer = known->transfer;
@@ -1012,6 +1058,7 @@ DecodeFailure WriteClipCopy(const QString& path, const QString& target, ClipPlay
     const auto lease = Reserve(budget, PixelBytes(QSize(clip.facts.width, clip.facts.height), 2) * 3 / 2 * 8 +
                                            PixelBytes(copy, 3) / 2 * 48 + (std::size_t{32} << 20));
     if (!lease) return {PictureTooLarge, {}};
+    if (DecodeFailure f = clip.learnStreams(); Failed(f)) return f;
     return Transcode(clip, target, longSide);
 }
 

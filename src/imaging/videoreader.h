@@ -69,7 +69,8 @@ inline constexpr double ClipCopyMaxFrameRate = 60;
 // 8-bit 4:2:0 at CRF 23 (libx264) no larger than longSide, the clip's frame rate up to
 // ClipCopyMaxFrameRate, turned upright in its pixels, HDR brought to SDR, and AAC at 128 kbit/s. Either
 // way the index comes first, so playing starts before the file is loaded. The memory it needs is taken
-// from the budget first. An empty failure means success; on failure target may hold a partial file.
+// from the budget first. Error 0 without a detail means success; on failure target may hold a partial
+// file.
 // known: what the clip's poster frame told of it (its transfer, interlacing), which a header may not say.
 DecodeFailure WriteClipCopy(const QString& clip, const QString& target, ClipPlayback playback, int longSide,
                             MemoryBudget* budget = nullptr, const ClipFacts* known = nullptr);

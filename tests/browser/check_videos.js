@@ -36,7 +36,8 @@ const manifest = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
           v.muted = true;
           let played = false;
           try {
-            await v.play();
+            // A clip the browser cannot play may leave play() pending for good: it gets as long as the rest.
+            await Promise.race([v.play(), new Promise((resolve) => setTimeout(resolve, 15000))]);
             await until(() => v.currentTime > 0.3 || v.error);
             played = v.currentTime > 0.3 && v.readyState >= 2;
             v.pause();
