@@ -868,7 +868,8 @@ TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
                              AlbumOptions{.FitPhones = true}, AlbumOptions{.CameraCaptions = true},
                              AlbumOptions{.Viewer = true}, AlbumOptions{.SiteUrl = "https://example.org/a"},
                              AlbumOptions{.NewerFormats = true}, AlbumOptions{.ModernPages = true},
-                             AlbumOptions{.DownloadZip = true}, AlbumOptions{.Videos = true}}) {
+                             AlbumOptions{.DownloadZip = true}, AlbumOptions{.NoOriginals = true},
+                             AlbumOptions{.Videos = true}}) {
         with.Options = one;
         EXPECT_TRUE(WriteConfiguration(with).startsWith(WriteConfiguration(plain) + "PXOP"));
         EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, one);
@@ -982,6 +983,8 @@ TEST_F(AlbumFiles, DamagedOptionsBlockOpensTheAlbumWithoutOptions) {
         {"modern pages", Block(webs + BlockRecord("MODP", "\1")), {.WebSize = 1600, .ModernPages = true}},
         {"download-all ZIP", Block(webs + BlockRecord("DZIP", "\1")), {.WebSize = 1600, .DownloadZip = true}},
         {"download-all ZIP flag of 2", Block(BlockRecord("DZIP", "\2")), {}},
+        {"originals left out", Block(BlockRecord("NOOR", "\1")), {.NoOriginals = true}},
+        {"originals left out flag of 2", Block(BlockRecord("NOOR", "\2")), {}},
         {"viewer off written by someone", Block(BlockRecord("VIEW", QByteArray(1, '\0'))), {}},
         {"site address that is no web address is dropped",
          Block(BlockRecord("VIEW", "\1") + BlockRecord("SURL", "javascript:alert(1)")),

@@ -713,7 +713,8 @@ TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
     EXPECT_EQ(o.value("WebSize").toInt(-1), 0);
     EXPECT_EQ(o.value("SiteUrl").toString(QStringLiteral("missing")), QString());
     for (const char* flag :
-         {"HiDpi", "FitPhones", "CameraCaptions", "Viewer", "NewerFormats", "ModernPages", "Videos"}) {
+         {"HiDpi", "FitPhones", "CameraCaptions", "Viewer", "NewerFormats", "ModernPages", "NoOriginals",
+          "Videos"}) {
         ASSERT_TRUE(o.value(QLatin1String(flag)).isBool()) << flag;
         EXPECT_FALSE(o.value(QLatin1String(flag)).toBool()) << flag;
     }
@@ -753,6 +754,36 @@ TEST(CliNew, ModernPagesAreTakenUpByRegenAndKeptInTheAlbumFile) {
                         .value("ModernPages")
                         .toBool())
             << option;
+    }
+}
+
+// --no-originals on regen: the picture page shows a copy of the usual web size and names the original
+// nowhere, and the album file keeps the option, so a later regen without it does the same.
+TEST(CliNew, NoOriginalsAreTakenUpByRegenAndKeptInTheAlbumFile) {
+    QTemporaryDir dir;
+    SaveJpeg(dir.filePath(QStringLiteral("a.jpg")), 2000, 1000);
+    const QString alb = dir.filePath(QStringLiteral("o.alb"));
+    ASSERT_EQ(Cli(QStringList{QStringLiteral("new"), dir.path()} + Args({"--lang", "en", "--save"}) +
+                  QStringList{alb})
+                  .exitCode,
+              0);
+    const QString page = dir.filePath(QStringLiteral("1_1_a.htm"));
+    EXPECT_TRUE(ReadBytes(page).contains("\"a.jpg\""));
+    for (const bool option : {true, false}) {
+        QStringList args{QStringLiteral("regen"), alb, QStringLiteral("--save")};
+        if (option) args << QStringLiteral("--no-originals");
+        const CliRun run = Cli(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QByteArray html = ReadBytes(page);
+        EXPECT_TRUE(html.contains("<img src=\"pictora-web/a.jpg.jpg\">")) << html.toStdString();
+        EXPECT_FALSE(html.contains("\"a.jpg\"")) << html.toStdString();
+        EXPECT_EQ(QImage(dir.filePath(QStringLiteral("pictora-web/a.jpg.jpg"))).size(), QSize(1600, 800));
+        const QJsonObject o = QJsonDocument::fromJson(Cli({QStringLiteral("show"), alb}).out)
+                                  .object()
+                                  .value("Options")
+                                  .toObject();
+        EXPECT_TRUE(o.value("NoOriginals").toBool()) << option;
+        EXPECT_EQ(o.value("WebSize").toInt(-1), 0) << option; // the album's own web size is left as it was
     }
 }
 

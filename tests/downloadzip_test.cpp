@@ -8,6 +8,7 @@
 #include "model/textcodec.h"
 #include "support/cli_run.h"
 #include "support/picturefixtures.h"
+#include "support/tree_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,10 +28,13 @@
 #include <unistd.h>
 
 using namespace pictora;
-using pictora::test::Filled;
+using pictora::test::CliText;
+using pictora::test::CliTextRun;
+using pictora::test::Picture;
 using pictora::test::ReadBytes;
+using pictora::test::Stamp;
+using pictora::test::StampOf;
 using pictora::test::WriteBytes;
-using pictora::test::WriteJpeg;
 
 namespace {
 
@@ -222,33 +226,6 @@ TEST(ZipWriter, FilesThatCannotBeStoredSayWhy) {
 
 // --- An album's ZIP, through pictora-cli as a user runs it ---
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun Cli(const QStringList& args) {
-    const test::CliRun r = test::Cli(args);
-    return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
-}
-
-void Picture(const QString& path, QColor colour) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    WriteBytes(path, WriteJpeg(Filled(64, 48, colour)));
-}
-
-struct Stamp {
-    ino_t inode = 0;
-    std::int64_t modified = 0;
-    bool operator==(const Stamp&) const = default;
-};
-Stamp StampOf(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
-}
-
 // The ZIP link of a first index page, its address decoded; empty when it has none.
 QString ZipLink(const QString& page) {
     static const QRegularExpression link(QStringLiteral("href=\"([^\"]*\\.zip)\""));
@@ -283,7 +260,7 @@ TEST_P(AlbumZip, FollowsThePicturesAndTheOption) {
     const QString zip = folder + QStringLiteral("/Отпуск Café.zip");
     const QString index = folder + QStringLiteral("/index.htm");
 
-    CliRun r = Cli(withZip);
+    CliTextRun r = CliText(withZip);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(ZipLink(index), QStringLiteral("Отпуск Café.zip"));
     const Verdict v = Check(zip);
@@ -303,12 +280,12 @@ TEST_P(AlbumZip, FollowsThePicturesAndTheOption) {
     }
 
     const Stamp made = StampOf(zip);
-    r = Cli(withZip);
+    r = CliText(withZip);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(StampOf(zip), made) << "the same pictures: the ZIP is not written again";
 
     Picture(folder + QStringLiteral("/b.jpg"), Qt::yellow);
-    r = Cli(withZip);
+    r = CliText(withZip);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(StampOf(zip) == made);
     const Verdict again = Check(zip);
@@ -319,7 +296,7 @@ TEST_P(AlbumZip, FollowsThePicturesAndTheOption) {
         }
     }
 
-    r = Cli(args);
+    r = CliText(args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(zip));
     EXPECT_EQ(ZipLink(index), QString());
@@ -333,8 +310,8 @@ TEST(AlbumZipOwnership, AFileOfTheUsersUnderItsNameIsLeftAloneAndSaid) {
     const QString folder = dir.filePath(QStringLiteral("Trip"));
     Picture(folder + QStringLiteral("/a.jpg"), Qt::red);
     WriteBytes(folder + QStringLiteral("/Trip.zip"), "mine");
-    const CliRun r = Cli({QStringLiteral("new"), folder, QStringLiteral("--lang"), QStringLiteral("en"),
-                          QStringLiteral("--download-zip")});
+    const CliTextRun r = CliText({QStringLiteral("new"), folder, QStringLiteral("--lang"),
+                                  QStringLiteral("en"), QStringLiteral("--download-zip")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(ReadBytes(folder + QStringLiteral("/Trip.zip")), QByteArray("mine"));
     EXPECT_TRUE(r.err.contains(QLatin1String("was not written by Pictora"))) << r.err.toStdString();
@@ -351,19 +328,19 @@ TEST(AlbumZipInTree, ARenamedFolderKeepsItsZipUnderTheNewName) {
     Picture(root + QStringLiteral("/Rome/r2.jpg"), Qt::blue);
     const QStringList args{QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en"),
                            QStringLiteral("--download-zip")};
-    CliRun r = Cli(args);
+    CliTextRun r = CliText(args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(ZipLink(root + QStringLiteral("/index.htm")), QStringLiteral("Photos.zip"));
     EXPECT_EQ(ZipLink(root + QStringLiteral("/Rome/index.htm")), QStringLiteral("Rome.zip"));
     EXPECT_EQ(PythonNames(Check(root + QStringLiteral("/Photos.zip"))), QStringList{QStringLiteral("a.jpg")});
     const Stamp rome = StampOf(root + QStringLiteral("/Rome/Rome.zip"));
 
-    r = Cli(args);
+    r = CliText(args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(StampOf(root + QStringLiteral("/Rome/Rome.zip")), rome);
 
     ASSERT_TRUE(QDir(root).rename(QStringLiteral("Rome"), QStringLiteral("Roma")));
-    r = Cli(args);
+    r = CliText(args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Roma/Rome.zip")));
     EXPECT_EQ(StampOf(root + QStringLiteral("/Roma/Roma.zip")).inode, rome.inode)

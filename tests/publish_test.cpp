@@ -2,6 +2,7 @@
 #include "model/album.h"
 #include "model/error.h"
 #include "model/folderrecord.h"
+#include "model/texts.h"
 #include "publish/album_contents.h"
 #include "publish/manifest.h"
 #include "publish/private_album.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,8 +46,8 @@
 #include <iostream>
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 #include <linux/capability.h>
+#include <openssl/evp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -247,14 +249,14 @@ TEST(PublishAlbumFiles, AddressesInPages) {
         "<a href=\"http://example.org/x.htm\"> <a href=\"caf&#233;.jpg\"> <a "
         "href=\"../up.jpg\"> <a href=#top>\n"
         "<video src=\"clip.mp4\" poster=\"small/s_clip.jpg\"></video>");
-    EXPECT_EQ(LocalNamesInPage(page),
-              (QStringList{QStringLiteral("bg one.jpg"), QStringLiteral("1_1_Mom's day #2.htm"),
-                           QStringLiteral("small/s_1_1_Mom's day #2.jpg"), QStringLiteral("back.gif"),
-                           QStringLiteral("photo2.htm"), QString::fromUtf8("café.jpg"),
-                           QStringLiteral("clip.mp4"), QStringLiteral("small/s_clip.jpg"),
-                           QString::fromUtf8("Ё x.jpg"), QStringLiteral("p.HEIC"),
-                           QStringLiteral("pictora-web/p.HEIC.jpg"), QStringLiteral("q.jpg"),
-                           QStringLiteral("r.jpg")}));
+    EXPECT_EQ(
+        LocalNamesInPage(page),
+        (QStringList{QStringLiteral("bg one.jpg"), QStringLiteral("1_1_Mom's day #2.htm"),
+                     QStringLiteral("small/s_1_1_Mom's day #2.jpg"), QStringLiteral("back.gif"),
+                     QStringLiteral("photo2.htm"), QString::fromUtf8("café.jpg"), QStringLiteral("clip.mp4"),
+                     QStringLiteral("small/s_clip.jpg"), QString::fromUtf8("Ё x.jpg"),
+                     QStringLiteral("p.HEIC"), QStringLiteral("pictora-web/p.HEIC.jpg"),
+                     QStringLiteral("q.jpg"), QStringLiteral("r.jpg")}));
 }
 
 // Every candidate of a srcset, as a browser reads the list: a comma inside an address stays part of
@@ -2637,6 +2639,92 @@ TEST(PublishLocal, CommandLineWithAPlainPath) {
     EXPECT_TRUE(again.out.contains(Text(Say::SummarySent, 1).toUtf8() + "0 ")) << again.out.toStdString();
 }
 
+// Without the originals no page leads to one, in either form of the pages, written or built by the
+// index page's script, with or without the viewer: the published album holds no original of a kind that
+// gets a copy, every address of every page it holds (and of the viewer's list) is a file it holds, and a
+// large photo goes up no larger than the copies' size. The same album with its originals sends them, so
+// the check can tell.
+TEST(PublishLocal, WithoutOriginalsNoneIsSentAndEveryAddressResolves) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        int longSide; // the largest copy's long side
+    };
+    const QString webSize = QStringLiteral("--web-size");
+    const QString script = QStringLiteral("--script-pages"), viewer = QStringLiteral("--viewer");
+    const QString modern = QStringLiteral("--modern-pages");
+    const std::vector<Case> cases = {
+        {"classic", {}, AlbumOptions::DefaultWebSize},
+        {"classic, web size 900", {webSize, QStringLiteral("900")}, 900},
+        {"classic, script pages", {script}, AlbumOptions::DefaultWebSize},
+        {"classic, script pages and viewer", {script, viewer}, AlbumOptions::DefaultWebSize},
+        {"classic, viewer", {viewer}, AlbumOptions::DefaultWebSize},
+        {"modern", {modern, QStringLiteral("--hidpi")}, AlbumOptions::DefaultWebSize},
+        {"modern, web size 1200", {modern, webSize, QStringLiteral("1200")}, 1200},
+        {"modern, script pages", {modern, script}, AlbumOptions::DefaultWebSize},
+        {"modern, script pages and viewer", {modern, script, viewer}, AlbumOptions::DefaultWebSize},
+        {"modern, viewer, newer formats, ZIP",
+         {modern, viewer, QStringLiteral("--newer-formats"), QStringLiteral("--download-zip")},
+         AlbumOptions::DefaultWebSize},
+    };
+    const QStringList pictures = QStringList(kPictures) << QStringLiteral("wide.png");
+    for (const bool originals : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (originals ? ", with the originals" : ""));
+            QTemporaryDir dir;
+            const QString folder = dir.path() + QStringLiteral("/album");
+            QDir().mkpath(folder);
+            test::WriteLargeJpeg(folder + QStringLiteral("/big.jpg"), 2400, 1500);
+            MakeAlbum(dir, pictures,
+                      c.args + (originals ? QStringList{} : QStringList{QStringLiteral("--no-originals")}));
+            const QString site = dir.path() + QStringLiteral("/site");
+            const Outcome out = PublishAndWarn(folder, LocalOptions(site));
+            ASSERT_TRUE(out.error.isEmpty()) << Report(out).toStdString();
+            ASSERT_TRUE(out.summary.complete()) << Report(out).toStdString();
+
+            // The published album, read as the publisher reads one: nothing any page names is missing.
+            const AlbumContents published = CollectAlbumFiles(site, false, 1);
+            EXPECT_TRUE(published.missing.isEmpty())
+                << published.missing.join(QLatin1Char(' ')).toStdString();
+            const QStringList sent = Names(published);
+            EXPECT_TRUE(sent.contains(QStringLiteral("index.htm")));
+            const bool png = c.args.contains(QStringLiteral("--newer-formats"));
+            for (const QString& p : pictures + QStringList{QStringLiteral("big.jpg")}) {
+                // An icon gets no copy: it is shown as it is.
+                const bool expected = (originals || p == QLatin1String("icon.ico")) &&
+                                      (png || !p.endsWith(QLatin1String(".png")));
+                EXPECT_EQ(sent.contains(p), expected) << p.toStdString();
+                EXPECT_EQ(QFileInfo::exists(site + QLatin1Char('/') + p), expected) << p.toStdString();
+            }
+            // The ZIP of the originals is no way round.
+            EXPECT_EQ(QFileInfo::exists(site + QStringLiteral("/album.zip")),
+                      originals && c.args.contains(QStringLiteral("--download-zip")));
+            if (originals) continue;
+            // The largest file the big photo goes up as is its copy of the album's size.
+            int longest = 0;
+            for (const QString& name :
+                 sent.filter(QRegularExpression(QStringLiteral("^pictora-web/big\\.jpg"))))
+                longest = std::max(longest, [&] {
+                    const QSize size = QImageReader(site + QLatin1Char('/') + name).size();
+                    return std::max(size.width(), size.height());
+                }());
+            EXPECT_EQ(longest, c.longSide);
+            // No "full size" link leads from a copy to itself: a picture page has none, and an index page
+            // that builds its picture pages hands its script no copy beside the picture.
+            static const QRegularExpression docopen(
+                QStringLiteral("docopen\\(\"[^\"]*\", \"(?:[^\"\\\\]|\\\\.)*\", \"([^\"]*)\""));
+            int calls = 0;
+            for (const QString& page : sent.filter(QRegularExpression(QStringLiteral("\\.htm$")))) {
+                const QString text = QString::fromUtf8(ReadAll(site + QLatin1Char('/') + page));
+                if (QRegularExpression(QStringLiteral("^\\d+_\\d+_")).match(page).hasMatch())
+                    EXPECT_FALSE(text.contains(Msg(FullSizeLink, 1))) << page.toStdString();
+                for (auto it = docopen.globalMatch(text); it.hasNext(); ++calls)
+                    EXPECT_EQ(it.next().captured(1), QString()) << page.toStdString();
+            }
+            EXPECT_EQ(calls > 0, c.args.contains(script) && !c.args.contains(viewer));
+        }
+}
+
 // A folder tree made into albums goes up as one album: every album folder under its relative path, one
 // manifest at the top, then only what a change of the tree rewrote, and --delete takes a deleted
 // folder's album off the site.
@@ -2776,8 +2864,10 @@ TEST(PrivateCrypto, SealedFilesOpenOnlyWholeUnderTheirOwnName) {
     EXPECT_EQ(name, key.opaqueName(QStringLiteral("sea.jpg")));
     EXPECT_NE(name, other.opaqueName(QStringLiteral("sea.jpg")));
     EXPECT_NE(name, key.opaqueName(QStringLiteral("Sea.jpg")));
-    // Every remainder the text's last group can have, and sizes about the pieces it is sealed in.
-    for (const qsizetype size : {0, 1, 2, 3, 4, 5, 49150, 49151, 49152, 49153, 100000}) {
+    // Every remainder the text's last group can have, sizes about the 24-byte steps of the fast encoder,
+    // and sizes about the pieces it is sealed in.
+    for (const qsizetype size :
+         {0, 1, 2, 3, 4, 5, 11, 12, 13, 26, 27, 28, 29, 30, 49150, 49151, 49152, 49153, 100000}) {
         QByteArray clear(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i)
             clear[i] = static_cast<char>(i * 131 + i / 7);

@@ -1,142 +1,46 @@
 // Folder trees as albums of albums, through pictora-cli tree: what each change of a tree makes a run
-// write, and that every local link of the tree resolves afterwards.
+// write, and that every local link of the tree resolves afterwards. The desktop program's tree (its
+// plan, its run and Cancel) follows the same recipe.
 #include "albumfiles/commands.h"
 #include "albumfiles/configfile.h"
+#include "creation/answered_dialogs.h"
 #include "creation/folderlisting.h"
 #include "creation/tree.h"
+#include "model/error.h"
 #include "model/safefile.h"
 #include "model/textcodec.h"
+#include "model/texts.h"
+#include "shell/tree_dialog.h"
+#include "shell/tree_job.h"
 #include "support/cli_run.h"
 #include "support/picturefixtures.h"
+#include "support/tree_fixtures.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <map>
-
-#include <sys/stat.h>
 
 using namespace pictora;
-using pictora::test::Filled;
+using pictora::test::BrokenLinks;
+using pictora::test::CliText;
+using pictora::test::CliTextRun;
+using pictora::test::Crawl;
+using pictora::test::CrawlFrom;
+using pictora::test::Page;
+using pictora::test::Picture;
+using pictora::test::Removed;
+using pictora::test::Snapshot;
+using pictora::test::Take;
 using pictora::test::WriteBytes;
-using pictora::test::WriteJpeg;
+using pictora::test::Written;
 
 namespace {
-
-// A run of pictora-cli with its output as text.
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun Cli(const QStringList& args) {
-    const test::CliRun r = test::Cli(args);
-    return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
-}
-
-void Picture(const QString& path, QColor colour) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    WriteBytes(path, WriteJpeg(Filled(64, 48, colour)));
-}
-
-// What identifies one written version of a file: a file written again (even with the same bytes) gets
-// a new inode through its temporary file, or at least a new time.
-struct Stamp {
-    ino_t inode = 0;
-    std::int64_t modified = 0;
-    bool operator==(const Stamp&) const = default;
-};
-using Snapshot = std::map<QString, Stamp>;
-
-Snapshot Take(const QString& root) {
-    Snapshot s;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st {};
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        s[QDir(root).relativeFilePath(path)] = {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 +
-                                                               st.st_mtim.tv_nsec};
-    }
-    return s;
-}
-
-// The files that are new or were written again since before.
-QStringList Written(const Snapshot& before, const Snapshot& after) {
-    QStringList w;
-    for (const auto& [path, stamp] : after)
-        if (auto b = before.find(path); b == before.end() || !(b->second == stamp)) w << path;
-    return w;
-}
-
-QStringList Removed(const Snapshot& before, const Snapshot& after) {
-    QStringList r;
-    for (const auto& [path, stamp] : before)
-        if (!after.count(path)) r << path;
-    return r;
-}
-
-QString Page(const QString& path) {
-    return DecodeText(pictora::test::ReadBytes(path));
-}
-
-// What a visitor reaches from a first page by following its local links (href and src) page by page:
-// the pages and pictures reached, and every address that leads nowhere ("page -> address").
-struct Crawl {
-    QSet<QString> pages;
-    QSet<QString> files;
-    QStringList broken;
-};
-
-Crawl CrawlFrom(const QString& firstPage) {
-    static const QRegularExpression address(QStringLiteral("(?:href|src) ?= ?\"([^\"]*)\""),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression reference(QStringLiteral("&#(\\d+);"));
-    Crawl c;
-    QStringList queue{QFileInfo(firstPage).canonicalFilePath()};
-    c.pages.insert(queue.front());
-    while (!queue.isEmpty()) {
-        const QString page = queue.takeFirst();
-        for (auto m = address.globalMatch(Page(page)); m.hasNext();) {
-            QString a = m.next().captured(1);
-            if (a.isEmpty() || a.startsWith(QLatin1Char('#')) || a.contains(QLatin1Char(':'))) continue;
-            // Characters Windows-1251 lacks stand as references, escapes as %HH.
-            for (auto r = reference.globalMatch(a); r.hasNext();) {
-                const auto ref = r.next();
-                a.replace(ref.captured(0), QString(QChar(ref.captured(1).toInt())));
-            }
-            const QString target = QFileInfo(QFileInfo(page).absoluteDir().filePath(QUrl::fromPercentEncoding(
-                                                 a.section(QLatin1Char('#'), 0, 0).toUtf8())))
-                                       .canonicalFilePath();
-            if (target.isEmpty() || !QFileInfo(target).isFile()) {
-                c.broken << QFileInfo(page).fileName() + QStringLiteral(" -> ") + a;
-                continue;
-            }
-            c.files.insert(target);
-            if (target.endsWith(QLatin1String(".htm")) && !c.pages.contains(target)) {
-                c.pages.insert(target);
-                queue << target;
-            }
-        }
-    }
-    return c;
-}
-
-QStringList BrokenLinks(const QString& root) {
-    return CrawlFrom(root + QStringLiteral("/index.htm")).broken;
-}
 
 // The tree every case starts from:
 //   Photos/                 a.jpg b.jpg, notes.htm (the user's)
@@ -164,15 +68,15 @@ struct TreeFixture {
         WriteBytes(at("Skip/.pictora-skip"), {});
     }
     QString at(const QString& rel) const { return root + QLatin1Char('/') + rel; }
-    CliRun run(const QStringList& more = {}) const {
-        return Cli(QStringList{QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")} +
-                   more);
+    CliTextRun run(const QStringList& more = {}) const {
+        return CliText(
+            QStringList{QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")} + more);
     }
 };
 
 TEST(TreeRun, FirstRunMakesAnAlbumPerFolderWithPicturesAndLinksThem) {
     TreeFixture t;
-    const CliRun r = t.run();
+    const CliTextRun r = t.run();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const char* album : {"", "2/", "10/", "2023/Italy/", "2023/Spain/"}) {
         EXPECT_TRUE(QFileInfo::exists(t.at(QString::fromLatin1(album) + QStringLiteral("index.htm"))))
@@ -234,7 +138,7 @@ struct TreeChange {
     QStringList writtenOnlyUnder;
     // Each of these must be among the written files.
     QStringList mustWrite;
-    std::function<void(const TreeFixture&, const CliRun&)> check = {};
+    std::function<void(const TreeFixture&, const CliTextRun&)> check = {};
     bool updates = true; // false for a dry run, which leaves the pages (and their links) as they were
 };
 
@@ -246,7 +150,7 @@ TEST_P(TreeChanges, WriteOnlyWhatTheChangeNeedsAndKeepEveryLink) {
     ASSERT_EQ(t.run().exitCode, 0);
     c.change(t);
     const Snapshot before = Take(t.root);
-    const CliRun r = t.run(c.extraArgs);
+    const CliTextRun r = t.run(c.extraArgs);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const Snapshot after = Take(t.root);
     const QStringList written = Written(before, after);
@@ -295,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("2023/index.htm"), QStringLiteral("2023/Sóller/album.alb"),
                     QStringLiteral("2023/Sóller/.pictora-folder")},
                    {QStringLiteral("2023/index.htm")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        const QString covers = Page(t.at("2023/index.htm"));
                        EXPECT_TRUE(covers.contains(QStringLiteral("href=\"Sóller/index.htm\"")))
                            << covers.toStdString();
@@ -306,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
                    {QStringLiteral("index.htm")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        EXPECT_FALSE(Page(t.at("index.htm")).contains(QLatin1String("href=\"2/")));
                    }},
         TreeChange{"folder added",
@@ -316,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
                    {QStringLiteral("2023/Rome/index.htm"), QStringLiteral("2023/Rome/album.alb"),
                     QStringLiteral("2023/index.htm")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        const QString covers = Page(t.at("2023/index.htm"));
                        EXPECT_LT(covers.indexOf(QLatin1String("Italy/index.htm")),
                                  covers.indexOf(QLatin1String("Rome/index.htm")));
@@ -331,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {QStringLiteral("2023/Italy/"), QStringLiteral("2023/index.htm")},
                    {QStringLiteral("2023/Italy/index.htm"), QStringLiteral("2023/index.htm")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        EXPECT_TRUE(Page(t.at("2023/index.htm")).contains(QLatin1String("<b>Roma</b>")));
                        EXPECT_TRUE(Page(t.at("2023/Italy/index.htm")).contains(QLatin1String("Colosseum")));
                        // The hand work stays in the album file.
@@ -345,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
             {QStringLiteral("2023/Italy/.pictora-folder"), QStringLiteral("2023/index.htm"),
              QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
             {QStringLiteral("2023/index.htm"), QStringLiteral("index.htm")},
-            [](const TreeFixture& t, const CliRun&) {
+            [](const TreeFixture& t, const CliTextRun&) {
                 EXPECT_TRUE(Page(t.at("2023/index.htm")).contains(QLatin1String("Italy/small/s_1_1_e.jpg")));
                 EXPECT_TRUE(Page(t.at("index.htm")).contains(QLatin1String("2023/Italy/small/s_1_1_e.jpg")));
             }},
@@ -359,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {QStringLiteral("2023/"), QStringLiteral("index.htm"), QStringLiteral(".pictora-folder")},
                    {QStringLiteral("2023/index.htm"), QStringLiteral("2023/album.alb")},
-                   [](const TreeFixture& t, const CliRun&) {
+                   [](const TreeFixture& t, const CliTextRun&) {
                        const QString page = Page(t.at("2023/index.htm"));
                        EXPECT_TRUE(page.contains(QLatin1String("href=\"Italy/index.htm\"")));
                        EXPECT_TRUE(page.contains(QLatin1String("small/s_1_1_y.jpg")));
@@ -374,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("--dry-run")},
                    {},
                    {},
-                   [](const TreeFixture& t, const CliRun& r) {
+                   [](const TreeFixture& t, const CliTextRun& r) {
                        const QString italy = QDir::toNativeSeparators(t.at("2023/Italy"));
                        EXPECT_TRUE(r.out.contains(
                            italy + QStringLiteral(": album, 3 pictures: 1 new, 1 changed, 1 gone")))
@@ -394,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TreeRun, RootNamedWithATrailingSlashIsTitledByItsName) {
     TreeFixture t;
-    ASSERT_EQ(Cli({QStringLiteral("tree"), t.root + QLatin1Char('/'), QStringLiteral("--lang"),
-                   QStringLiteral("en")})
+    ASSERT_EQ(CliText({QStringLiteral("tree"), t.root + QLatin1Char('/'), QStringLiteral("--lang"),
+                       QStringLiteral("en")})
                   .exitCode,
               0);
     EXPECT_TRUE(
@@ -408,8 +312,8 @@ TEST(TreeRun, FolderNamesAreShownAsText) {
     const QString root = dir.filePath(QStringLiteral("Photos"));
     Picture(root + QStringLiteral("/<b>bold/a.jpg"), Qt::red);
     Picture(root + QStringLiteral("/<i>none/<u>deep/b.jpg"), Qt::blue);
-    ASSERT_EQ(Cli({QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")}).exitCode,
-              0);
+    ASSERT_EQ(
+        CliText({QStringLiteral("tree"), root, QStringLiteral("--lang"), QStringLiteral("en")}).exitCode, 0);
     const QString rootPage = Page(root + QStringLiteral("/<i>none/index.htm"));
     EXPECT_TRUE(rootPage.contains(QLatin1String("&lt;u&gt;deep"))) << rootPage.toStdString();
     const QString album = Page(root + QStringLiteral("/<b>bold/index.htm"));
@@ -426,7 +330,7 @@ TEST(TreeRun, FolderNamesAreShownAsText) {
 TEST(TreeRun, AlbumFileTheProgramDidNotWriteIsLeftAloneAndNamed) {
     TreeFixture t;
     WriteBytes(t.at("2/album.alb"), "not ours");
-    const CliRun r = t.run();
+    const CliTextRun r = t.run();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(t.at("2/album.alb")))) << r.err.toStdString();
     EXPECT_EQ(pictora::test::ReadBytes(t.at("2/album.alb")), QByteArray("not ours"));
@@ -450,7 +354,7 @@ TEST(TreeOrder, NaturalOrder) {
 TEST(TreeRun, RootWithoutPicturesAnywhereMakesNothing) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("empty/sub")));
-    const CliRun r = Cli({QStringLiteral("tree"), dir.filePath(QStringLiteral("empty"))});
+    const CliTextRun r = CliText({QStringLiteral("tree"), dir.filePath(QStringLiteral("empty"))});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QLatin1String("Albums: 0, pictures: 0")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("empty/index.htm"))));
@@ -486,6 +390,259 @@ TEST(TreeRun, CtrlCStopsBetweenPicturesAndLeavesTheRestAsItWas) {
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/index.htm")));
     EXPECT_LT(QDir(root + QStringLiteral("/1/small")).entryList({QStringLiteral("s_*")}, QDir::Files).size(),
               301);
+}
+
+} // namespace
+
+// --- The desktop program's tree: one recipe with the command line's -----------------------------
+
+namespace {
+
+// The lines pictora-cli prints for the plan (stdout), without the first page's line.
+QStringList CliPlan(const TreeFixture& t, const QStringList& more = {}) {
+    QStringList lines = t.run(QStringList{QStringLiteral("--dry-run")} + more).out.split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    return lines;
+}
+
+// A job whose Cancel comes as the given folder's album is readied: its thumbnail pass then stops
+// after its first picture, as the wait window's Cancel stops it.
+class CancelledAt : public TreeJob {
+public:
+    CancelledAt(const QString& folder, AlbumRecipe recipe) : TreeJob(std::move(recipe), 1), folder_(folder) {}
+    AlbumDialogs& ready(Album& album, const QString& folder, const QString& albumFile) override {
+        AlbumDialogs& d = TreeJob::ready(album, folder, albumFile);
+        if (QFileInfo(folder).fileName() == folder_) cancel();
+        return d;
+    }
+
+private:
+    QString folder_;
+};
+
+TEST(DesktopTree, PlanIsTheCommandLinesDryRunAndWritesNothing) {
+    TreeFixture t;
+    Picture(t.at("2023/Italy/n.jpg"), Qt::white);
+    for (bool made : {false, true}) {
+        if (made) {
+            ASSERT_EQ(t.run().exitCode, 0);
+            Picture(t.at("2023/Italy/d.jpg"), Qt::white);
+            QFile::remove(t.at("2023/Italy/e.jpg"));
+        }
+        const Snapshot before = Take(t.root);
+        TreeDialog logic(1);
+        logic.edit1 = t.root;
+        logic.ShowPlan();
+        EXPECT_TRUE(logic.problem().isEmpty()) << logic.problem().toStdString();
+        EXPECT_EQ(logic.plan(), CliPlan(t)) << "made before: " << made;
+        EXPECT_TRUE(logic.mayRun());
+        EXPECT_EQ(Written(before, Take(t.root)), QStringList());
+    }
+}
+
+TEST(DesktopTree, PlanWithATemplateMatchesTheCommandLinesWithThatTemplate) {
+    TreeFixture t;
+    QTemporaryDir other;
+    const QString templ = other.filePath(QStringLiteral("wide.ptm"));
+    Album a;
+    a.PageCount = 1;
+    a.ResizePages(1);
+    a.Pages[1].TableWidth = 900;
+    a.Pages[1].Cols = 2;
+    a.Pages[1].Rows = 1;
+    a.PageFiles[1] = QStringLiteral("index.htm");
+    a.AutoFill = true;
+    ASSERT_EQ(WriteFileReplacing(templ, WriteTemplate(a)), 0);
+    ASSERT_EQ(t.run({QStringLiteral("--template"), templ}).exitCode, 0);
+    TreeDialog logic(1);
+    logic.edit1 = t.root;
+    logic.edit2 = templ;
+    logic.ShowPlan();
+    EXPECT_EQ(logic.plan(), CliPlan(t, {QStringLiteral("--template"), templ}));
+    // Made by the same recipe: every album is up to date for the desktop's run.
+    for (const QString& line : logic.plan())
+        EXPECT_FALSE(line.contains(QLatin1String("new album")) || line.contains(QLatin1String("changed")))
+            << line.toStdString();
+}
+
+TEST(DesktopTree, WhatOneMadeIsUpToDateForTheOther) {
+    TreeFixture t;
+    // The desktop's run first: the command line then writes nothing, and the other way round.
+    TreeJob job(DesktopTreeRecipe({}, 1), 1);
+    const TreeOutcome first = job.run(t.root, false);
+    EXPECT_EQ(job.problems(), QStringList());
+    EXPECT_EQ(first.done.folders, 5);
+    EXPECT_EQ(first.rootPage, QDir::cleanPath(t.at("index.htm")));
+    EXPECT_EQ(BrokenLinks(t.root), QStringList());
+    Snapshot before = Take(t.root);
+    ASSERT_EQ(t.run().exitCode, 0);
+    EXPECT_EQ(Written(before, Take(t.root)), QStringList());
+
+    Picture(t.at("10/f.jpg"), Qt::white);
+    ASSERT_EQ(t.run().exitCode, 0);
+    before = Take(t.root);
+    TreeJob again(DesktopTreeRecipe({}, 1), 1);
+    again.run(t.root, false);
+    EXPECT_EQ(Written(before, Take(t.root)), QStringList());
+    // A run in the other language is another recipe: its pages say other words.
+    TreeJob russian(DesktopTreeRecipe({}, 0), 0);
+    russian.run(t.root, false);
+    EXPECT_TRUE(Written(before, Take(t.root)).contains(QStringLiteral("index.htm")));
+}
+
+TEST(DesktopTree, CancelStopsBetweenPicturesAndTheNextRunCompletesTheTree) {
+    TreeFixture t;
+    for (const char* name : {"c1.jpg", "c2.jpg", "c3.jpg", "c4.jpg"})
+        Picture(t.at(QStringLiteral("2023/Italy/") + QLatin1String(name)), Qt::darkYellow);
+    CancelledAt job(QStringLiteral("Italy"), DesktopTreeRecipe({}, 1));
+    const TreeOutcome stopped = job.run(t.root, false);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.rootPage.isEmpty());
+    // Italy's pass ended after its first picture: no album file, no page above it.
+    EXPECT_FALSE(QFileInfo::exists(t.at("2023/Italy/album.alb")));
+    EXPECT_LE(QDir(t.at("2023/Italy/small")).entryList({QStringLiteral("s_*")}, QDir::Files).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(t.at("2023/index.htm")));
+    EXPECT_FALSE(QFileInfo::exists(t.at("index.htm")));
+    // The folders before it were made whole; only their way up leads to the root's page, not yet made.
+    EXPECT_TRUE(QFileInfo::exists(t.at("2/album.alb")));
+    const QStringList broken = BrokenLinks(t.at("2"));
+    EXPECT_FALSE(broken.isEmpty());
+    for (const QString& link : broken)
+        EXPECT_TRUE(link.endsWith(QLatin1String(" -> ../index.htm"))) << link.toStdString();
+
+    TreeJob rerun(DesktopTreeRecipe({}, 1), 1);
+    const TreeOutcome done = rerun.run(t.root, false);
+    EXPECT_FALSE(done.stopped);
+    EXPECT_EQ(done.done.pictures, 12);
+    EXPECT_EQ(BrokenLinks(t.root), QStringList());
+    EXPECT_EQ(QDir(t.at("2023/Italy/small")).entryList({QStringLiteral("s_*")}, QDir::Files).size(), 7);
+    // And the tree is now up to date for the command line.
+    const Snapshot before = Take(t.root);
+    ASSERT_EQ(t.run().exitCode, 0);
+    EXPECT_EQ(Written(before, Take(t.root)), QStringList());
+}
+
+TEST(DesktopTree, ProgressCoversTheWholeTree) {
+    TreeFixture t;
+    TreeJob job(DesktopTreeRecipe({}, 1), 1);
+    job.run(t.root, false);
+    const TreeJob::Progress p = job.progress();
+    EXPECT_EQ(p.folders, 5);
+    EXPECT_EQ(p.foldersTotal, 5);
+    EXPECT_EQ(p.pictures, 8);
+    EXPECT_EQ(p.picturesTotal, 8);
+}
+
+struct PlanRefusal {
+    const char* name;
+    std::function<void(TreeDialog&, const QString& dir)> enter;
+    std::function<QString(const QString& dir)> problem;
+};
+
+class DesktopTreePlanRefused : public testing::TestWithParam<PlanRefusal> {};
+
+TEST_P(DesktopTreePlanRefused, SaysWhyAndOffersNoRun) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("empty/sub")));
+    Picture(dir.filePath(QStringLiteral("tree/a.jpg")), Qt::red);
+    const Snapshot before = Take(dir.path());
+    TreeDialog logic(1);
+    GetParam().enter(logic, dir.path());
+    logic.ShowPlan();
+    EXPECT_EQ(logic.problem(), GetParam().problem(dir.path()));
+    EXPECT_FALSE(logic.mayRun());
+    EXPECT_FALSE(logic.Ok());
+    EXPECT_FALSE(logic.closed());
+    EXPECT_EQ(Written(before, Take(dir.path())), QStringList());
+}
+
+QString ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.text();
+    }
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tree, DesktopTreePlanRefused,
+    testing::Values(
+        PlanRefusal{"nothing entered", [](TreeDialog&, const QString&) {},
+                    [](const QString&) { return Msg(Message::FolderNotFound, 1); }},
+        PlanRefusal{"no such folder",
+                    [](TreeDialog& l, const QString& d) { l.edit1 = d + QStringLiteral("/none"); },
+                    [](const QString& d) {
+                        return Msg(Message::FolderNotFound, 1) +
+                               QDir::toNativeSeparators(d + QStringLiteral("/none"));
+                    }},
+        PlanRefusal{"no picture anywhere",
+                    [](TreeDialog& l, const QString& d) { l.edit1 = d + QStringLiteral("/empty"); },
+                    [](const QString&) { return Msg(TreeNoPictures, 1); }},
+        PlanRefusal{"template missing",
+                    [](TreeDialog& l, const QString& d) {
+                        l.edit1 = d + QStringLiteral("/tree");
+                        l.edit2 = d + QStringLiteral("/none.ptm");
+                    },
+                    [](const QString& d) {
+                        const QString text =
+                            ErrorOf([&] { LoadTemplateFile(d + QStringLiteral("/none.ptm"), 1); });
+                        EXPECT_FALSE(text.isEmpty());
+                        return text;
+                    }}),
+    [](const testing::TestParamInfo<PlanRefusal>& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
+
+TEST(DesktopTree, OkOnlyForThePlanOfWhatIsEntered) {
+    TreeFixture t;
+    TreeDialog logic(1);
+    logic.edit1 = t.root;
+    EXPECT_FALSE(logic.Ok()) << "no plan shown yet";
+    logic.ShowPlan();
+    logic.edit1 = t.at("2023");
+    EXPECT_FALSE(logic.mayRun()) << "the plan shown is another folder's";
+    logic.edit1 = t.root + QLatin1Char('/');
+    EXPECT_TRUE(logic.mayRun()) << "the same folder, spelt with a slash";
+    EXPECT_TRUE(logic.Ok());
+    EXPECT_TRUE(logic.accepted());
+    EXPECT_EQ(logic.root(), QDir::cleanPath(t.root));
+}
+
+// Questions the album flows ask without anyone to answer them: the same answers for every program.
+class RecordedAnswers : public AnsweredDialogs {
+public:
+    using AnsweredDialogs::AnsweredDialogs;
+    QStringList said;
+    void showError(const QString& text) override { said << text; }
+    void progress(int, int) override {}
+
+protected:
+    void answered(const QString& question, bool yes) override {
+        said << question + (yes ? QStringLiteral(" yes") : QStringLiteral(" no"));
+    }
+};
+
+TEST(AnsweredDialogs, OnlyAWrongNumberQuitsAndAForeignPageIsReplacedOnlyWhenAllowed) {
+    const Album album;
+    for (bool overwrite : {false, true}) {
+        AlbumAnswers answers;
+        answers.overwriteForeignPages = overwrite;
+        RecordedAnswers d(album, answers);
+        EXPECT_TRUE(d.askYesNo(Message::WrongNumberQuit, QStringLiteral("q")));
+        EXPECT_EQ(d.askYesNo(ForeignPage, QStringLiteral("f")), overwrite);
+        EXPECT_FALSE(d.askYesNo(Message::SaveQuestion, QStringLiteral("s")));
+        EXPECT_EQ(d.askYesNoCancel(Message::SaveQuestion, QStringLiteral("c")), Answer::No);
+        EXPECT_EQ(d.said, (QStringList{QStringLiteral("q yes"),
+                                       overwrite ? QStringLiteral("f yes") : QStringLiteral("f no"),
+                                       QStringLiteral("s no"), QStringLiteral("c no")}));
+        EXPECT_FALSE(d.chooseOpenFile(FileKind::Template));
+        d.openFiles = {QStringLiteral("a.ptm")};
+        EXPECT_EQ(d.chooseOpenFile(FileKind::Template), QStringLiteral("a.ptm"));
+        EXPECT_FALSE(d.chooseOpenFile(FileKind::Template)) << "each answer is given once";
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "ui/picture_design_dialog.h"
 #include "ui/table_size_dialog.h"
 #include "ui/toolkit_color.h"
+#include "ui/tree_window.h"
 #include "ui/ui_dialogs.h"
 #include "ui/wait_window.h"
 #include "ui_support/settings_windows.h"
@@ -152,6 +153,10 @@ TEST_F(Accessibility, EveryInteractiveControlOfEveryWindowHasANameInBothLanguage
         TForm14 w14;
         w14.setLines(LayoutEditor::HelpLines(lang));
         PixelFontDialog font(FontChoice{QStringLiteral("Arial"), 12, 0}, nullptr);
+        TreeDialog treeLogic(lang);
+        treeLogic.edit1 = dir.path();
+        treeLogic.ShowPlan();
+        TTreeForm tree(treeLogic, dir.path(), nullptr);
         const std::pair<QWidget*, const char*> windows[] = {
             {&all.w3, "folder"},
             {&all.w6, "page count"},
@@ -169,6 +174,7 @@ TEST_F(Accessibility, EveryInteractiveControlOfEveryWindowHasANameInBothLanguage
             {&w12, "information"},
             {&w14, "help"},
             {&font, "font"},
+            {&tree, "folder tree"},
         };
         for (const auto& [window, what] : windows)
             ExpectAllNamed(window, what, lang);

@@ -402,6 +402,7 @@ TEST_F(UiDialogsTest, AlbumOptionsShowTheirTextsInBothLanguages) {
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox6")->text(), Msg(NewerFormatsBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox7")->text(), Msg(ModernPagesBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox8")->text(), Msg(DownloadZipBox, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox10")->text(), Msg(NoOriginalsBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox9")->text(), Msg(VideosBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "BitBtn2")->text(), lang == 0 ? "Отменить" : "Cancel");
     }
@@ -479,11 +480,12 @@ TEST_F(UiDialogsTest, AlbumOptionsOkReachesTheAlbumCancelAndEscChangeNothing) {
     EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true}));
     EXPECT_TRUE(a.Modified);
 
-    // The boxes of the viewer, of pages for today's browsers, of the download-all ZIP and of videos, each
-    // ticked and unticked.
+    // The boxes of the viewer, of pages for today's browsers, of the download-all ZIP, of the originals
+    // left out and of videos, each ticked and unticked.
     const std::pair<const char*, bool AlbumOptions::*> boxes[] = {{"CheckBox5", &AlbumOptions::Viewer},
                                                                   {"CheckBox7", &AlbumOptions::ModernPages},
                                                                   {"CheckBox8", &AlbumOptions::DownloadZip},
+                                                                  {"CheckBox10", &AlbumOptions::NoOriginals},
                                                                   {"CheckBox9", &AlbumOptions::Videos}};
     for (const auto& [box, option] : boxes)
         for (const bool on : {true, false}) {

@@ -9,6 +9,7 @@
 #include "ui/interface_texts.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
+#include "ui_support/url_recorder.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,15 +39,7 @@
 using namespace pictora;
 using namespace pictora::ui;
 using pictora::testing::ScriptedDialogs;
-
-// Receives what the program hands to the desktop's open action.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
+using pictora::testing::UrlRecorder;
 
 namespace {
 
@@ -130,6 +123,7 @@ const Expected kTexts[] = {
     {"Template2", 'C', 20},
     {"DirSelect1", 'C', 33},
     {"AlbumOptions1", 'C', AlbumOptionsMenu},
+    {"TreeAlbums1", 'C', TreeCommand},
     {"BitBtn1", 'C', 5},
     {"BitBtn1", 'H', 22},
     {"BitBtn3", 'C', 6},
@@ -155,10 +149,10 @@ const std::pair<const char*, const char*> kFixedCaptions[] = {
     {"N2", "?"}, {"FTP1", "FTP"}, {"Skylifter1", "Skylift"}};
 
 // Every control whose availability the album decides, by the rule that enables it.
-const char* const kAlways[] = {"N3",          "N16",       "N9",         "Template2",    "N4",
-                               "N21",         "N22",       "N7",         "N5",           "N6",
-                               "BeginButton", "NewButton", "OpenButton", "AboutButton",  "ExitButton",
-                               "BitBtn1",     "BitBtn2",   "BitBtn3",    "AlbumOptions1"};
+const char* const kAlways[] = {"N3",         "N16",         "N9",        "Template2",  "TreeAlbums1",
+                               "N4",         "N21",         "N22",       "N7",         "N5",
+                               "N6",         "BeginButton", "NewButton", "OpenButton", "AboutButton",
+                               "ExitButton", "BitBtn1",     "BitBtn2",   "BitBtn3",    "AlbumOptions1"};
 const char* const kWithAlbum[] = {"N8",           "N15",
                                   "Template1",    "DirSelect1",
                                   "N11",          "N13",
@@ -764,5 +758,3 @@ TEST_F(MainWindow, QtsOwnTextsFollowTheLanguage) {
     EXPECT_EQ(changes.size(), 3);
     translations.follow(1);
 }
-
-#include "ui_main_window_test.moc"

@@ -8,6 +8,7 @@
 #include "creation/start_sequence.h"
 #include "model/error.h"
 #include "model/names.h"
+#include "shell/album_recipe.h"
 #include "shell/language.h"
 #include "shell/main_window_logic.h"
 
@@ -110,6 +111,12 @@ QCommandLineOption DownloadZipOption() {
                                "kept in the album folder (kept in the album file)");
 }
 
+QCommandLineOption NoOriginalsOption() {
+    return Opt("no-originals", "leave the original pictures out: pages show and link the largest web copy "
+                               "instead (made at 1600 pixels without --web-size), so publishing sends "
+                               "no full-size file (kept in the album file)");
+}
+
 QCommandLineOption VideosOption() {
     return Opt("videos", "the folder's video clips (MP4, MOV, WebM, MKV, AVI, MTS, 3GP, WMV, MPG) are album "
                          "items too, after the pictures (kept in the album file)");
@@ -176,7 +183,7 @@ AlbumOptionSet::AlbumOptionSet()
                   "its link preview (with --viewer)",
                   "URL")),
       newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()),
-      downloadZip(DownloadZipOption()), videos(VideosOption()) {}
+      downloadZip(DownloadZipOption()), noOriginals(NoOriginalsOption()), videos(VideosOption()) {}
 
 bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
@@ -221,29 +228,42 @@ bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
 }
 
 bool AlbumOptionSet::start(Album& album, CliDialogs& dialogs, const QCommandLineParser& p) const {
-    FormCreate(album, dialogs, Languages());
-    if (!ApplyLanguage(album, p, lang)) return false;
-    if (useTemplate) {
-        dialogs.openFiles.push_back(Absolute(p.value(templ)));
-        Template2Click(album, dialogs, {});
-    }
-    applyOptions(album, p);
+    Album probe;
+    if (!ApplyLanguage(probe, p, lang)) return false;
+    StartAlbum(album, dialogs, recipe(p));
     return true;
+}
+
+AlbumOptions AlbumOptionSet::given(const QCommandLineParser& p) const {
+    AlbumOptions o;
+    if (copySize) o.WebSize = *copySize;
+    o.HiDpi = p.isSet(hiDpi);
+    o.FitPhones = p.isSet(fitPhones);
+    o.CameraCaptions = p.isSet(captions);
+    o.StripLocation = p.isSet(stripLocation);
+    o.Viewer = p.isSet(viewer);
+    o.SiteUrl = site;
+    o.NewerFormats = p.isSet(newerFormats);
+    o.ModernPages = p.isSet(modernPages);
+    o.DownloadZip = p.isSet(downloadZip);
+    o.NoOriginals = p.isSet(noOriginals);
+    o.Videos = p.isSet(videos);
+    return o;
+}
+
+AlbumRecipe AlbumOptionSet::recipe(const QCommandLineParser& p, const AlbumAnswers& answers) const {
+    AlbumRecipe r;
+    r.answers = answers;
+    if (useTemplate) r.templateFile = Absolute(p.value(templ));
+    Album probe;
+    if (p.isSet(lang) && ApplyLanguage(probe, p, lang)) r.lang = probe.Lang;
+    r.given = given(p);
+    return r;
 }
 
 void AlbumOptionSet::applyOptions(Album& album, const QCommandLineParser& p) const {
     // Over a template's options: those given here are switched on, the others stay the template's.
-    if (copySize) album.Options.WebSize = *copySize;
-    if (p.isSet(hiDpi)) album.Options.HiDpi = true;
-    if (p.isSet(fitPhones)) album.Options.FitPhones = true;
-    if (p.isSet(captions)) album.Options.CameraCaptions = true;
-    if (p.isSet(stripLocation)) album.Options.StripLocation = true;
-    if (p.isSet(viewer)) album.Options.Viewer = true;
-    if (!site.isEmpty()) album.Options.SiteUrl = site;
-    if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
-    if (p.isSet(modernPages)) album.Options.ModernPages = true;
-    if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
-    if (p.isSet(videos)) album.Options.Videos = true;
+    SwitchOnGiven(album.Options, given(p));
 }
 
 int RunNew(const QStringList& args) {
@@ -263,6 +283,7 @@ int RunNew(const QStringList& args) {
     p.addOption(o.overwrite);
     p.addOption(o.modernPages);
     p.addOption(o.downloadZip);
+    p.addOption(o.noOriginals);
     p.addOption(o.videos);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
@@ -306,8 +327,9 @@ int RunRegen(const QStringList& args) {
     const auto overwrite = OverwriteOption();
     const auto modernPages = ModernPagesOption();
     const auto downloadZip = DownloadZipOption();
+    const auto noOriginals = NoOriginalsOption();
     const auto videos = VideosOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip, videos});
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip, noOriginals, videos});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -325,6 +347,7 @@ int RunRegen(const QStringList& args) {
         if (p.isSet(newerFormats)) album.Options.NewerFormats = true;
         if (p.isSet(modernPages)) album.Options.ModernPages = true;
         if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
+        if (p.isSet(noOriginals)) album.Options.NoOriginals = true;
         if (p.isSet(videos)) album.Options.Videos = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));

@@ -3,6 +3,7 @@
 
 #include "cli_dialogs.h"
 #include "creation/thumbnailpass.h"
+#include "shell/album_recipe.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -27,7 +28,7 @@ struct AlbumOptionSet {
     AlbumOptionSet();
     QCommandLineOption width, cols, rows, inFolder, noAutoFill, names, header, firstPage, script, sameWindow,
         noSelector, templ, lang, rebuild, webSize, hiDpi, fitPhones, captions, stripLocation, viewer, siteUrl,
-        newerFormats, overwrite, modernPages, downloadZip, videos;
+        newerFormats, overwrite, modernPages, downloadZip, noOriginals, videos;
     // From the parsed options: false after saying what was wrong.
     bool read(const QCommandLineParser& p, AlbumAnswers& answers);
     // A new album as the options make it, before its Start: language, template, album options. False
@@ -35,6 +36,9 @@ struct AlbumOptionSet {
     bool start(Album& album, CliDialogs& dialogs, const QCommandLineParser& p) const;
     // The album options given (web size, 2x thumbnails, ...) switched on; the others stay the album's.
     void applyOptions(Album& album, const QCommandLineParser& p) const;
+    AlbumOptions given(const QCommandLineParser& p) const;
+    // How the options make an album (after read): template, language, options and these answers.
+    AlbumRecipe recipe(const QCommandLineParser& p, const AlbumAnswers& answers = {}) const;
 
     std::optional<int> copySize;
     QString site;

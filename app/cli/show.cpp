@@ -49,6 +49,7 @@ void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
         .value("NewerFormats", o.NewerFormats)
         .value("ModernPages", o.ModernPages)
         .value("DownloadZip", o.DownloadZip)
+        .value("NoOriginals", o.NoOriginals)
         .value("Videos", o.Videos)
         .endObject();
 }

@@ -4,81 +4,23 @@
 #include "cli_dialogs.h"
 #include "interrupt.h"
 
-#include "albumfiles/commands.h"
-#include "creation/page_steps.h"
 #include "creation/tree.h"
-#include "html/pagetext.h"
 #include "model/error.h"
-#include "model/names.h"
+#include "model/texts.h"
+#include "shell/album_recipe.h"
 #include "shell/language.h"
-#include "shell/main_window_logic.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <unistd.h>
 
 namespace pictora::cli {
 namespace {
 
-class CliTreeAlbums : public TreeAlbums {
+class CliTreeAlbums : public RecipeTree {
 public:
-    CliTreeAlbums(const QCommandLineParser& p, const AlbumOptionSet& o, AlbumAnswers answers, int lang)
-        : p_(p), o_(o), answers_(std::move(answers)), lang_(lang), terminal_(isatty(STDERR_FILENO) != 0) {
-        answers_.pageProgress = false;
-    }
-
-    Head head(const QString& folder, const QString& albumFile) override {
-        Head h;
-        if (albumFile.isEmpty()) {
-            h.header = answers_.header.value_or(QString());
-            h.firstPage = FirstPageFileNames().value(answers_.firstPageName);
-            h.smallFolder = answers_.smallFolder;
-            return h;
-        }
-        const ConfigFile f = LoadConfigurationFile(albumFile, lang_);
-        if (!f.pages.empty()) {
-            h.header = f.pages.front().page.HeadText;
-            h.firstPage = CheckedFirstPageFile(f.pages.front().pageFile);
-        }
-        for (const auto& picture : f.pictures)
-            h.pictures << picture.name;
-        h.smallFolder = f.smallFolder;
-        Q_UNUSED(folder);
-        return h;
-    }
-
-    AlbumDialogs& ready(Album& album, const QString& folder, const QString& albumFile) override {
-        CliDialogs& d = dialogsFor(album, folder);
-        if (albumFile.isEmpty()) {
-            o_.start(album, d, p_);
-            return d;
-        }
-        FormCreate(album, d, Languages());
-        ApplyLanguage(album, p_, o_.lang);
-        d.openFiles.push_back(albumFile);
-        N9Click(album, d);
-        o_.applyOptions(album, p_);
-        return d;
-    }
-
-    AlbumDialogs& readyDesign(Album& album, const QString& folder) override {
-        CliDialogs& d = dialogsFor(album, folder);
-        o_.start(album, d, p_);
-        album.ImageDir = folder;
-        album.ResizePages(1);
-        album.CurPage = 1;
-        NewPage(album, d);
-        return d;
-    }
-
-    void save(Album& album, const QString& albumFile) override {
-        album.ConfigFileName = albumFile;
-        album.HasFileName = true;
-        N8Click(album, *dialogs_, {});
-    }
+    CliTreeAlbums(AlbumRecipe recipe, int lang)
+        : RecipeTree(std::move(recipe), lang), terminal_(isatty(STDERR_FILENO) != 0) {}
 
     void say(const QString& line) override {
         clearBar();
@@ -109,22 +51,14 @@ public:
         barShown_ = false;
     }
 
-private:
-    // The dialogs of one folder's album; the answers are the run's, with the folder's own header.
-    CliDialogs& dialogsFor(const Album& album, const QString& folder) {
+protected:
+    AnsweredDialogs& dialogsFor(const Album& album, const AlbumAnswers& answers) override {
         clearBar();
-        AlbumAnswers a = answers_;
-        a.folder = folder;
-        // One header cannot name every album of a tree: each is headed by its folder's name.
-        if (!a.header) a.header = NameAsComment(QFileInfo(folder).fileName());
-        dialogs_.emplace(album, a);
+        dialogs_.emplace(album, answers);
         return *dialogs_;
     }
 
-    const QCommandLineParser& p_;
-    const AlbumOptionSet& o_;
-    AlbumAnswers answers_;
-    int lang_;
+private:
     bool terminal_;
     bool barShown_ = false;
     std::optional<CliDialogs> dialogs_;
@@ -151,6 +85,7 @@ int RunTree(const QStringList& args) {
                   o.hiDpi,         o.fitPhones,    o.captions,  o.viewer,      o.siteUrl,
                   o.stripLocation, o.newerFormats, o.overwrite, o.modernPages, dryRun});
     p.addOption(o.downloadZip);
+    p.addOption(o.noOriginals);
     p.addOption(o.videos);
     p.process(QStringList{QStringLiteral("pictora-cli tree")} + args);
     if (p.positionalArguments().size() != 1) {
@@ -171,19 +106,10 @@ int RunTree(const QStringList& args) {
     // Without a terminal nobody sees the progress: the totals would only cost time.
     options.countFirst = isatty(STDERR_FILENO) != 0;
     options.pass = PassOptions(p, o.rebuild);
-    // What goes into the pages: the options as given (but what only steers this run), the template's
-    // bytes and the language.
-    for (const QString& a : args)
-        if (a != p.positionalArguments().first() && a != QLatin1String("--dry-run") &&
-            a != QLatin1String("--rebuild"))
-            options.settings += a.toUtf8() + '\0';
-    if (p.isSet(o.templ)) {
-        QFile templ(Absolute(p.value(o.templ)));
-        if (templ.open(QIODevice::ReadOnly))
-            options.settings += QCryptographicHash::hash(templ.readAll(), QCryptographicHash::Sha1);
-    }
-    options.settings += QByteArray::number(probe.Lang);
-    CliTreeAlbums albums(p, o, answers, probe.Lang);
+    answers.pageProgress = false;
+    const AlbumRecipe recipe = o.recipe(p, answers);
+    options.settings = RecipeSettings(recipe, probe.Lang);
+    CliTreeAlbums albums(recipe, probe.Lang);
     StopOnInterrupt();
     TreeOutcome outcome;
     try {
@@ -198,7 +124,7 @@ int RunTree(const QStringList& args) {
         Err(QStringLiteral("pictora-cli: interrupted\n"));
         return InterruptedStatus;
     }
-    Out(QStringLiteral("Albums: %1, pictures: %2\n").arg(outcome.done.folders).arg(outcome.done.pictures));
+    Out(Msg(TreeCounts, 1).arg(outcome.done.folders).arg(outcome.done.pictures) + QLatin1Char('\n'));
     if (!outcome.rootPage.isEmpty() && !options.dryRun)
         Out(QStringLiteral("First index page: %1\n").arg(QDir::toNativeSeparators(outcome.rootPage)));
     return outcome.failedFolders > 0 ? 1 : 0;

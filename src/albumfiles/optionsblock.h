@@ -11,6 +11,7 @@
 //         "SURL" the album's web address in UTF-8 (written only when set)
 //         "NEWF" "MODP" "DZIP" one byte 1: newer formats, pages for today's browsers, the download-all
 //         ZIP (each written only when on)
+//         "NOOR" one byte 1: the original pictures left out (written only when on)
 // Records of unknown keys are skipped by their length, so later options can be added without a new
 // version; bytes after the block are left alone for the same reason.
 #pragma once

@@ -124,7 +124,8 @@ QStringList DownloadZipPictures(const Album& a) {
 
 void ClaimDownloadZip(Album& a, Dialogs& dialogs) {
     a.DownloadZipName.clear();
-    if (!a.Options.DownloadZip) return;
+    // The ZIP holds the originals, which an album without them does not give away.
+    if (!a.Options.DownloadZip || a.Options.NoOriginals) return;
     const QString name = DownloadZipFileName(a);
     const QString path = JoinPath(a.ImageDir, name);
     const QFileInfo there(path);

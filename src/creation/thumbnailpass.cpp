@@ -141,8 +141,8 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     // Copies go only into a folder of our own; a link there would lead them (and their clean-up)
     // elsewhere, and a folder of the user's is theirs: pages then show the originals.
     const bool copyFolderOurs = WebCopyFolderIsOurs(a);
-    const int webSize = copyFolderOurs ? a.Options.WebSize : 0;
-    if (a.Options.WebSize > 0 && !copyFolderOurs &&
+    const int webSize = copyFolderOurs ? a.Options.webCopySize() : 0;
+    if (a.Options.webCopySize() > 0 && !copyFolderOurs &&
         cache.firstVisit(WebCopyDir(a) + QStringLiteral(" (not ours)")))
         dialogs.showError(Msg(WebFolderNotOurs, a.Lang).arg(QDir::toNativeSeparators(WebCopyDir(a))));
     const WebCopyIndex oldCopies = webSize > 0 ? WebCopyIndex::Load(a) : WebCopyIndex();
@@ -176,7 +176,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
         // Pictures shown through a copy get theirs when their page is written: the pass makes only
         // thumbnails of them, from their embedded thumbnail where they carry one.
         item.needsCopy =
-            webSize > 0 && KindHasWebCopies(item.kind) && !ShownThroughCopy(item.name) &&
+            webSize > 0 && KindHasWebCopies(item.kind) && !ShownThroughCopy(a, item.name, item.kind) &&
             (remakeCopies || !oldCopies.upToDate(a, item.name, item.copyFile, item.key, webSize));
         if (item.cached && !item.needsCopy && (!IsVideoKind(item.kind) || item.clip)) continue;
         item.job = jobItems.size();

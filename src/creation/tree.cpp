@@ -250,7 +250,7 @@ private:
     void plan(const QString& folder, bool hasFile, const TreeAlbums::Head& head,
               const QStringList& pictures) {
         if (!hasFile) {
-            albums_.say(QStringLiteral("%1: new album, %2 pictures").arg(Shown(folder)).arg(pictures.size()));
+            albums_.say(Msg(TreePlanNew, o_.lang).arg(Shown(folder)).arg(pictures.size()));
             return;
         }
         const QSet<QString> before(head.pictures.begin(), head.pictures.end());
@@ -271,7 +271,7 @@ private:
         }
         for (const QString& p : head.pictures)
             if (!now.contains(p)) ++gone;
-        albums_.say(QStringLiteral("%1: album, %2 pictures: %3 new, %4 changed, %5 gone")
+        albums_.say(Msg(TreePlanChanged, o_.lang)
                         .arg(Shown(folder))
                         .arg(pictures.size())
                         .arg(added)
@@ -303,7 +303,7 @@ private:
         const QStringList& pictures = f.pictures;
         if (hasFile) {
             if (std::optional<Summary> same = upToDate(folder, before, head, f, place)) {
-                if (o_.dryRun) albums_.say(QStringLiteral("%1: album, up to date").arg(Shown(folder)));
+                if (o_.dryRun) albums_.say(Msg(TreePlanUpToDate, o_.lang).arg(Shown(folder)));
                 count(same->pictures);
                 return same;
             }
@@ -359,7 +359,7 @@ private:
             pictures += c.pictures;
         const QString thumb = place.covers.front().thumb;
         if (o_.dryRun) {
-            albums_.say(QStringLiteral("%1: page of %2 albums").arg(Shown(folder)).arg(place.covers.size()));
+            albums_.say(Msg(TreePlanCovers, o_.lang).arg(Shown(folder)).arg(place.covers.size()));
             return Summary{place.title, FirstPage(), thumb, pictures};
         }
         try {

@@ -191,8 +191,12 @@ CopyOutcome WriteWebCopy(const Album& a, const QString& copyFile, const QImage& 
     return {bytes.size(), 0};
 }
 
+bool ShownThroughCopy(const Album& a, const QString& pictureName, int kind) {
+    return ShownThroughCopy(pictureName) || (a.Options.NoOriginals && KindHasWebCopies(kind));
+}
+
 int BrowserCopyLongSide(const Album& a) {
-    return a.Options.WebSize > 0 ? a.Options.WebSize : FullSizeCopy;
+    return a.Options.webCopySize() > 0 ? a.Options.webCopySize() : FullSizeCopy;
 }
 
 namespace {
@@ -210,7 +214,7 @@ struct CopiesMade {
 std::vector<std::pair<int, QString>> OfferedCopies(const Album& a, const QString& name, int kind) {
     std::vector<std::pair<int, QString>> copies;
     if (!a.Options.ModernPages || !KindHasWebCopies(kind)) return copies;
-    if (a.Options.WebSize > 0 || ShownThroughCopy(name))
+    if (a.Options.webCopySize() > 0 || ShownThroughCopy(name))
         copies.emplace_back(BrowserCopyLongSide(a), WebpTwinName(WebCopyName(a, name)));
     std::vector<int> sides = SizedCopyLongSides(a);
     std::sort(sides.rbegin(), sides.rend());
@@ -242,7 +246,7 @@ std::vector<CopyOutcome> WriteSizedCopies(const Album& a, const QString& path, i
             ThumbnailPicture picture = RenderThumbnail(path, kind, Box, &budget, side);
             // A picture shown through a copy of its own size gets its twin at that size.
             if (picture.status == ThumbnailStatus::Made && picture.copy.isNull() && IsWebpCopy(file) &&
-                ShownThroughCopy(path) && side != FullSizeCopy)
+                ShownThroughCopy(a, path, kind) && side != FullSizeCopy)
                 picture = RenderThumbnail(path, kind, Box, &budget, FullSizeCopy);
             if (picture.status != ThumbnailStatus::Made) {
                 outcomes.push_back({-1, picture.failure.error});
@@ -277,17 +281,21 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
     std::vector<Job> jobs;
     for (const auto& [k, name] : PlacedOnCurrentPage(a)) {
         const int kind = a.ImageKinds[static_cast<std::size_t>(k)];
-        const bool throughCopy = ShownThroughCopy(name);
+        const bool throughCopy = ShownThroughCopy(a, name, kind);
         const std::vector<std::pair<int, QString>> offered = OfferedCopies(a, name, kind);
         if (!throughCopy && offered.empty()) continue;
         const std::optional<ThumbnailKey> key = KeyForFile(JoinPath(a.ImageDir, name), 1);
         if (!key) continue;
         Job job{k, name, {}, {}, *key, {}};
         const QString copyFile = WebCopyName(a, name);
-        if (throughCopy && !index.upToDate(a, name, copyFile, key, longSide)) job.copyFile = copyFile;
+        // A copy recorded as not needed (the picture was shown as it is, before its originals were left
+        // out) is needed now.
+        if (throughCopy && (!index.upToDate(a, name, copyFile, key, longSide) || !HasWebCopy(a, name)))
+            job.copyFile = copyFile;
         // Any one stale makes them all again: each comes from the larger one before it.
         for (const auto& [side, file] : offered)
-            if (!index.upToDate(a, SizedCopyKey(name, file), file, key, side)) job.sized = offered;
+            if (!job.copyFile.isEmpty() || !index.upToDate(a, SizedCopyKey(name, file), file, key, side))
+                job.sized = offered;
         if (!job.copyFile.isEmpty() || !job.sized.empty()) jobs.push_back(std::move(job));
     }
     if (jobs.empty()) return false;
@@ -464,7 +472,7 @@ void PruneWebCopies(const Album& a) {
                      OfferedCopies(a, name, a.ImageKinds[static_cast<std::size_t>(k)]))
                     shown.insert(file);
                 const bool clip = IsVideoKind(a.ImageKinds[static_cast<std::size_t>(k)]);
-                if (a.Options.WebSize > 0 || ShownThroughCopy(name) || clip)
+                if (a.Options.webCopySize() > 0 || ShownThroughCopy(name) || clip)
                     shown.insert(WebCopyName(a, name));
                 if (clip) shown.insert(ClipCopyName(a, name));
             }
@@ -477,7 +485,7 @@ void PruneWebCopies(const Album& a) {
         if (!shown.count(name) && index.owns(name) && !QFileInfo(folder.filePath(name)).isSymLink())
             folder.remove(name);
     // Without copies the folder goes too, when it is the one we made and nothing else is in it.
-    if (a.Options.WebSize <= 0 && shown.empty() && folder.remove(QString::fromLatin1(WebCopyIndexName)))
+    if (a.Options.webCopySize() <= 0 && shown.empty() && folder.remove(QString::fromLatin1(WebCopyIndexName)))
         QDir().rmdir(dir);
 }
 

@@ -87,6 +87,11 @@ struct CopyOutcome {
 CopyOutcome WriteWebCopy(const Album& album, const QString& copyFile, const QImage& copy,
                          const WebCopyIndex& ours);
 
+// Whether a picture of that kind is shown through a copy however small it is, made when its page is
+// written: browsers cannot show it (ShownThroughCopy), or the album leaves its originals out, so that no
+// page shows one.
+bool ShownThroughCopy(const Album& album, const QString& pictureName, int kind);
+
 // The long side the copy of a picture shown through one is made for: the album's web size, else the
 // picture's own size.
 int BrowserCopyLongSide(const Album& album);

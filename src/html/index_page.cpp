@@ -32,7 +32,7 @@ void AddDocopenScript(const Album& a, QStringList& l) {
     l << Q("<script language=\"JavaScript\">");
     // Copies are named to the script when the album makes them, or when it may hold pictures that are
     // shown through one; those name their original's link too.
-    const bool copies = a.Options.WebSize > 0 || a.Options.NewerFormats;
+    const bool copies = a.Options.webCopySize() > 0 || a.Options.NewerFormats;
     l << (a.Options.NewerFormats ? Q("function docopen(filename, imgtext, copy, original){")
           : copies               ? Q("function docopen(filename, imgtext, copy){")
                                  : Q("function docopen(filename, imgtext){"));
@@ -149,14 +149,15 @@ QString ViewerImageAttributes(const Album& a, const TPg& page, int k, int r, int
 // The third argument of docopen when the album shows web-sized copies: the copy's address, or an
 // empty text for a picture that has none.
 QString CopyArgument(const Album& a, const QString& name) {
-    if (a.Options.WebSize <= 0 && !a.Options.NewerFormats) return {};
-    const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(a, name)) : QString();
+    if (a.Options.webCopySize() <= 0 && !a.Options.NewerFormats) return {};
+    // None where the picture stands for itself: no original to link to beside the copy.
+    const QString copy = AddressOfName(CopyBesideFullSize(a, name));
     QString arguments = Q(", \"") + copy + Q("\"");
     // The fourth: the text of the link to an original few browsers show, else empty.
     if (a.Options.NewerFormats)
         arguments +=
             Q(", \"") +
-            (ShownThroughCopy(name)
+            (ShownThroughCopy(name) && !a.Options.NoOriginals
                  ? ScriptStringInAttribute(Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)))
                  : QString()) +
             Q("\"");
@@ -185,9 +186,9 @@ void AddCell(const Album& a, const TPg& page, int r, int c, QStringList& l) {
             l << Q("<a href=\"#") + AddressOfName(name) + Q("\"") +
                      (a.CurSeparateWindow ? Q(" target=_blank") : QString()) + Q(">");
         else
-            l << Q("<a href='javascript:void(0)' onClick='docopen(\"") + AddressOfName(name) + Q("\"") +
-                     Q(", \"") + ScriptStringInAttribute(comment) + Q("\"") + CopyArgument(a, name) +
-                     Q(")'>");
+            l << Q("<a href='javascript:void(0)' onClick='docopen(\"") +
+                     AddressOfName(PictureReference(a, name)) + Q("\"") + Q(", \"") +
+                     ScriptStringInAttribute(comment) + Q("\"") + CopyArgument(a, name) + Q(")'>");
         l << Q("<center>");
         l << Q("<img src = \"") + AddressOfName(ThumbReference(a, n, k)) + Q("\"") + ShownSize(a, page, k) +
                  ViewerImageAttributes(a, page, k, r, c) + Q(" border=0>");

@@ -124,7 +124,7 @@ QStringList Inserted(const QStringList& text) {
 // The size a picture is shown at on its page: its web copy's when it has one, else the file's own,
 // turned as its orientation says; empty when the file cannot tell.
 QSize ShownPictureSize(const Album& a, const QString& name) {
-    QImageReader reader(JoinPath(a.ImageDir, HasWebCopy(a, name) ? WebCopyReference(a, name) : name));
+    QImageReader reader(JoinPath(a.ImageDir, ShownFileReference(a, name)));
     QSize size = reader.size();
     if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
         size.transpose();
@@ -188,7 +188,7 @@ QString SourceSet(const std::vector<Candidate>& candidates) {
 // The picture on its page: the copy a browser picks for its window, in WebP where that is smaller.
 QString PictureImage(const Album& a, const QString& name, const QString& attributes) {
     const QSize size = ShownPictureSize(a, name);
-    const QString shown = HasWebCopy(a, name) ? WebCopyReference(a, name) : name;
+    const QString shown = ShownFileReference(a, name);
     const std::vector<Candidate> candidates =
         size.isValid() ? PictureCandidates(a, name, shown, size) : std::vector<Candidate>{};
     const QString img = Q("<img src=\"") + AddressOfName(shown) + Q("\"") +
@@ -350,8 +350,9 @@ QStringList NeighbourLinks(const Album& a) {
 // The page selector: labelled, and each page by its header as plain text (an option holds no markup).
 QStringList PageSelector(const Album& a) {
     const QString label = EscapedForAttribute(Msg(Message::SelectPage, a.Lang));
+    // location.assign rather than an "href =", which the publisher would take for a file's address.
     QStringList l{Q("<select aria-label=\"") + label +
-                  Q("\" onchange=\"if (this.value) location.href = this.value\">")};
+                  Q("\" onchange=\"if (this.value) location.assign(this.value)\">")};
     l << Q("<option value=\"\" selected>") + label + Q("</option>");
     for (int p = 1; p <= a.PageCount; ++p)
         l << Q("<option value=\"") + AddressOfName(a.PageFiles[static_cast<std::size_t>(p)]) + Q("\">") +
@@ -375,10 +376,10 @@ QStringList DocopenScript(const Album& a, const TPg& page) {
             const int k = a.EditCells(r, c);
             if (k <= 0 || k > MaxImages || NameOf(a, k).isEmpty() || !seen.insert(k).second) continue;
             const QSize size = ShownPictureSize(a, NameOf(a, k));
-            entries << ScriptString(AddressOfName(NameOf(a, k))) + Q(": [") + Dec(std::max(size.width(), 0)) +
-                           Q(", ") + Dec(std::max(size.height(), 0)) + Q(", ") +
-                           ScriptString(AltBesideCaption(a, k)) + Q(", ") + ScriptString(PictureTitle(a, k)) +
-                           Q("]");
+            entries << ScriptString(AddressOfName(PictureReference(a, NameOf(a, k)))) + Q(": [") +
+                           Dec(std::max(size.width(), 0)) + Q(", ") + Dec(std::max(size.height(), 0)) +
+                           Q(", ") + ScriptString(AltBesideCaption(a, k)) + Q(", ") +
+                           ScriptString(PictureTitle(a, k)) + Q("]");
         }
     l << entries.join(Q(",\r\n"));
     l << Q("};");
@@ -439,12 +440,13 @@ QStringList Cell(const Album& a, const TPg& page, int r, int c) {
         l << Q("<a href=\"#") + AddressOfName(name) + Q("\"") + target + Q(">");
     } else {
         // The link leads to the picture itself where scripts do not run.
-        const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(a, name)) : QString();
-        const QString original = a.Options.NewerFormats && ShownThroughCopy(name)
+        const QString full = AddressOfName(PictureReference(a, name));
+        const QString copy = AddressOfName(CopyBesideFullSize(a, name));
+        const QString original = a.Options.NewerFormats && ShownThroughCopy(name) && !a.Options.NoOriginals
                                      ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name))
                                      : QString();
-        l << Q("<a href=\"") + AddressOfName(name) + Q("\" onclick='docopen(\"") + AddressOfName(name) +
-                 Q("\", \"") + ScriptStringInAttribute(CommentOf(a, k)) + Q("\", \"") + copy + Q("\", \"") +
+        l << Q("<a href=\"") + full + Q("\" onclick='docopen(\"") + full + Q("\", \"") +
+                 ScriptStringInAttribute(CommentOf(a, k)) + Q("\", \"") + copy + Q("\", \"") +
                  ScriptStringInAttribute(original) + Q("\"); return false'>");
     }
     const ThumbSize shown = ShownThumbSize(a, page, k);
@@ -546,17 +548,21 @@ QStringList ModernIndexPageLines(const Album& a) {
 QStringList ModernPicturePageLines(const Album& a, const QString& name) {
     const int k = a.CurImage;
     const QString img = PictureImage(a, name, Q(" alt=\"") + AltBesideCaption(a, k) + Q("\""));
-    const QString originalText = ShownThroughCopy(name) && HasWebCopy(a, name)
+    const QString copy = AddressOfName(CopyBesideFullSize(a, name));
+    const QString originalText = ShownThroughCopy(name) && !copy.isEmpty()
                                      ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name))
                                      : QString();
-    const QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(a, name)) : QString();
     const QString title = PictureTitle(a, k);
-    // A clip plays in its place, the file itself offered for download under it.
+    // A clip plays in its place, the file itself offered for download under it (not when the originals
+    // are left out).
     const QString video = VideoElement(a, k);
-    const QString markup = video.isEmpty()
-                               ? PictureMarkup(a, img, AddressOfName(name), copy, originalText)
-                               : PictureMarkup(a, video, AddressOfName(name), AddressOfName(name),
-                                               Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)));
+    const QString markup =
+        video.isEmpty()
+            ? PictureMarkup(a, img, AddressOfName(PictureReference(a, name)), copy, originalText)
+        : a.Options.NoOriginals
+            ? video
+            : PictureMarkup(a, video, AddressOfName(name), AddressOfName(name),
+                            Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)));
     const PictureParts parts{title, markup, Heading(CommentOf(a, k), title).join(Q("\r\n"))};
     QStringList end;
     if (a.Options.Viewer) {

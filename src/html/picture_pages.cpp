@@ -57,23 +57,25 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     // no header of its own: either top position puts the text once above the picture
     if (a.InsertTopBefore || a.InsertTopAfter) AddCentered(l, a.TopInsertText);
     l << Q("<center>");
+    const QString copy = CopyBesideFullSize(a, name);
+    const QString full = PictureReference(a, name);
     if (const QString video = VideoElement(a, k); !video.isEmpty()) {
         // The clip plays here; the file as it came from the camera is offered under it.
         l << video;
-        l << Q("<br><a href=\"") + AddressOfName(name) + Q("\" download>") +
-                 Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) + Q("</a>");
-    } else if (ShownThroughCopy(name) && HasWebCopy(a, name)) {
+        if (!a.Options.NoOriginals)
+            l << Q("<br><a href=\"") + AddressOfName(name) + Q("\" download>") +
+                     Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) + Q("</a>");
+    } else if (copy.isEmpty()) {
+        l << Q("<img src=\"") + AddressOfName(full) + Q("\">");
+    } else if (ShownThroughCopy(name)) {
         // The copy, and the original (which few browsers show) offered for download under it.
-        l << Q("<img src=\"") + AddressOfName(WebCopyReference(a, name)) + Q("\">");
-        l << Q("<br><a href=\"") + AddressOfName(name) + Q("\" download>") +
+        l << Q("<img src=\"") + AddressOfName(copy) + Q("\">");
+        l << Q("<br><a href=\"") + AddressOfName(full) + Q("\" download>") +
                  Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) + Q("</a>");
-    } else if (HasWebCopy(a, name)) {
-        // The copy, linked to the original, and a link to the full size under it.
-        l << Q("<a href=\"") + AddressOfName(name) + Q("\"><img src=\"") +
-                 AddressOfName(WebCopyReference(a, name)) + Q("\"></a>");
-        l << Q("<br><a href=\"") + AddressOfName(name) + Q("\">") + Msg(FullSizeLink, a.Lang) + Q("</a>");
     } else {
-        l << Q("<img src=\"") + AddressOfName(name) + Q("\">");
+        // The copy, linked to the original, and a link to the full size under it.
+        l << Q("<a href=\"") + AddressOfName(full) + Q("\"><img src=\"") + AddressOfName(copy) + Q("\"></a>");
+        l << Q("<br><a href=\"") + AddressOfName(full) + Q("\">") + Msg(FullSizeLink, a.Lang) + Q("</a>");
     }
     l << Q("</center>");
     l << Q("<H1 Align=\"center\">");

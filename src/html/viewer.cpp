@@ -73,7 +73,7 @@ QString ViewerScriptTag(const QString& at, QChar quote) {
 // browsers show ("" for the others), as the index page's own links pass it to docopen.
 static QString OriginalLinkText(const Album& a, const QString& name, bool built) {
     if (!a.Options.NewerFormats) return {};
-    const bool original = built && ShownThroughCopy(name) && HasWebCopy(a, name);
+    const bool original = built && ShownThroughCopy(name) && !CopyBesideFullSize(a, name).isEmpty();
     return Q(",") +
            ScriptString(original ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) : QString());
 }
@@ -87,7 +87,8 @@ QString ViewerAlbumText(const Album& a) {
         const TPg& pg = a.Pages[static_cast<std::size_t>(s.Page)];
         const QString& name = NameOf(a, s.Picture);
         const bool built = pg.ScriptPages;
-        QString copy = HasWebCopy(a, name) ? AddressOfName(WebCopyReference(a, name)) : QString();
+        const QString full = PictureReference(a, name);
+        QString copy = AddressOfName(CopyBesideFullSize(a, name));
         // A clip's picture is its poster: what the viewer fetches ahead instead of the whole clip.
         if (IsClipItem(a, s.Picture))
             copy = AddressOfName(HasClipPoster(a, name) ? WebCopyReference(a, name)
@@ -95,7 +96,7 @@ QString ViewerAlbumText(const Album& a) {
         pictures << Q("[") + QString::number(s.Page - 1) + Q(",") + QString::number(s.Cell) + Q(",") +
                         ScriptString(AddressOfName(name)) + Q(",") +
                         ScriptString(built ? QString() : AddressOfName(ImagePageFile(a, s.Page, s.Picture))) +
-                        Q(",") + ScriptString(AddressOfName(name)) + Q(",") + ScriptString(copy) + Q(",") +
+                        Q(",") + ScriptString(AddressOfName(full)) + Q(",") + ScriptString(copy) + Q(",") +
                         ScriptString(built ? a.Comments[static_cast<std::size_t>(s.Picture - 1)]
                                            : QString()) +
                         OriginalLinkText(a, name, built) + Q("]");

@@ -251,9 +251,11 @@ bool RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeState* s
     // more time. Inks must become RGB before they can be filtered.
     st->conversion = SrgbConversion::For(st->colour, LayoutOf(cinfo));
     st->convertResults = st->conversion && !cmyk;
-    // A copy is made only of a picture larger than it; the decoding then covers the copy too.
+    // A copy is made only of a picture larger than it, or asked for at the picture's own size; the
+    // decoding then covers the copy too.
     int copyW = 0, copyH = 0;
-    if (st->copyLong > 0 && !st->tooSmall && std::max(w, h) > st->copyLong) {
+    if (st->copyLong > 0 && !st->tooSmall &&
+        (st->copyLong == FullSizeCopy || std::max(w, h) > st->copyLong)) {
         const ThumbSize copy = ThumbnailSize(swap ? h : w, swap ? w : h, st->copyLong);
         copyW = swap ? copy.height : copy.width;
         copyH = swap ? copy.width : copy.height;

@@ -121,14 +121,21 @@ struct AlbumOptions {
     bool ModernPages = false;
     // The first index page links to one ZIP of the album's original pictures, kept in the album folder.
     bool DownloadZip = false;
+    // The original pictures are left out: pages show and link their largest web copy instead, so
+    // publishing sends no full-size file. Web copies are then made at DefaultWebSize when WebSize is 0.
+    bool NoOriginals = false;
     // The folder's video clips are album items after its pictures: a poster thumbnail, a page that
     // plays them (through a copy in the copies' folder where browsers cannot play the clip itself).
     bool Videos = false;
 
     bool anyOn() const {
         return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
-               !SiteUrl.isEmpty() || NewerFormats || ModernPages || DownloadZip || Videos;
+               !SiteUrl.isEmpty() || NewerFormats || ModernPages || DownloadZip || NoOriginals ||
+               Videos;
     }
+    // The long side of the web copies the pages show: the album's web size, or with the originals left
+    // out the usual one when it has none; 0 for none.
+    int32_t webCopySize() const { return WebSize > 0 ? WebSize : NoOriginals ? DefaultWebSize : 0; }
     bool operator==(const AlbumOptions&) const = default;
 
     // A copy smaller than a phone's screen or larger than any screen serves nobody.

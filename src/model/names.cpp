@@ -199,16 +199,30 @@ QString OriginalFormatName(const QString& pictureName) {
 }
 
 bool HasWebCopy(const Album& a, const QString& pictureName) {
-    if ((a.Options.WebSize <= 0 && !ShownThroughCopy(pictureName)) || !WebCopyFolderIsOurs(a)) return false;
+    if ((a.Options.webCopySize() <= 0 && !ShownThroughCopy(pictureName)) || !WebCopyFolderIsOurs(a))
+        return false;
     const QFileInfo copy(WebCopyPath(a, pictureName));
     return copy.isFile() && !copy.isSymLink();
+}
+
+QString ShownFileReference(const Album& a, const QString& pictureName) {
+    return HasWebCopy(a, pictureName) ? WebCopyReference(a, pictureName) : pictureName;
+}
+
+QString PictureReference(const Album& a, const QString& pictureName) {
+    return a.Options.NoOriginals ? ShownFileReference(a, pictureName) : pictureName;
+}
+
+QString CopyBesideFullSize(const Album& a, const QString& pictureName) {
+    const QString shown = ShownFileReference(a, pictureName);
+    return shown != PictureReference(a, pictureName) ? shown : QString();
 }
 
 std::vector<int> SizedCopyLongSides(const Album& a) {
     std::vector<int> sides;
     if (!a.Options.ModernPages) return sides;
     for (const int side : {800, 1600})
-        if (a.Options.WebSize <= 0 || side < a.Options.WebSize) sides.push_back(side);
+        if (a.Options.webCopySize() <= 0 || side < a.Options.webCopySize()) sides.push_back(side);
     return sides;
 }
 

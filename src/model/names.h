@@ -120,6 +120,18 @@ QString OriginalFormatName(const QString& pictureName);
 // shown through one, and the copy is there.
 bool HasWebCopy(const Album& album, const QString& pictureName);
 
+// The file a picture page shows, relative to ImageDir: its web copy where it has one, else the picture.
+QString ShownFileReference(const Album& album, const QString& pictureName);
+
+// The file pages name as the picture itself (the link to its full size, the picture a script-built page
+// is made from): the picture, or with the originals left out the file it is shown through, so that no
+// page leads to an original. A page links its full size only where this differs from the shown file.
+QString PictureReference(const Album& album, const QString& pictureName);
+
+// The copy a page shows with a link to the picture's full size (PictureReference) beside it; empty where
+// the picture stands for itself (no copy, or the originals left out).
+QString CopyBesideFullSize(const Album& album, const QString& pictureName);
+
 // The thumbnail at the page's own size beside a thumbnail made for screens of twice the density, which
 // pages for today's browsers offer to other screens: "s_1x_" and the rest of the thumbnail's name.
 // The "s_" start keeps it from ever being taken for a picture; no page number starts with "1x".

@@ -191,11 +191,29 @@ enum OwnText : int {
     DownloadZipLink,    // 164: that link's text on the page
     DownloadZipNotOurs, // 165: "%1": a file with the ZIP's name that the program did not write
     DownloadZipFailed,  // 166: the ZIP could not be written (+ the file and the reason)
+    // The desktop program's folder tree command and the plan of a tree.
+    TreeCommand,        // 167: the menu command (and its window's caption)
+    TreeRootLabel,      // 168: label of the tree's top folder
+    TreeTemplateLabel,  // 169: label of the design template, which may be left empty
+    TreeShowPlan,       // 170: button: show what a run would do
+    TreeMakeAlbums,     // 171: button: make the albums
+    TreePlanNew,        // 172: "%1" a folder, "%2" its pictures: a new album
+    TreePlanChanged,    // 173: "%1" a folder, "%2" its pictures, "%3" new, "%4" changed, "%5" gone
+    TreePlanUpToDate,   // 174: "%1": an album made from what its folder holds now
+    TreePlanCovers,     // 175: "%1" a folder without pictures, "%2" how many albums its page shows
+    TreeCounts,         // 176: "%1" albums, "%2" pictures of the tree
+    TreeProgress,       // 177: "%1" of "%2" albums and "%3" of "%4" pictures done
+    TreeNoPictures,     // 178: no picture in the folder or below it
+    TreeFolderFailed,   // 179: "%1": the album of that folder was not made
+    TreeStopped,        // 180: the run was stopped; what it made is kept
+    TreeChooseTemplate, // 181: the button that opens the template chooser
+    // Albums without their original pictures.
+    NoOriginalsBox, // 182: check box: pages show and link web copies only, no original is published
     // Video clips in the album.
-    VideosBox,     // 167: check box: video clips are album items
-    VideosLeftOut, // 168: "%1": how many video clips the album leaves out
-    VideosHow,     // 169: how to take them in: "%1" the check box, "%2" its dialog
-    VideoAltText,  // 170: "%1": a clip's thumbnail for screen readers, "%2" its length
+    VideosBox,     // 183: check box: video clips are album items
+    VideosLeftOut, // 184: "%1": how many video clips the album leaves out
+    VideosHow,     // 185: how to take them in: "%1" the check box, "%2" its dialog
+    VideoAltText,  // 186: "%1": a clip's thumbnail for screen readers, "%2" its length
 
     OwnTextEnd // one past the last own text
 };

@@ -24,6 +24,9 @@
 #include <openssl/sha.h>
 
 #include <array>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <future>
 #include <memory>
@@ -113,6 +116,69 @@ QByteArray Seal(const QByteArray& key, const QByteArray& clear, const QByteArray
 
 // Base64 (standard, padded) appended to a byte array that has room reserved, fed in pieces of any
 // size: the sealed bytes go straight into the file's text without a copy of them in between.
+// Base64 of n bytes, n a multiple of three, into n / 3 * 4 letters at o.
+// Groups of three bytes: two lookups of twelve bits each give their four letters.
+void EncodeGroupsPlain(const unsigned char* p, qsizetype n, char* o) {
+    static const auto pairs = [] {
+        static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::array<std::array<char, 2>, 4096> t{};
+        for (int i = 0; i < 4096; ++i)
+            t[static_cast<std::size_t>(i)] = {letters[i >> 6], letters[i & 63]};
+        return t;
+    }();
+    for (qsizetype i = 0; i < n; i += 3, o += 4) {
+        const unsigned v = unsigned(p[i]) << 16 | unsigned(p[i + 1]) << 8 | p[i + 2];
+        std::memcpy(o, pairs[v >> 12].data(), 2);
+        std::memcpy(o + 2, pairs[v & 0xfff].data(), 2);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Twenty-four bytes a step with AVX2: each 128-bit half takes twelve bytes, spreads their sixteen
+// six-bit values one a byte, and turns each into its letter by adding the offset of its range.
+// The table is the plain code's, in vector form, and the text is the same to the letter.
+__attribute__((target("avx2"))) qsizetype EncodeGroupsAvx2(const unsigned char* p, qsizetype n, char* o) {
+    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, //
+                                            1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m256i offsets =
+        _mm256_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0, //
+                         71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0);
+    qsizetype i = 0;
+    // Each step reads sixteen bytes from i + 12 on, so it stops four bytes short of the end.
+    for (; i + 28 <= n; i += 24, o += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 12));
+        __m256i in = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        in = _mm256_shuffle_epi8(in, spread);
+        const __m256i a = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)),
+                                             _mm256_set1_epi32(0x04000040));
+        const __m256i b = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)),
+                                             _mm256_set1_epi32(0x01000010));
+        const __m256i values = _mm256_or_si256(a, b);
+        // 0-25 -> 13 (A-Z), 26-51 -> 0 (a-z), 52-61 -> 1-10 (digits), 62 -> 11 (+), 63 -> 12 (/).
+        __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+        const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
+        range = _mm256_or_si256(range, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
+        const __m256i letters = _mm256_add_epi8(_mm256_shuffle_epi8(offsets, range), values);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), letters);
+    }
+    return i;
+}
+#endif
+
+void EncodeGroups(const unsigned char* p, qsizetype n, char* o) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        const qsizetype done = EncodeGroupsAvx2(p, n, o);
+        p += done;
+        o += done / 3 * 4;
+        n -= done;
+    }
+#endif
+    EncodeGroupsPlain(p, n, o);
+}
+
 class Base64Writer {
 public:
     explicit Base64Writer(QByteArray& out) : out_(out) {}
@@ -143,24 +209,10 @@ public:
     }
 
 private:
-    // Groups of three bytes: two lookups of twelve bits each give their four letters.
     void put(const unsigned char* p, qsizetype n) {
-        static const auto pairs = [] {
-            static constexpr char letters[] =
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-            std::array<std::array<char, 2>, 4096> t{};
-            for (int i = 0; i < 4096; ++i)
-                t[static_cast<std::size_t>(i)] = {letters[i >> 6], letters[i & 63]};
-            return t;
-        }();
         const qsizetype at = out_.size();
         out_.resize(at + n / 3 * 4);
-        char* o = out_.data() + at;
-        for (qsizetype i = 0; i < n; i += 3, o += 4) {
-            const unsigned v = unsigned(p[i]) << 16 | unsigned(p[i + 1]) << 8 | p[i + 2];
-            std::memcpy(o, pairs[v >> 12].data(), 2);
-            std::memcpy(o + 2, pairs[v & 0xfff].data(), 2);
-        }
+        EncodeGroups(p, n, out_.data() + at);
     }
 
     QByteArray& out_;

@@ -19,6 +19,7 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     newerFormats.checked = o.NewerFormats;
     modernPages.checked = o.ModernPages;
     downloadZip.checked = o.DownloadZip;
+    noOriginals.checked = o.NoOriginals;
     leftOut_ = NewerFormatFilesLeftOut(a_.ImageDir, false);
     videos.checked = o.Videos;
     clipsLeftOut_ = VideoFilesLeftOut(a_.ImageDir, false);
@@ -58,6 +59,9 @@ QString AlbumOptionsDialog::modernPagesCaption() const {
 QString AlbumOptionsDialog::downloadZipCaption() const {
     return Msg(DownloadZipBox, a_.Lang);
 }
+QString AlbumOptionsDialog::noOriginalsCaption() const {
+    return Msg(NoOriginalsBox, a_.Lang);
+}
 QString AlbumOptionsDialog::videosCaption() const {
     return Msg(VideosBox, a_.Lang);
 }
@@ -94,6 +98,7 @@ bool AlbumOptionsDialog::Ok() {
     o.NewerFormats = newerFormats.checked;
     o.ModernPages = modernPages.checked;
     o.DownloadZip = downloadZip.checked;
+    o.NoOriginals = noOriginals.checked;
     o.Videos = videos.checked;
     if (o != a_.Options) {
         a_.Options = o;

@@ -1,6 +1,7 @@
 // The album options dialog: web-sized picture copies, thumbnails for 2x screens, pages that fit a phone,
 // captions from the photo, the viewer for keyboards and phones, pictures in newer formats, pages for
-// today's browsers and the download-all ZIP, the program's own options of the album.
+// today's browsers, the download-all ZIP and leaving the originals out, the program's own options of the
+// album.
 #pragma once
 
 #include "appearance/check_box.h"
@@ -23,6 +24,7 @@ public:
     QString newerFormatsCaption() const;
     QString modernPagesCaption() const;
     QString downloadZipCaption() const;
+    QString noOriginalsCaption() const;
     QString videosCaption() const;
     // The line under the videos box while it is off and the folder holds clips: how many it leaves out.
     QString videosLeftOut() const;
@@ -40,6 +42,7 @@ public:
     CheckBoxState newerFormats;
     CheckBoxState modernPages;
     CheckBoxState downloadZip;
+    CheckBoxState noOriginals;
     CheckBoxState videos;
 
     // The long side can be typed only while web-sized copies are on.

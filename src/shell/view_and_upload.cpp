@@ -15,8 +15,12 @@ QString FirstIndexPage(const Album& a) {
     return QDir(a.ImageDir).filePath(page);
 }
 
+void ViewPage(const QString& page) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
 void N25Click(const Album& a) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(FirstIndexPage(a)));
+    ViewPage(FirstIndexPage(a));
 }
 
 UploadOutcome Skylifter1Click(Album& a, Dialogs& d, const QString& library) {

@@ -14,6 +14,8 @@ QString FirstIndexPage(const Album& album);
 // View: hands the first index page to the desktop's open action; what the browser does with it
 // (even with a missing file) is not examined.
 void N25Click(const Album& album);
+// Hands a page of ours to the desktop's open action, as View does.
+void ViewPage(const QString& page);
 
 // The upload library's base name; the platform's library search turns it into libSkylift.so.
 inline constexpr const char* UploadLibraryName = "Skylift";

@@ -35,6 +35,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     CheckBox6 = box(logic_.newerFormatsCaption(), "CheckBox6");
     CheckBox7 = box(logic_.modernPagesCaption(), "CheckBox7");
     CheckBox8 = box(logic_.downloadZipCaption(), "CheckBox8");
+    CheckBox10 = box(logic_.noOriginalsCaption(), "CheckBox10");
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
@@ -68,6 +69,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     layout->addLayout(leftOut);
     layout->addWidget(CheckBox7);
     layout->addWidget(CheckBox8);
+    layout->addWidget(CheckBox10);
     layout->addWidget(CheckBox9);
     auto* clipsLeftOut = new QHBoxLayout;
     clipsLeftOut->addSpacing(24);
@@ -102,6 +104,7 @@ void TAlbumOptions::refresh() {
     Label2->setText(logic_.newerFormatsLeftOut());
     ShowCheckBox(CheckBox7, logic_.modernPages);
     ShowCheckBox(CheckBox8, logic_.downloadZip);
+    ShowCheckBox(CheckBox10, logic_.noOriginals);
     Label2->setVisible(!Label2->text().isEmpty());
     const QSignalBlocker blockVideos(CheckBox9);
     ShowCheckBox(CheckBox9, logic_.videos);
@@ -119,6 +122,7 @@ void TAlbumOptions::push() {
     logic_.newerFormats.checked = CheckBox6->isChecked();
     logic_.modernPages.checked = CheckBox7->isChecked();
     logic_.downloadZip.checked = CheckBox8->isChecked();
+    logic_.noOriginals.checked = CheckBox10->isChecked();
     logic_.videos.checked = CheckBox9->isChecked();
 }
 

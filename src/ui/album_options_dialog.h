@@ -35,8 +35,13 @@ private:
     QLabel* Label2;       // how many files in those formats the album leaves out
     QCheckBox* CheckBox7; // pages for today's browsers
     QCheckBox* CheckBox8; // the download-all ZIP
-    QCheckBox* CheckBox9; // video clips
-    QLabel* Label3;       // how many clips the album leaves out
+
+    // The originals left out.
+    QCheckBox* CheckBox10;
+
+    // Video clips, and how many of them the album leaves out.
+    QCheckBox* CheckBox9;
+    QLabel* Label3;
 };
 
 } // namespace pictora::ui

@@ -36,6 +36,7 @@ const std::vector<ControlText>& MainWindowTexts() {
         {"N25", P::Caption, Message::ViewCommand},
         {"Template1", P::Caption, Message::SaveTemplateCommand},
         {"Template2", P::Caption, Message::OpenTemplateCommand},
+        {"TreeAlbums1", P::Caption, TreeCommand},
         {"DirSelect1", P::Caption, Message::FolderDialogTitle},
         {"AlbumOptions1", P::Caption, AlbumOptionsMenu},
         {"BitBtn1", P::Caption, Message::BeginCommand},

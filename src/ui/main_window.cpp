@@ -4,6 +4,7 @@
 #include "icons.h"
 #include "information_box.h"
 #include "interface_texts.h"
+#include "tree_window.h"
 
 #include "albumfiles/commands.h"
 #include "creation/page_steps.h"
@@ -13,10 +14,13 @@
 #include "shell/language.h"
 #include "shell/main_window_logic.h"
 #include "shell/page_commands.h"
+#include "shell/tree_dialog.h"
+#include "shell/tree_job.h"
 #include "shell/view_and_upload.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -137,6 +141,8 @@ void TForm1::buildMenus() {
     file->addSeparator();
     file->addAction(addCommand("Template2", &TForm1::Template2Click));
     file->addAction(addCommand("Template1", &TForm1::Template1Click));
+    file->addSeparator();
+    file->addAction(addCommand("TreeAlbums1", &TForm1::TreeAlbums1Click));
     file->addSeparator();
     file->addAction(addCommand("N4", &TForm1::Button2Click));
 
@@ -340,6 +346,18 @@ void TForm1::Template2Click() {
 }
 void TForm1::Template1Click() {
     run([this] { pictora::Template1Click(album_, dialogs_); });
+}
+void TForm1::TreeAlbums1Click() {
+    run([this] {
+        TreeDialog logic(album_.Lang);
+        TTreeForm form(logic, album_.ImageDir.isEmpty() ? QDir::homePath() : album_.ImageDir, this);
+        form.run();
+        if (!logic.accepted()) return;
+        // The tree's albums are made apart from the album open here, which stays as it is.
+        TreeJob job(logic.recipe(), album_.Lang);
+        const TreeOutcome outcome = RunTreeWithWait(job, logic.root(), album_.Lang, this);
+        FinishTreeRun(job, outcome, dialogs_, album_.Lang);
+    });
 }
 void TForm1::Button2Click() {
     run([this] { pictora::Button2Click(album_, dialogs_); });

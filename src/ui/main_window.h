@@ -60,7 +60,8 @@ private:
     void N15Click();     // Save as
     void Template2Click();
     void Template1Click();
-    void Button2Click(); // Exit
+    void TreeAlbums1Click(); // Albums for a folder tree
+    void Button2Click();     // Exit
     void DirSelect1Click();
     void N11Click();
     void N12Click();

@@ -15,11 +15,15 @@
 #include "ui/page_count_dialog.h"
 #include "ui/picture_design_dialog.h"
 #include "ui/table_size_dialog.h"
+#include "ui/tree_window.h"
 #include "ui/ui_dialogs.h"
+#include "ui/wait_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -152,6 +156,37 @@ int main(int argc, char** argv) {
     {
         PixelFontDialog w(FontChoice{QStringLiteral("DejaVu Sans"), 23, 0x000080}, nullptr);
         Save(w, "font");
+    }
+    {
+        // A collection made once, then changed: the plan says what the next run does to each album.
+        QTemporaryDir dir;
+        const QString root = QDir(dir.path()).filePath(QStringLiteral("Photos"));
+        const auto picture = [&](const QString& rel, QColor colour) {
+            const QString path = root + QLatin1Char('/') + rel;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QImage image(320, 240, QImage::Format_RGB32);
+            image.fill(colour);
+            image.save(path, "JPEG");
+        };
+        for (int i = 1; i <= 6; ++i) {
+            picture(QStringLiteral("2023/Italy/rome%1.jpg").arg(i), QColor(200, 40 * i, 60));
+            picture(QStringLiteral("2023/Spain/sea%1.jpg").arg(i), QColor(30, 40 * i, 200));
+        }
+        picture(QStringLiteral("2024/Kids/park.jpg"), Qt::darkGreen);
+        TreeJob made(DesktopTreeRecipe({}, lang), lang);
+        made.run(root, false);
+        picture(QStringLiteral("2023/Italy/rome7.jpg"), Qt::yellow);
+        picture(QStringLiteral("2023/Italy/rome2.jpg"), Qt::cyan);
+        picture(QStringLiteral("2024/Garden/rose.jpg"), Qt::red);
+        TreeDialog logic(lang);
+        logic.edit1 = QDir::toNativeSeparators(root);
+        logic.ShowPlan();
+        TTreeForm w(logic, dir.path(), nullptr);
+        Save(w, "tree");
+
+        TForm8 wait(1, lang, nullptr);
+        ShowTreeProgress(wait, TreeJob::Progress{37, 120, 1480, 5210}, lang);
+        Save(wait, "tree-wait");
     }
     return 0;
 }

@@ -16,6 +16,11 @@ CliRun Cli(const QStringList& args, const QString& workingDir) {
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
+CliTextRun CliText(const QStringList& args, const QString& workingDir) {
+    const CliRun r = Cli(args, workingDir);
+    return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
+}
+
 CliRun CliInterruptedAt(const QStringList& args, const QByteArray& marker) {
     QProcess p;
     p.start(QStringLiteral(PICTORA_CLI), args);
