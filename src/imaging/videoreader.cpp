@@ -102,6 +102,15 @@ DecodeFailure FailureOfAv(int error, const char* what = nullptr) {
     }
 }
 
+// An enumerated field as the library filled it in: a file can put any number there (a colour
+// transfer of 129), which C++ may not load as the enumeration itself.
+template <typename Enum> int EnumValue(const Enum& field) {
+    static_assert(sizeof(Enum) == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+
 // A step that went well. Not DecodeFailure{}: that is a failure without its reason.
 DecodeFailure Succeeded() {
     return {0, {}};
@@ -256,8 +265,9 @@ private:
         if (par->codec_id == AV_CODEC_ID_H264 && par->extradata_size >= 4 && par->extradata[0] == 1)
             facts.avcConfig = QByteArray(reinterpret_cast<const char*>(par->extradata), par->extradata_size);
         setPixelFormat(static_cast<AVPixelFormat>(par->format));
-        setTransfer(par->color_trc);
-        facts.interlaced = par->field_order != AV_FIELD_UNKNOWN && par->field_order != AV_FIELD_PROGRESSIVE;
+        setTransfer(EnumValue(par->color_trc));
+        const int fields = EnumValue(par->field_order);
+        facts.interlaced = fields != AV_FIELD_UNKNOWN && fields != AV_FIELD_PROGRESSIVE;
         const AVRational rate =
             st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
         if (rate.num > 0 && rate.den > 0) facts.frameRate = av_q2d(rate);
@@ -284,9 +294,12 @@ public:
         facts.pixelFormat = QString::fromUtf8(d->name);
         facts.bitDepth = d->comp[0].depth;
     }
-    void setTransfer(AVColorTransferCharacteristic trc) {
-        if (trc == AVCOL_TRC_UNSPECIFIED || trc == AVCOL_TRC_RESERVED || trc == AVCOL_TRC_RESERVED0) return;
-        if (const char* name = av_color_transfer_name(trc)) facts.transfer = QString::fromUtf8(name);
+    void setTransfer(int trc) {
+        if (trc <= AVCOL_TRC_RESERVED0 || trc >= AVCOL_TRC_NB || trc == AVCOL_TRC_UNSPECIFIED ||
+            trc == AVCOL_TRC_RESERVED)
+            return;
+        if (const char* name = av_color_transfer_name(static_cast<AVColorTransferCharacteristic>(trc)))
+            facts.transfer = QString::fromUtf8(name);
         facts.hdr = trc == AVCOL_TRC_SMPTE2084 || trc == AVCOL_TRC_ARIB_STD_B67;
     }
 
@@ -306,16 +319,15 @@ QByteArray PosterFilters(const AVFrame* frame, const VideoFacts& facts) {
     const double scale = std::min(1.0, static_cast<double>(MaxPosterSide) / std::max(shownLong, 1));
     const int w = std::max(2, static_cast<int>(facts.displayWidth * scale) & ~1);
     const int h = std::max(2, static_cast<int>(facts.height * scale) & ~1);
-    const bool hdr =
-        frame->color_trc == AVCOL_TRC_SMPTE2084 || frame->color_trc == AVCOL_TRC_ARIB_STD_B67 || facts.hdr;
+    const int trc = EnumValue(frame->color_trc);
+    const bool hdr = trc == AVCOL_TRC_SMPTE2084 || trc == AVCOL_TRC_ARIB_STD_B67 || facts.hdr;
     if (hdr) {
         // Light made linear, squeezed into the SDR range by a filmic curve, then BT.709 again.
-        const char* tin =
-            (frame->color_trc == AVCOL_TRC_ARIB_STD_B67 ||
-             (frame->color_trc != AVCOL_TRC_SMPTE2084 && facts.transfer == QLatin1String("arib-std-b67")))
-                ? "arib-std-b67"
-                : "smpte2084";
-        const char* rin = frame->color_range == AVCOL_RANGE_JPEG ? "full" : "limited";
+        const char* tin = (trc == AVCOL_TRC_ARIB_STD_B67 ||
+                           (trc != AVCOL_TRC_SMPTE2084 && facts.transfer == QLatin1String("arib-std-b67")))
+                              ? "arib-std-b67"
+                              : "smpte2084";
+        const char* rin = EnumValue(frame->color_range) == AVCOL_RANGE_JPEG ? "full" : "limited";
         add(QByteArray("zscale=w=") + QByteArray::number(w) + ":h=" + QByteArray::number(h) +
             ":filter=bicubic:tin=" + tin + ":min=2020_ncl:pin=2020:rin=" + rin + ":t=linear:npl=100");
         add("format=gbrpf32le");
@@ -545,7 +557,7 @@ VideoPoster ReadVideoPoster(const QString& path, MemoryBudget* budget) {
         // The decoded frame knows its format better than a header does.
         if (share == 0.10) {
             clip.setPixelFormat(static_cast<AVPixelFormat>(frame->format));
-            clip.setTransfer(frame->color_trc);
+            clip.setTransfer(EnumValue(frame->color_trc));
             if (frame->interlaced_frame) clip.facts.interlaced = true;
         }
         DecodeFailure failure;
