@@ -12,6 +12,13 @@
 # tree of 2,000 photos of a camera's size. OPTIONS go to every tree run (for example --download-zip, so
 # the runs include making, keeping and renaming each album's ZIP).
 #
+# PEER=thumbsup also runs the npm registry's static gallery maker on the same tree (a copy made of hard
+# links before pictora's first run, so neither sees the other's files) through the same runs and
+# changes, and prints pictora's ratio to it. It makes its thumbnails and links the originals, as
+# pictora does (--photo-preview link --photo-download link; with --download-zip in OPTIONS also
+# --album-zip-files), on --concurrency 2. A run of it that takes longer than PEER_TIMEOUT seconds
+# (default 1200) is stopped and said so. bench/install-bench-deps.sh --tree installs it in bench/peer.
+#
 # Needs a built pictora-cli (PICTORA_CLI names it; default build/release, else build) and ImageMagick's
 # convert for the pictures.
 set -euo pipefail
@@ -47,6 +54,17 @@ for ((t = 1; t <= top; t++)); do
 done
 echo "tree: $((top * sub)) folders, $((top * sub * pics)) pictures of $size under $root${OPTIONS:+ ($OPTIONS)}"
 
+peer=""
+if [[ "${PEER:-}" == thumbsup ]]; then
+  peer=${THUMBSUP:-"$here/peer/node_modules/.bin/thumbsup"}
+  [[ -x "$peer" ]] || { echo "no thumbsup at $peer: bench/install-bench-deps.sh --tree" >&2; exit 1; }
+  # The peer's own copy of the pristine tree; its pages go to a folder of their own.
+  cp -al "$root" "$work/peer-in"
+  peer_args=(--input "$work/peer-in" --output "$work/peer-out" --photo-preview link --photo-download link
+    --link-prefix ../peer-in --concurrency 2 --log default)
+  [[ " ${options[*]} " == *" --download-zip "* ]] && peer_args+=(--album-zip-files)
+fi
+
 # Runs a command under /usr/bin/time -v; prints "seconds peak-KiB".
 measure() {
   local name=$1
@@ -64,8 +82,34 @@ measure() {
 
 report() { printf '%-22s %8.2f s  %8d KiB peak\n' "$1" "$2" "$3"; }
 
+# One run of the peer, stopped after PEER_TIMEOUT seconds: "seconds peak-KiB", or "stopped" / "failed".
+peer_measure() {
+  local name=$1
+  if ! /usr/bin/time -v -o "$work/$name.time" timeout "${PEER_TIMEOUT:-1200}" "$peer" "${peer_args[@]}" \
+    >"$work/$name.log" 2>&1; then
+    if grep -q 'Exit status: 124' "$work/$name.time"; then echo stopped; else echo failed; fi
+    return
+  fi
+  awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, a, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + a[i]; w = s}
+    /Maximum resident set size/ {r = $2} END {print w, r}' "$work/$name.time"
+}
+declare -A peer_wall peer_kb
+peer_step() {
+  [[ -n "$peer" ]] || return 0
+  local step=$1 wall kb
+  read -r wall kb < <(peer_measure "peer-$step")
+  peer_wall[$step]=$wall
+  peer_kb[$step]=${kb:-0}
+  if [[ "$wall" == stopped || "$wall" == failed ]]; then
+    printf '%-22s %s (after at most %s s; see %s)\n' "thumbsup $step" "$wall" "${PEER_TIMEOUT:-1200}" "$work/peer-$step.log"
+  else
+    report "thumbsup $step" "$wall" "$kb"
+  fi
+}
+
 read -r first first_kb < <(measure first "$cli" tree "$root" "${options[@]}")
 report "first run" "$first" "$first_kb"
+peer_step first
 # The reruns and find are short enough for a busy machine to sway: the median of RUNS each, taken in
 # turns so both see the same machine.
 runs=${RUNS:-5}
@@ -80,14 +124,28 @@ read -r again again_kb < <(median <"$work/again.times")
 report "unchanged rerun" "$again" "$again_kb"
 read -r floor floor_kb < <(median <"$work/find.times")
 report "find -type f" "$floor" "$floor_kb"
+peer_step unchanged
 
 convert -size "$size" xc:orange "$work/changed.jpg"
-cp "$work/changed.jpg" "$root/2001/Trip 1/IMG_1.jpg.new" && mv "$root/2001/Trip 1/IMG_1.jpg.new" "$root/2001/Trip 1/IMG_1.jpg"
+for tree in "$root" ${peer:+"$work/peer-in"}; do
+  cp "$work/changed.jpg" "$tree/2001/Trip 1/IMG_1.jpg.new" && mv "$tree/2001/Trip 1/IMG_1.jpg.new" "$tree/2001/Trip 1/IMG_1.jpg"
+done
 read -r one one_kb < <(measure picture "$cli" tree "$root" "${options[@]}")
 report "one picture changed" "$one" "$one_kb"
-mv "$root/2001/Trip 2" "$root/2001/Trip 2 (Rome)"
+peer_step picture
+for tree in "$root" ${peer:+"$work/peer-in"}; do mv "$tree/2001/Trip 2" "$tree/2001/Trip 2 (Rome)"; done
 read -r moved moved_kb < <(measure renamed "$cli" tree "$root" "${options[@]}")
 report "one folder renamed" "$moved" "$moved_kb"
+peer_step renamed
 awk -v a="$again" -v f="$first" -v n="$floor" 'BEGIN {
   printf "unchanged rerun / first run: %.3f (goal <= 0.05)\n", a / f
-  printf "unchanged rerun / find:      %.2f (goal <= 3)\n", (n > 0 ? a / n : 0) }'
+  if (n > 0) printf "unchanged rerun / find:      %.2f (goal <= 3)\n", a / n
+  else print "unchanged rerun / find:      - (find took no measurable time)" }'
+if [[ -n "$peer" ]]; then
+  declare -A ours=([first]=$first [unchanged]=$again [picture]=$one [renamed]=$moved)
+  for step in first unchanged picture renamed; do
+    w=${peer_wall[$step]:-}
+    [[ "$w" =~ ^[0-9.]+$ ]] || continue
+    awk -v a="${ours[$step]}" -v b="$w" -v s="$step" 'BEGIN {printf "pictora / thumbsup, %-10s %.3f\n", s ":", a / b}'
+  done
+fi

@@ -270,7 +270,7 @@ protected:
             SavePicture(QDir(albumDir()).filePath(names[i]), i == 4 ? 2400 : 640 + 40 * i,
                         i == 4 ? 1200 : 480, QColor::fromHsv(i * 50 % 360, 140, 190));
         TPg written = MakePage(3, 2, 600, "Summer <i>by the sea</i>");
-        TPg built = MakePage(3, 1, 600, QString());
+        TPg built = MakePage(3, 2, 600, QString());
         built.ScriptPages = true;
         StartAlbum(a, albumDir(), 1, {written, built});
         a.PageSelectForm = true;
@@ -305,10 +305,11 @@ protected:
         EXPECT_GT(first, 0);
         return ImagePageFile(a, 1, first);
     }
-    // The page of the picture wider than any screen.
-    QString widePage() const {
+    // The page of the picture wider than any screen, or of the one beside it.
+    QString widePage(int beside = 0) const {
         for (int k = 1; k <= a.ImageCount; ++k)
-            if (a.ImageNames[static_cast<std::size_t>(k - 1)] == "wide.jpg") return ImagePageFile(a, 1, k);
+            if (a.ImageNames[static_cast<std::size_t>(k - 1)] == "wide.jpg")
+                return ImagePageFile(a, 1, beside == 0 ? k : k > 1 ? k - 1 : k + 1);
         ADD_FAILURE() << "wide.jpg is no picture of the album";
         return {};
     }
@@ -317,8 +318,9 @@ protected:
 // Judged by tools we did not write: the Nu HTML checker on every page kind (index pages, written picture
 // pages, a picture page an index page's script builds), axe-core on the first index page, a picture page
 // and the built one; no page shifts its layout, every picture is sized. A phone 412 px wide at 2.625
-// device pixels fetches the one copy of a wide picture that fills its screen, and a 1280 x 800 desktop
-// shows it whole. Needs a Java runtime and the node
+// device pixels fetches the one copy of a wide picture that fills its screen, on its written page, on
+// the page its index page's script builds and when the viewer fetches it ahead from the picture beside
+// it; a 1280 x 800 desktop shows it whole. Needs a Java runtime and the node
 // packages vnu-jar and axe-core (scripts/install-test-deps.sh).
 TEST_F(ModernPages, PassTheNuCheckerAndAxeWithEveryOptionOn) {
     ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/vnu-jar"))
@@ -332,6 +334,11 @@ TEST_F(ModernPages, PassTheNuCheckerAndAxeWithEveryOptionOn) {
             QJsonObject{{"label", "wide picture"}, {"file", widePage()}, {"screens", true}},
             QJsonObject{{"label", "script index"}, {"file", a.PageFiles[2]}},
             QJsonObject{{"label", "built picture"}, {"file", a.PageFiles[2]}, {"click", true}, {"axe", true}},
+            QJsonObject{{"label", "wide built picture"},
+                        {"file", a.PageFiles[2]},
+                        {"click", "wide.jpg"},
+                        {"screens", true}},
+            QJsonObject{{"label", "beside the wide picture"}, {"file", widePage(1)}, {"ahead", "wide.jpg"}},
         }));
 }
 
@@ -342,8 +349,7 @@ TEST_F(ModernPages, TreeAlbumsPassTheNuCheckerAndAxe) {
     ASSERT_TRUE(QFileInfo::exists(BrowserDir + "/node_modules/vnu-jar"))
         << "tests/browser/node_modules is missing vnu-jar: run scripts/install-test-deps.sh";
     const QString root = dir.filePath("album");
-    for (const QString picture :
-         {"a.jpg", "2023/Italy/Рим.jpg", "2023/Italy/b.jpg", "2023/Spain/s #1.jpg"}) {
+    for (const QString picture : {"a.jpg", "2023/Italy/Рим.jpg", "2023/Italy/b.jpg", "2023/Spain/s #1.jpg"}) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(root + "/" + picture).absolutePath()));
         SavePicture(root + "/" + picture, 320, 240, QColor::fromHsv(picture.size() * 37 % 360, 160, 200));
     }

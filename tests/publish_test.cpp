@@ -384,6 +384,31 @@ TEST(PublishAlbumFiles, ModernPagesAreReadAsUtf8) {
     }
 }
 
+// A picture page that an index page's script builds offers the same copies as a written one (the page
+// keeps their markup in templates, the viewer's list beside the picture): every copy goes, each WebP twin
+// too, however the page is reached.
+TEST(PublishAlbumFiles, BuiltModernPagesSendEveryCopyTheyOffer) {
+    for (const QStringList& form : {QStringList{}, QStringList{QStringLiteral("--viewer")}}) {
+        SCOPED_TRACE(form.join(' ').toStdString());
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/album");
+        QDir().mkpath(folder);
+        test::WriteLargeJpeg(folder + QStringLiteral("/wide.jpg"), 2400, 1200);
+        MakeAlbum(dir, {QStringLiteral("sea.jpg")},
+                  form + QStringList{QStringLiteral("--modern-pages"), QStringLiteral("--script-pages"),
+                                     QStringLiteral("--web-size"), QStringLiteral("2000")});
+        const AlbumContents c = CollectAlbumFiles(folder, false, 1);
+        const QStringList copies = Names(c).filter(QRegularExpression(QStringLiteral("^pictora-web/wide")));
+        QStringList made = QDir(folder + QStringLiteral("/pictora-web")).entryList({QStringLiteral("wide*")});
+        for (QString& m : made)
+            m.prepend(QStringLiteral("pictora-web/"));
+        EXPECT_EQ(Sorted(copies), Sorted(made));
+        EXPECT_TRUE(copies.contains(QStringLiteral("pictora-web/wide.jpg.800.jpg")))
+            << copies.join(' ').toStdString();
+        EXPECT_TRUE(c.missing.isEmpty()) << c.missing.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST(PublishAlbumFiles, FolderWithoutAlbumIsRefused) {
     QTemporaryDir dir;
     try {
@@ -2716,8 +2741,9 @@ TEST(PublishLocal, WithoutOriginalsNoneIsSentAndEveryAddressResolves) {
             int calls = 0;
             for (const QString& page : sent.filter(QRegularExpression(QStringLiteral("\\.htm$")))) {
                 const QString text = QString::fromUtf8(ReadAll(site + QLatin1Char('/') + page));
-                if (QRegularExpression(QStringLiteral("^\\d+_\\d+_")).match(page).hasMatch())
-                    EXPECT_FALSE(text.contains(Msg(FullSizeLink, 1))) << page.toStdString();
+                const bool picturePage =
+                    QRegularExpression(QStringLiteral("^\\d+_\\d+_")).match(page).hasMatch();
+                EXPECT_FALSE(picturePage && text.contains(Msg(FullSizeLink, 1))) << page.toStdString();
                 for (auto it = docopen.globalMatch(text); it.hasNext(); ++calls)
                     EXPECT_EQ(it.next().captured(1), QString()) << page.toStdString();
             }

@@ -362,6 +362,19 @@ QStringList PageSelector(const Album& a) {
     return l;
 }
 
+// The pictures placed on the page (its cells in EditCells), each once, in cell order.
+std::vector<int> PicturesOnPage(const Album& a, const TPg& page) {
+    std::vector<int> pictures;
+    std::set<int> seen;
+    for (int r = 1; r <= page.Rows; ++r)
+        for (int c = 1; c <= page.Cols; ++c) {
+            const int k = a.EditCells(r, c);
+            if (k > 0 && k <= MaxImages && !NameOf(a, k).isEmpty() && seen.insert(k).second)
+                pictures.push_back(k);
+        }
+    return pictures;
+}
+
 // The script of an index page that builds its picture pages: what each of its pictures is shown at,
 // and docopen, which writes the picture's page into this window or a new one. The viewer calls docopen
 // too, with the same arguments.
@@ -370,17 +383,13 @@ QStringList DocopenScript(const Album& a, const TPg& page) {
     l << Q("// width, height, alt text and title of each picture, by its address");
     l << Q("var pictoraShown = {");
     QStringList entries;
-    std::set<int> seen;
-    for (int r = 1; r <= page.Rows; ++r)
-        for (int c = 1; c <= page.Cols; ++c) {
-            const int k = a.EditCells(r, c);
-            if (k <= 0 || k > MaxImages || NameOf(a, k).isEmpty() || !seen.insert(k).second) continue;
-            const QSize size = ShownPictureSize(a, NameOf(a, k));
-            entries << ScriptString(AddressOfName(PictureReference(a, NameOf(a, k)))) + Q(": [") +
-                           Dec(std::max(size.width(), 0)) + Q(", ") + Dec(std::max(size.height(), 0)) +
-                           Q(", ") + ScriptString(AltBesideCaption(a, k)) + Q(", ") +
-                           ScriptString(PictureTitle(a, k)) + Q("]");
-        }
+    for (const int k : PicturesOnPage(a, page)) {
+        const QSize size = ShownPictureSize(a, NameOf(a, k));
+        entries << ScriptString(AddressOfName(PictureReference(a, NameOf(a, k)))) + Q(": [") +
+                       Dec(std::max(size.width(), 0)) + Q(", ") + Dec(std::max(size.height(), 0)) + Q(", ") +
+                       ScriptString(AltBesideCaption(a, k)) + Q(", ") + ScriptString(PictureTitle(a, k)) +
+                       Q("]");
+    }
     l << entries.join(Q(",\r\n"));
     l << Q("};");
     l << Q("function docopen(filename, imgtext, copy, original) {");
@@ -391,7 +400,19 @@ QStringList DocopenScript(const Album& a, const TPg& page) {
     // Script strings in double quotes, their quotes escaped: no address here is one for the publisher
     // to follow.
     l << Q("var size = p[0] > 0 ? \" width=\\\"\" + p[0] + \"\\\" height=\\\"\" + p[1] + \"\\\"\" : \"\";");
-    l << Q("var img = ") +
+    // The picture as its written page offers it, from the page's templates, read once: writing the
+    // picture's page takes them away, and the viewer builds the next picture from there.
+    l << Q("if (!window.pictoraMarkup) {");
+    l << Q("pictoraMarkup = {};");
+    l << Q("var t = document.querySelectorAll(\"template[data-for]\");");
+    l << Q("for (var i = 0; i < t.length; i++) pictoraMarkup[t[i].getAttribute(\"data-for\")] = "
+           "t[i].innerHTML;");
+    l << Q("}");
+    l << Q("var img = pictoraMarkup[filename] ? pictoraMarkup[filename]") +
+             (a.Options.Viewer
+                  ? Q(".replace(\"<img \", ") + ScriptString(Q("<img id=\"pictora-picture\" ")) + Q(")")
+                  : QString()) +
+             Q(" : ") +
              ScriptString(a.Options.Viewer ? Q("<img id=\"pictora-picture\" src=\"") : Q("<img src=\"")) +
              Q(" + (copy || filename) + \"\\\"\" + size + \" alt=\\\"\" + p[2] + \"\\\">\";");
     // The parts of the page: the same as a written picture page's, with script expressions in its slots.
@@ -417,6 +438,16 @@ QStringList DocopenScript(const Album& a, const TPg& page) {
     l << Q("w.document.close();");
     l << Q("}");
     l << Q("</script>");
+    return l;
+}
+
+// What the script building the page's pictures shows of each: its markup as on a written picture page,
+// kept inert (nothing is fetched) until a picture is built, where the publisher finds its files too.
+QStringList PictureTemplates(const Album& a, const TPg& page) {
+    QStringList l;
+    for (const int k : PicturesOnPage(a, page))
+        l << Q("<template data-for=\"") + AddressOfName(PictureReference(a, NameOf(a, k))) + Q("\">") +
+                 ModernPictureMarkup(a, k) + Q("</template>");
     return l;
 }
 
@@ -466,6 +497,12 @@ QStringList Cell(const Album& a, const TPg& page, int r, int c) {
 }
 
 } // namespace
+
+QString ModernPictureMarkup(const Album& a, int k) {
+    // The page's largest paint: fetched ahead of everything else the page asks for.
+    return PictureImage(a, NameOf(a, k),
+                        Q(" alt=\"") + AltBesideCaption(a, k) + Q("\" fetchpriority=\"high\""));
+}
 
 QString PageTitle(const QString& html, const QString& fallback) {
     const QString text = PlainTextInAttribute(html);
@@ -538,6 +575,7 @@ QStringList ModernIndexPageLines(const Album& a) {
     QStringList before;
     if (!links.isEmpty()) before << Q("<p>") << links << Q("</p>");
     l << Footer(a, before, Q("<footer class=\"nav\">"));
+    if (a.CurScriptPages) l << PictureTemplates(a, page);
     // A page that builds its pictures needs them to open the one its address names.
     if (a.Options.Viewer && a.CurScriptPages) l << ViewerAlbumTag(QLatin1Char('"'));
     l << Q("</body>");
@@ -547,7 +585,7 @@ QStringList ModernIndexPageLines(const Album& a) {
 
 QStringList ModernPicturePageLines(const Album& a, const QString& name) {
     const int k = a.CurImage;
-    const QString img = PictureImage(a, name, Q(" alt=\"") + AltBesideCaption(a, k) + Q("\""));
+    const QString img = ModernPictureMarkup(a, k);
     const QString copy = AddressOfName(CopyBesideFullSize(a, name));
     const QString originalText = ShownThroughCopy(name) && !copy.isEmpty()
                                      ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name))

@@ -17,6 +17,11 @@ QStringList ModernIndexPageLines(const Album& album);
 // The lines of the picture page of picture CurImage, named name, reached from index page CurPage.
 QStringList ModernPicturePageLines(const Album& album, const QString& name);
 
+// Picture k as its page shows it (named name): the copy a browser picks for its screen from srcset and
+// sizes, in WebP where that is smaller, sized, with its alt text. Index pages that build their picture
+// pages, and the viewer fetching ahead, take it as written here.
+QString ModernPictureMarkup(const Album& album, int k);
+
 // A picture's alt text where its caption stands beside it: the photo's own alt text when it has one
 // that says more than the caption, else empty when the caption says it, else the file name. Made safe
 // for a double-quoted attribute.

@@ -1,8 +1,8 @@
 #include "html/viewer.h"
 
-#include "html/videopage.h"
-
+#include "html/modern_pages.h"
 #include "html/pagetext.h"
+#include "html/videopage.h"
 #include "imaging/thumbnail.h"
 #include "model/error.h"
 #include "model/names.h"
@@ -78,6 +78,14 @@ static QString OriginalLinkText(const Album& a, const QString& name, bool built)
            ScriptString(original ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) : QString());
 }
 
+// With pages for today's browsers, the picture as its page shows it (after an empty text of the link to
+// an original where the album has no newer formats), so that what is fetched ahead is the copy the page
+// will pick.
+static QString ModernMarkupField(const Album& a, int k) {
+    if (!a.Options.ModernPages) return {};
+    return (a.Options.NewerFormats ? Q(",") : Q(",\"\",")) + ScriptString(ModernPictureMarkup(a, k));
+}
+
 QString ViewerAlbumText(const Album& a) {
     QStringList pages;
     for (int p = 1; p <= a.PageCount; ++p)
@@ -99,7 +107,7 @@ QString ViewerAlbumText(const Album& a) {
                         Q(",") + ScriptString(AddressOfName(full)) + Q(",") + ScriptString(copy) + Q(",") +
                         ScriptString(built ? a.Comments[static_cast<std::size_t>(s.Picture - 1)]
                                            : QString()) +
-                        OriginalLinkText(a, name, built) + Q("]");
+                        OriginalLinkText(a, name, built) + ModernMarkupField(a, s.Picture) + Q("]");
     }
     return Q("// The pictures of this album in order, for pictora-viewer.js. Written by Pictora.\n"
              "var pictoraAlbum = {\"pages\": [") +

@@ -3,8 +3,8 @@
 // album: it works from a disk too. pictoraAlbum comes from pictora-album.js:
 //   pages:    the index pages' files
 //   pictures: in album order, [index page, cell on it, name in an address, picture page ("" when the
-//             index page builds it), picture, web copy or "", comment, and in albums with the newer
-//             formats the text of the link to an original few browsers show, or ""]
+//             index page builds it), picture, web copy or "", comment, with newer formats the text of
+//             the link to an original few browsers show or "", with modern pages the picture's markup]
 // Where the tag stands: data-at="page" in an index page's head and at the end of the picture an index
 // page builds (its address fragment names the picture), data-at="page cell" on a picture page.
 (function () {
@@ -18,8 +18,7 @@
   var cur = -1;
   var i;
 
-  // An index page: the browser's own lazy loading fetches far below the screen (over 1000 px); here a
-  // lazy thumbnail is fetched only within a quarter screen of view.
+  // An index page: lazy thumbnails are fetched within a quarter screen of view, not the browser's 1000 px.
   function tighten() {
     if (!window.IntersectionObserver || !window.MutationObserver) return;
     var near = new IntersectionObserver(function (entries) {
@@ -122,8 +121,7 @@
     });
   }
 
-  // Whether what shows can still scroll left, right, up, down (a phone may show all of a wide page);
-  // zoomed in, always: the browser pans it.
+  // Whether what shows can still scroll left, right, up, down; zoomed in, always: the browser pans it.
   function room() {
     var s = document.scrollingElement || document.documentElement;
     var v = window.visualViewport;
@@ -134,9 +132,8 @@
     return [x > 1, x + v.width < s.scrollWidth - 1, y > 1, y + v.height < s.scrollHeight - 1];
   }
 
-  // Added, not assigned, so an album's own script keeps its handlers. A page larger than the window
-  // keeps its scrolling keys: an arrow steps (the up arrow closes) only when the page cannot scroll
-  // that way, Home and End only when it does not scroll up and down; page keys and space are its own.
+  // Added, not assigned: an album's own script keeps its handlers. A page larger than the window keeps
+  // its scrolling keys: an arrow steps (up closes) only where it cannot scroll, Home and End likewise.
   document.addEventListener('keydown', function (ev) {
     if (ev.altKey || ev.ctrlKey || ev.metaKey || ev.shiftKey || ev.defaultPrevented) return;
     var k = ev.key;
@@ -150,8 +147,7 @@
   });
 
   // A swipe: one finger, mostly sideways, at least 50 px, begun where the page could not scroll that
-  // way (touch-action is left alone: a zoomed or wider page pans). Sideways swipes are ours, not the
-  // browser's own going back and forward.
+  // way (a zoomed or wider page pans). Sideways swipes are ours, not the browser's back and forward.
   document.documentElement.style.overscrollBehaviorX = 'none';
   var sx = null;
   var sy = 0;
@@ -177,7 +173,12 @@
       var e = list[j];
       if (!e) return;
       var img = new Image();
-      img.src = e[5] || e[4];
+      // The copy its page picks for this screen.
+      if (e[8]) {
+        img = document.createElement('div');
+        img.innerHTML = e[8];
+        img = img.querySelector('img');
+      } else img.src = e[5] || e[4];
       kept.push(img);
       if (e[3]) {
         var link = document.createElement('link');

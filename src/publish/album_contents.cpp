@@ -194,9 +194,12 @@ QStringList ViewerListAddresses(const QString& text) {
                                     .value(QStringLiteral("pictures"))
                                     .toArray();
     QStringList out;
-    for (const QJsonValue& p : pictures)
+    for (const QJsonValue& p : pictures) {
         for (int field : {4, 5}) // the picture, its web copy
             if (const QString a = p.toArray().at(field).toString(); !a.isEmpty()) out << a;
+        // With pages for today's browsers: the picture as its page shows it, every copy it offers.
+        out << PageAddresses(p.toArray().at(8).toString());
+    }
     return out;
 }
 

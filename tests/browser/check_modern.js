@@ -8,7 +8,9 @@
 // screen and on a phone's; no page may shift its layout after its first paint; every <img> has its
 // width and height. A page marked "screens" must, on the phone, fetch one file of its picture, the
 // smallest it offers that still fills the screen's pixels, and on the desktop show the picture whole
-// inside the window. Prints one line per check; exits 1 on a failure.
+// inside the window. "click" may name the picture whose link is clicked instead of the first cell's. A
+// page marked "ahead" (a picture's file name) must, on the phone, fetch ahead only the one file of that
+// picture its own page would pick there. Prints one line per check; exits 1 on a failure.
 'use strict';
 
 const fs = require('fs');
@@ -92,6 +94,35 @@ async function checkScreen(page, what, screen, options) {
   }
 }
 
+// What the viewer fetched ahead of a picture on this screen: of its files, only the one its own page
+// picks (the smallest that fills the screen's pixels at the width its sizes say it is shown).
+async function checkAhead(page, what, name, options) {
+  await page.waitForFunction(() => window.pictoraViewer && window.pictoraViewer.kept.length > 0);
+  await settle(page);
+  await page.evaluate(() => Promise.all(window.pictoraViewer.kept.map((i) =>
+    i.complete ? null : new Promise((r) => { i.onload = i.onerror = r; }))));
+  const offered = await page.evaluate((name) => {
+    const e = window.pictoraAlbum.pictures.find((p) => decodeURIComponent(p[2]) === name);
+    const box = document.createElement('div');
+    box.innerHTML = e ? e[8] || '' : '';
+    const img = box.querySelector('img');
+    const list = (box.querySelector('source') || img || box).getAttribute('srcset') || '';
+    return { width: img ? +img.getAttribute('width') : 0, viewport: innerWidth,
+             candidates: list.split(/,\s+/).filter((c) => c).map((c) => {
+               const [file, width] = c.trim().split(/\s+/);
+               return { file: decodeURIComponent(file), width: parseInt(width, 10) };
+             }) };
+  }, name);
+  check(offered.candidates.length > 1, `${what}: the viewer knows ${name} in several widths`);
+  const needed = Math.min(offered.viewport, offered.width) * options.deviceScaleFactor;
+  const sorted = offered.candidates.slice().sort((a, b) => a.width - b.width);
+  const enough = sorted.find((c) => c.width >= needed) || sorted[sorted.length - 1];
+  const fetched = page.pictures.filter((f) => f === name || f.startsWith(`pictora-web/${name}`));
+  check(fetched.length === 1 && enough && fetched[0] === enough.file,
+        `${what}: fetches ahead only ${enough && enough.file} of ${name} (for ${Math.round(needed)} px), ` +
+        `fetched ${fetched.join(' ') || 'nothing'}`);
+}
+
 // Opens one page as a visitor reaches it: the picture a script builds by a click on the first cell.
 async function open(context, base, target) {
   const page = await context.newPage();
@@ -103,7 +134,8 @@ async function open(context, base, target) {
   await watchLayoutShifts(page);
   await page.goto(base + target.file.split('/').map(encodeURIComponent).join('/'), { waitUntil: 'load' });
   if (target.click) {
-    await page.locator('table a').first().click();
+    const link = typeof target.click === 'string' ? `table a[href$="${encodeURIComponent(target.click)}"]` : 'table a';
+    await page.locator(link).first().click();
     await page.waitForFunction(() => !document.querySelector('table') && document.readyState === 'complete');
   }
   await settle(page);
@@ -129,6 +161,7 @@ async function open(context, base, target) {
             .map((i) => i.getAttribute('src')));
         check(unsized.length === 0, `${what}: every picture has its width and height ${unsized.join(' ')}`);
         if (target.screens) await checkScreen(page, what, screen, options);
+        if (target.ahead && screen === 'phone') await checkAhead(page, what, target.ahead, options);
         if (target.axe) {
           await page.addScriptTag({ path: axeSource });
           const result = await page.evaluate(() => window.axe.run(document));
