@@ -2,7 +2,7 @@
 // against: every JPEG of the folder decoded at 1/8 scale by libjpeg on all cores, nothing else; or every
 // HEIF/AVIF decoded by libheif to RGB.
 //
-//   bench_thumbs pass  FOLDER [--cell 160] [--threads N] [--thumbs DIR] [--newer-formats]
+//   bench_thumbs pass  FOLDER [--cell 160] [--threads N] [--thumbs DIR] [--newer-formats] [--videos]
 //   bench_thumbs floor FOLDER [--threads N]
 //   bench_thumbs heif-floor FOLDER [--threads N] [--box N]   (the primary image; with a box, the
 //                                            smallest thumbnail image that covers it where there is one)
@@ -10,6 +10,8 @@
 //   bench_thumbs thumb BOX OUTDIR FILE...   (each file's thumbnail written as OUTDIR/<its name>)
 //   bench_thumbs copy LONG OUTDIR FILE...   (each file's web-sized copy, as the pass writes it)
 //   bench_thumbs tag ICC OUTDIR FILE...     (each JPEG with the profile put in, pixel data untouched)
+//   bench_thumbs clipcopy LONG OUTDIR FILE... (each clip's copy for browsers, as its page gets it, two
+//                                            at a time as the page's workers make them)
 //   bench_thumbs p3-profile OUT.icc         (Display P3, which no Debian package ships, for the
 //                                            colour bench)
 #include "creation/folderlisting.h"
@@ -19,6 +21,7 @@
 #include "imaging/resampler.h"
 #include "imaging/thumbnail.h"
 #include "imaging/thumbnailcache.h"
+#include "imaging/videoreader.h"
 #include "model/album.h"
 #include "model/names.h"
 
@@ -60,10 +63,11 @@ public:
     int errors = 0;
 };
 
-int RunPass(const QString& folder, int cell, int threads, QString thumbs, bool newerFormats) {
+int RunPass(const QString& folder, int cell, int threads, QString thumbs, bool newerFormats, bool videos) {
     Album album;
     album.ImageDir = folder;
     album.Options.NewerFormats = newerFormats;
+    album.Options.Videos = videos;
     album.ThumbDir = thumbs.isEmpty() ? JoinPath(folder, QStringLiteral("small")) : thumbs;
     album.SmallFolder = true;
     QDir().mkpath(album.ThumbDir);
@@ -197,7 +201,33 @@ int KindOfFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     for (std::size_t k = 0; k < KindPatterns.size(); ++k)
         if (MatchesPattern(name, KindPatterns[k])) return static_cast<int>(k + 1);
+    for (int k = FirstVideoKind; k <= LastVideoKind; ++k)
+        if (MatchesPattern(name, KindPattern(k))) return k;
     return 0;
+}
+
+// Each clip's copy for browsers (remuxed or encoded again, as its page needs), two clips at a time.
+int RunClipCopy(int longSide, const QString& outDir, const std::vector<QString>& files) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failed{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < files.size();) {
+            const QString& path = files[i];
+            const VideoProbe probe = ProbeVideo(path);
+            const ClipPlayback playback =
+                probe.facts ? PlaybackOf(QFileInfo(path).fileName(), *probe.facts) : ClipPlayback::WebCopy;
+            const QString target = QDir(outDir).filePath(QFileInfo(path).fileName() + QStringLiteral(".mp4"));
+            const DecodeFailure f = WriteClipCopy(path, target, playback, longSide);
+            if (f.error != 0 || !f.detail.isEmpty()) {
+                std::fprintf(stderr, "no copy: %s (%s)\n", qPrintable(path), qPrintable(f.detail));
+                ++failed;
+            }
+        }
+    };
+    std::thread second(work);
+    work();
+    second.join();
+    return failed ? 1 : 0;
 }
 
 // The thumbnails the pass would write, one file per picture, for comparing them with other tools'.
@@ -302,6 +332,8 @@ int main(int argc, char** argv) {
     if (argc >= 4 && (qstrcmp(argv[1], "thumb") == 0 || qstrcmp(argv[1], "copy") == 0))
         return (qstrcmp(argv[1], "thumb") == 0 ? RunThumb : RunCopy)(std::atoi(argv[2]),
                                                                      QString::fromLocal8Bit(argv[3]), files);
+    if (argc >= 4 && qstrcmp(argv[1], "clipcopy") == 0)
+        return RunClipCopy(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), files);
     if (argc == 3 && qstrcmp(argv[1], "p3-profile") == 0) return WriteP3Profile(argv[2]);
     if (argc >= 4 && qstrcmp(argv[1], "tag") == 0)
         return RunTag(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), files);
@@ -319,11 +351,15 @@ int main(int argc, char** argv) {
     int box = 0;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     QString thumbs;
-    bool newerFormats = false;
+    bool newerFormats = false, videos = false;
     for (int i = 3; i < argc; ++i) {
         const QString opt = QString::fromLocal8Bit(argv[i]);
         if (opt == QLatin1String("--newer-formats")) {
             newerFormats = true;
+            continue;
+        }
+        if (opt == QLatin1String("--videos")) {
+            videos = true;
             continue;
         }
         if (i + 1 == argc) break;
@@ -337,7 +373,7 @@ int main(int argc, char** argv) {
         else if (opt == QLatin1String("--box"))
             box = val.toInt();
     }
-    if (mode == QLatin1String("pass")) return RunPass(folder, cell, threads, thumbs, newerFormats);
+    if (mode == QLatin1String("pass")) return RunPass(folder, cell, threads, thumbs, newerFormats, videos);
     if (mode == QLatin1String("floor")) return RunFloor(folder, threads);
     if (mode == QLatin1String("heif-floor")) return RunHeifFloor(folder, threads, box);
     std::fprintf(stderr, "unknown mode %s\n", argv[1]);

@@ -12,9 +12,11 @@ set -euo pipefail
 # picture formats.
 # libcurl4-openssl-dev: the uploader (FTP, FTPS, SFTP); libssl-dev: its manifest's SHA-256;
 # qtkeychain-qt6-dev: the upload dialog keeps passwords in the desktop's secret store.
+# libav*-dev, libswscale-dev, libswresample-dev: video clips (posters, copies for browsers), read in-process.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libexif-dev liblcms2-dev libheif-dev libwebp-dev libpng-dev
           fonts-dejavu-core
-          qt6-translations-l10n qt6-wayland libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev)
+          qt6-translations-l10n qt6-wayland libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev
+          libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev libswresample-dev)
 for option in "$@"; do
   case "$option" in
     # desktop-file-utils, appstream: the installed desktop entry and AppStream data are validated.

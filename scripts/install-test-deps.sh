@@ -23,6 +23,12 @@ if ! command -v unzip >/dev/null 2>&1 || ! command -v 7z >/dev/null 2>&1 || ! co
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends unzip p7zip-full python3
 fi
+# The video tests make their clips with FFmpeg's command line (the program itself never runs it).
+if ! command -v ffmpeg >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends ffmpeg
+fi
 if [[ ! -d tests/browser/node_modules/playwright-core || ! -d tests/browser/node_modules/vnu-jar ||
       ! -d tests/browser/node_modules/axe-core || ! -d tests/browser/node_modules/lighthouse ]]; then
   npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error

@@ -868,7 +868,8 @@ TEST(OptionsBlock, FollowsTheDocumentedFieldsOfAlbumAndTemplate) {
                              AlbumOptions{.FitPhones = true}, AlbumOptions{.CameraCaptions = true},
                              AlbumOptions{.Viewer = true}, AlbumOptions{.SiteUrl = "https://example.org/a"},
                              AlbumOptions{.NewerFormats = true}, AlbumOptions{.ModernPages = true},
-                             AlbumOptions{.DownloadZip = true}, AlbumOptions{.NoOriginals = true}}) {
+                             AlbumOptions{.DownloadZip = true}, AlbumOptions{.NoOriginals = true},
+                             AlbumOptions{.Videos = true}}) {
         with.Options = one;
         EXPECT_TRUE(WriteConfiguration(with).startsWith(WriteConfiguration(plain) + "PXOP"));
         EXPECT_EQ(ReadConfiguration(WriteConfiguration(with)).options, one);

@@ -713,7 +713,8 @@ TEST(CliNew, WithoutAlbumOptionsTheFileHasNoBlockAndShowSaysAllOff) {
     EXPECT_EQ(o.value("WebSize").toInt(-1), 0);
     EXPECT_EQ(o.value("SiteUrl").toString(QStringLiteral("missing")), QString());
     for (const char* flag :
-         {"HiDpi", "FitPhones", "CameraCaptions", "Viewer", "NewerFormats", "ModernPages", "NoOriginals"}) {
+         {"HiDpi", "FitPhones", "CameraCaptions", "Viewer", "NewerFormats", "ModernPages", "NoOriginals",
+          "Videos"}) {
         ASSERT_TRUE(o.value(QLatin1String(flag)).isBool()) << flag;
         EXPECT_FALSE(o.value(QLatin1String(flag)).toBool()) << flag;
     }

@@ -403,6 +403,7 @@ TEST_F(UiDialogsTest, AlbumOptionsShowTheirTextsInBothLanguages) {
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox7")->text(), Msg(ModernPagesBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox8")->text(), Msg(DownloadZipBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox10")->text(), Msg(NoOriginalsBox, lang));
+        EXPECT_EQ(Child<QAbstractButton>(&w, "CheckBox9")->text(), Msg(VideosBox, lang));
         EXPECT_EQ(Child<QAbstractButton>(&w, "BitBtn2")->text(), lang == 0 ? "Отменить" : "Cancel");
     }
 }
@@ -431,6 +432,29 @@ TEST_F(UiDialogsTest, AlbumOptionsNewerFormatsLineFollowsTheBox) {
     EXPECT_TRUE(a.Options.NewerFormats);
 }
 
+// The same for video clips: their count under the videos' box while it is off.
+TEST_F(UiDialogsTest, AlbumOptionsVideosLineFollowsTheBox) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.jpg", "b.MOV", "c.mp4", "d.heic"})
+        ASSERT_TRUE(QFile(QDir(dir.path()).filePath(name)).open(QIODevice::WriteOnly));
+    a.ImageDir = dir.path();
+    UiDialogs ui(a, nullptr);
+    ModalDriver drive;
+    drive.on<TAlbumOptions>("album options", [&](TAlbumOptions* f) {
+        auto* line = Child<QLabel>(f, "Label3");
+        EXPECT_TRUE(line->isVisibleTo(f));
+        EXPECT_EQ(line->text(), Msg(VideosLeftOut, a.Lang).arg(2));
+        Click(f, "CheckBox9");
+        EXPECT_FALSE(line->isVisibleTo(f));
+        Click(f, "BitBtn1");
+    });
+    AlbumOptionsDialog logic(a, ui);
+    TAlbumOptions(logic, nullptr).run();
+    EXPECT_TRUE(drive.done());
+    EXPECT_TRUE(a.Options.Videos);
+    EXPECT_FALSE(a.Options.NewerFormats);
+}
+
 TEST_F(UiDialogsTest, AlbumOptionsOkReachesTheAlbumCancelAndEscChangeNothing) {
     UiDialogs ui(a, nullptr);
     a.Options.CameraCaptions = true;
@@ -456,12 +480,13 @@ TEST_F(UiDialogsTest, AlbumOptionsOkReachesTheAlbumCancelAndEscChangeNothing) {
     EXPECT_EQ(a.Options, (AlbumOptions{.WebSize = 2400, .FitPhones = true}));
     EXPECT_TRUE(a.Modified);
 
-    // The boxes of the viewer, of pages for today's browsers, of the download-all ZIP and of the
-    // originals left out, each ticked and unticked.
+    // The boxes of the viewer, of pages for today's browsers, of the download-all ZIP, of the originals
+    // left out and of videos, each ticked and unticked.
     const std::pair<const char*, bool AlbumOptions::*> boxes[] = {{"CheckBox5", &AlbumOptions::Viewer},
                                                                   {"CheckBox7", &AlbumOptions::ModernPages},
                                                                   {"CheckBox8", &AlbumOptions::DownloadZip},
-                                                                  {"CheckBox10", &AlbumOptions::NoOriginals}};
+                                                                  {"CheckBox10", &AlbumOptions::NoOriginals},
+                                                                  {"CheckBox9", &AlbumOptions::Videos}};
     for (const auto& [box, option] : boxes)
         for (const bool on : {true, false}) {
             ModalDriver drive;

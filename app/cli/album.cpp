@@ -117,12 +117,20 @@ QCommandLineOption NoOriginalsOption() {
                                "no full-size file (kept in the album file)");
 }
 
+QCommandLineOption VideosOption() {
+    return Opt("videos", "the folder's video clips (MP4, MOV, WebM, MKV, AVI, MTS, 3GP, WMV, MPG) are album "
+                         "items too, after the pictures (kept in the album file)");
+}
+
 // Says once, before the run, how many files in newer formats the album leaves out of folder. A folder
 // with no other picture says it in its own error instead.
 void SayNewerFormatsLeftOut(const Album& a, const QString& folder) {
     const int count = NewerFormatFilesLeftOut(folder, a.Options.NewerFormats);
     if (count > 0 && HoldsPicture(folder, false))
         Err(NewerFormatsLeftOutText(count, a.Lang) + QLatin1Char('\n'));
+    const int clips = VideoFilesLeftOut(folder, a.Options.Videos);
+    if (clips > 0 && HoldsPicture(folder, a.Options.NewerFormats))
+        Err(VideosLeftOutText(clips, a.Lang) + QLatin1Char('\n'));
 }
 
 ThumbnailPassOptions PassOptions(const QCommandLineParser& p, const QCommandLineOption& rebuild) {
@@ -175,7 +183,7 @@ AlbumOptionSet::AlbumOptionSet()
                   "its link preview (with --viewer)",
                   "URL")),
       newerFormats(NewerFormatsOption()), overwrite(OverwriteOption()), modernPages(ModernPagesOption()),
-      downloadZip(DownloadZipOption()), noOriginals(NoOriginalsOption()) {}
+      downloadZip(DownloadZipOption()), noOriginals(NoOriginalsOption()), videos(VideosOption()) {}
 
 bool AlbumOptionSet::read(const QCommandLineParser& p, AlbumAnswers& answers) {
     bool bad = false;
@@ -239,6 +247,7 @@ AlbumOptions AlbumOptionSet::given(const QCommandLineParser& p) const {
     o.ModernPages = p.isSet(modernPages);
     o.DownloadZip = p.isSet(downloadZip);
     o.NoOriginals = p.isSet(noOriginals);
+    o.Videos = p.isSet(videos);
     return o;
 }
 
@@ -275,6 +284,7 @@ int RunNew(const QStringList& args) {
     p.addOption(o.modernPages);
     p.addOption(o.downloadZip);
     p.addOption(o.noOriginals);
+    p.addOption(o.videos);
     p.process(QStringList{QStringLiteral("pictora-cli new")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli new: name one folder (see pictora-cli new --help)\n"));
@@ -318,7 +328,8 @@ int RunRegen(const QStringList& args) {
     const auto modernPages = ModernPagesOption();
     const auto downloadZip = DownloadZipOption();
     const auto noOriginals = NoOriginalsOption();
-    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip, noOriginals});
+    const auto videos = VideosOption();
+    p.addOptions({lang, save, rebuild, newerFormats, overwrite, modernPages, downloadZip, noOriginals, videos});
     p.process(QStringList{QStringLiteral("pictora-cli regen")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli regen: name one album file (see pictora-cli regen --help)\n"));
@@ -337,6 +348,7 @@ int RunRegen(const QStringList& args) {
         if (p.isSet(modernPages)) album.Options.ModernPages = true;
         if (p.isSet(downloadZip)) album.Options.DownloadZip = true;
         if (p.isSet(noOriginals)) album.Options.NoOriginals = true;
+        if (p.isSet(videos)) album.Options.Videos = true;
         SayNewerFormatsLeftOut(album, album.ImageDir);
         return StartAndSave(album, dialogs, album.ConfigFileName, p.isSet(save), PassOptions(p, rebuild));
     } catch (const Error& e) {

@@ -28,7 +28,7 @@ struct AlbumOptionSet {
     AlbumOptionSet();
     QCommandLineOption width, cols, rows, inFolder, noAutoFill, names, header, firstPage, script, sameWindow,
         noSelector, templ, lang, rebuild, webSize, hiDpi, fitPhones, captions, stripLocation, viewer, siteUrl,
-        newerFormats, overwrite, modernPages, downloadZip, noOriginals;
+        newerFormats, overwrite, modernPages, downloadZip, noOriginals, videos;
     // From the parsed options: false after saying what was wrong.
     bool read(const QCommandLineParser& p, AlbumAnswers& answers);
     // A new album as the options make it, before its Start: language, template, album options. False

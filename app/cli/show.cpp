@@ -50,6 +50,7 @@ void WriteOptions(JsonWriter& j, const AlbumOptions& o) {
         .value("ModernPages", o.ModernPages)
         .value("DownloadZip", o.DownloadZip)
         .value("NoOriginals", o.NoOriginals)
+        .value("Videos", o.Videos)
         .endObject();
 }
 

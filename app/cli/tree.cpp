@@ -86,6 +86,7 @@ int RunTree(const QStringList& args) {
                   o.stripLocation, o.newerFormats, o.overwrite, o.modernPages, dryRun});
     p.addOption(o.downloadZip);
     p.addOption(o.noOriginals);
+    p.addOption(o.videos);
     p.process(QStringList{QStringLiteral("pictora-cli tree")} + args);
     if (p.positionalArguments().size() != 1) {
         Err(QStringLiteral("pictora-cli tree: name one folder (see pictora-cli tree --help)\n"));
@@ -100,6 +101,7 @@ int RunTree(const QStringList& args) {
     TreeRunOptions options;
     options.dryRun = p.isSet(dryRun);
     options.newerFormats = p.isSet(o.newerFormats);
+    options.videos = p.isSet(o.videos);
     options.lang = probe.Lang;
     // Without a terminal nobody sees the progress: the totals would only cost time.
     options.countFirst = isatty(STDERR_FILENO) != 0;

@@ -22,6 +22,7 @@ const QByteArray NewerFormatsKey("NEWF");
 const QByteArray ModernPagesKey("MODP");
 const QByteArray DownloadZipKey("DZIP");
 const QByteArray NoOriginalsKey("NOOR");
+const QByteArray VideosKey("VIDS");
 
 void Record(FieldWriter& body, const QByteArray& key, const QByteArray& value) {
     body.Raw(key);
@@ -58,7 +59,7 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
             o.WebSize = SaneWebSize(qFromLittleEndian<int32_t>(value.constData()));
         } else if (key == HiDpiKey || key == FitPhonesKey || key == CameraCaptionsKey || key == ViewerKey ||
                    key == StripLocationKey || key == NewerFormatsKey || key == ModernPagesKey ||
-                   key == DownloadZipKey || key == NoOriginalsKey) {
+                   key == DownloadZipKey || key == NoOriginalsKey || key == VideosKey) {
             const std::optional<bool> flag = ReadFlag(value);
             if (!flag) return std::nullopt;
             (key == HiDpiKey           ? o.HiDpi
@@ -69,6 +70,7 @@ std::optional<AlbumOptions> ReadBody(const QByteArray& body) {
              : key == ModernPagesKey   ? o.ModernPages
              : key == DownloadZipKey   ? o.DownloadZip
              : key == NoOriginalsKey   ? o.NoOriginals
+             : key == VideosKey        ? o.Videos
                                        : o.CameraCaptions) = *flag;
         } else if (key == SiteUrlKey) {
             // An address that would not do in a page is dropped, the rest of the block still counts.
@@ -102,6 +104,7 @@ void WriteOptionsBlock(FieldWriter& w, const AlbumOptions& o) {
     if (o.ModernPages) Record(body, ModernPagesKey, FlagValue(true));
     if (o.DownloadZip) Record(body, DownloadZipKey, FlagValue(true));
     if (o.NoOriginals) Record(body, NoOriginalsKey, FlagValue(true));
+    if (o.Videos) Record(body, VideosKey, FlagValue(true));
     w.Raw(Magic);
     w.Int(static_cast<int32_t>(body.bytes().size()));
     w.Raw(body.bytes());

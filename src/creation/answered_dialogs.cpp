@@ -8,8 +8,8 @@
 
 namespace pictora {
 
-int CountPictures(const QString& folder, bool newerFormats) {
-    return static_cast<int>(PictureFileNames(ListFolder(folder), newerFormats).size());
+int CountPictures(const QString& folder, bool newerFormats, bool videos) {
+    return static_cast<int>(PictureFileNames(ListFolder(folder), newerFormats, videos).size());
 }
 
 AnsweredDialogs::AnsweredDialogs(const Album& album, AlbumAnswers answers)
@@ -59,7 +59,7 @@ void AnsweredDialogs::runPageCountDialog(PageCountDialog& d) {
         const bool fromTemplate = album_.TemplateLoaded && album_.Pages.size() > 1;
         const int perPage = answers_.cols.value_or(fromTemplate ? album_.Pages[1].Cols : 6) *
                             answers_.rows.value_or(fromTemplate ? album_.Pages[1].Rows : 4);
-        const int pictures = CountPictures(answers_.folder, album_.Options.NewerFormats);
+        const int pictures = CountPictures(answers_.folder, album_.Options.NewerFormats, album_.Options.Videos);
         pages = std::max(1, (pictures + perPage - 1) / std::max(1, perPage));
     }
     d.edit1 = QString::number(pages);

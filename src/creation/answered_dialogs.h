@@ -78,6 +78,6 @@ private:
 };
 
 // The number of pictures the folder's scan will find (for the default page count).
-int CountPictures(const QString& folder, bool newerFormats);
+int CountPictures(const QString& folder, bool newerFormats, bool videos = false);
 
 } // namespace pictora

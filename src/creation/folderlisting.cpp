@@ -65,12 +65,29 @@ int CountNewerFormatFiles(const std::vector<FolderEntry>& entries) {
     return count;
 }
 
-QStringList PictureFileNames(const std::vector<FolderEntry>& entries, bool newerFormats) {
-    QStringList names;
+std::vector<int> KindsInPassOrder(bool newerFormats, bool videos) {
+    std::vector<int> kinds;
     for (int k = 1; k <= KindsTaken(newerFormats); ++k)
+        kinds.push_back(k);
+    if (videos)
+        for (int k = FirstVideoKind; k <= LastVideoKind; ++k)
+            kinds.push_back(k);
+    return kinds;
+}
+
+int CountVideoFiles(const std::vector<FolderEntry>& entries) {
+    int count = 0;
+    for (const FolderEntry& e : entries)
+        for (const char* pattern : VideoKindPatterns)
+            if (IsPictureCandidate(e, pattern)) ++count;
+    return count;
+}
+
+QStringList PictureFileNames(const std::vector<FolderEntry>& entries, bool newerFormats, bool videos) {
+    QStringList names;
+    for (const int k : KindsInPassOrder(newerFormats, videos))
         for (const FolderEntry& e : entries)
-            if (IsPictureCandidate(e, KindPatterns[static_cast<std::size_t>(k - 1)]) &&
-                !e.name.startsWith(QLatin1String("s_")))
+            if (IsPictureCandidate(e, KindPattern(k)) && !e.name.startsWith(QLatin1String("s_")))
                 names << e.name;
     return names;
 }

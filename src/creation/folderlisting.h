@@ -22,11 +22,25 @@ inline constexpr std::array<const char*, 12> KindPatterns = {"*.jpg",  "*.jpeg",
                                                              "*.gif",  "*.emf",  "*.wmf",  "*.heic",
                                                              "*.heif", "*.avif", "*.webp", "*.png"};
 static_assert(KindPatterns.size() == LastKind);
+// The clips an album that takes videos has, after every picture; their kinds follow LastKind.
+inline constexpr std::array<const char*, 11> VideoKindPatterns = {
+    "*.mp4", "*.m4v", "*.mov", "*.webm", "*.mkv", "*.avi", "*.mts", "*.m2ts", "*.3gp", "*.wmv", "*.mpg"};
+static_assert(VideoKindPatterns.size() == LastVideoKind - FirstVideoKind + 1);
 
 // How many of KindPatterns an album takes: the newer formats only when its option says so.
 inline int KindsTaken(bool newerFormats) {
     return newerFormats ? LastKind : LastClassicKind;
 }
+
+// The pattern of a kind, picture or video.
+inline const char* KindPattern(int kind) {
+    return IsVideoKind(kind) ? VideoKindPatterns[static_cast<std::size_t>(kind - FirstVideoKind)]
+                             : KindPatterns[static_cast<std::size_t>(kind - 1)];
+}
+
+// The kinds an album takes, in the order the thumbnail pass numbers them: its pictures, then its clips
+// when it takes videos.
+std::vector<int> KindsInPassOrder(bool newerFormats, bool videos);
 
 struct FolderEntry {
     QString name;
@@ -51,9 +65,13 @@ inline bool IsPictureCandidate(const FolderEntry& e, const char* pattern) {
 // what an album that does not take those formats leaves out.
 int CountNewerFormatFiles(const std::vector<FolderEntry>& entries);
 
-// The names of the pictures an album of the folder takes (the newer formats only when newerFormats),
-// in the order the thumbnail pass numbers them; our own "s_" thumbnails are not pictures.
-QStringList PictureFileNames(const std::vector<FolderEntry>& entries, bool newerFormats);
+// The video clips of the folder listing: what an album that does not take videos leaves out.
+int CountVideoFiles(const std::vector<FolderEntry>& entries);
+
+// The names of the pictures an album of the folder takes (the newer formats only when newerFormats,
+// clips only when videos), in the order the thumbnail pass numbers them; our own "s_" thumbnails are
+// not pictures.
+QStringList PictureFileNames(const std::vector<FolderEntry>& entries, bool newerFormats, bool videos = false);
 
 // The number of directory entries of dir, "." and ".." included; 1 when nothing could be listed.
 int CountFolderEntries(const QString& dir);

@@ -74,6 +74,7 @@ void HTMLFormer(Album& a, Dialogs& dialogs, GenerationWindows& windows, const Th
         // Pictures browsers cannot show get their copies once placed; an index page that builds its
         // picture pages itself names the copies, so it is written again when new ones came.
         if (MakeBrowserCopies(a, dialogs) && a.CurScriptPages) WriteIndexPage(a);
+        MakeClipCopies(a, dialogs);
         ClaimPageFiles(a, dialogs, PicturePageFiles(a));
         DelFile(a);
     }

@@ -13,14 +13,26 @@
 
 namespace pictora {
 
-bool HoldsPicture(const QString& dir, bool newerFormats) {
+bool HoldsPicture(const QString& dir, bool newerFormats, bool videos) {
     const std::vector<FolderEntry> entries = ListFolder(dir);
     const auto holds = [&](const char* pattern) {
         return std::any_of(entries.begin(), entries.end(),
                            [&](const FolderEntry& e) { return IsPictureCandidate(e, pattern); });
     };
     if (std::any_of(ScanPatterns.begin(), ScanPatterns.end(), holds)) return true;
+    if (videos && std::any_of(VideoKindPatterns.begin(), VideoKindPatterns.end(), holds)) return true;
     return newerFormats && std::any_of(KindPatterns.begin() + LastClassicKind, KindPatterns.end(), holds);
+}
+
+int VideoFilesLeftOut(const QString& dir, bool videos) {
+    if (videos || dir.isEmpty()) return 0;
+    return CountVideoFiles(ListFolder(dir));
+}
+
+QString VideosLeftOutText(int count, int lang) {
+    if (count <= 0) return {};
+    return Msg(VideosLeftOut, lang).arg(count) + QLatin1Char(' ') +
+           Msg(VideosHow, lang).arg(Msg(VideosBox, lang), Msg(AlbumOptionsTitle, lang));
 }
 
 int NewerFormatFilesLeftOut(const QString& dir, bool newerFormats) {
@@ -53,12 +65,15 @@ FolderDialogStep PictureFolderOK(Album& album, Dialogs& dialogs, const QString& 
     album.ThumbDir = path;
     album.SmallFolder = false;
 
-    if (!HoldsPicture(album.ImageDir, album.Options.NewerFormats)) {
+    if (!HoldsPicture(album.ImageDir, album.Options.NewerFormats, album.Options.Videos)) {
         album.Cancelled = true;
         const QString leftOut = NewerFormatsLeftOutText(
             NewerFormatFilesLeftOut(album.ImageDir, album.Options.NewerFormats), lang);
+        const QString clipsLeftOut =
+            VideosLeftOutText(VideoFilesLeftOut(album.ImageDir, album.Options.Videos), lang);
         dialogs.showError(Msg(Message::NoPicturesHere, lang) +
-                          (leftOut.isEmpty() ? QString() : QLatin1Char('\n') + leftOut));
+                          (leftOut.isEmpty() ? QString() : QLatin1Char('\n') + leftOut) +
+                          (clipsLeftOut.isEmpty() ? QString() : QLatin1Char('\n') + clipsLeftOut));
         return FolderDialogStep::Close;
     }
 

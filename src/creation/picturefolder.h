@@ -22,7 +22,7 @@ bool CanEnterFolder(const QString& path);
 
 // Whether the folder holds a picture of the kinds an album takes (the newer formats only when
 // newerFormats).
-bool HoldsPicture(const QString& dir, bool newerFormats);
+bool HoldsPicture(const QString& dir, bool newerFormats, bool videos = false);
 
 // How many files of the folder are in a newer format that an album leaves out: 0 when it takes them
 // (newerFormats), or has no folder yet.
@@ -30,6 +30,11 @@ int NewerFormatFilesLeftOut(const QString& dir, bool newerFormats);
 
 // What says that count files are left out and how to take them in; empty for none.
 QString NewerFormatsLeftOutText(int count, int lang);
+
+// How many video clips of the folder an album leaves out: 0 when it takes them (videos), or has no
+// folder yet; and what says so.
+int VideoFilesLeftOut(const QString& dir, bool videos);
+QString VideosLeftOutText(int count, int lang);
 
 // OK (Button2Click): folderText is the folder entry, subFolder the choice "Create new directory".
 // Takes the folder as a full path (a relative entry against the current folder), checks that it can

@@ -1,5 +1,6 @@
 #include "creation/thumbnailpass.h"
 
+#include "creation/cliprecord.h"
 #include "creation/folderlisting.h"
 #include "creation/orderedworkers.h"
 #include "creation/webcopies.h"
@@ -7,8 +8,10 @@
 #include "imaging/jpegcodec.h"
 #include "imaging/memorybudget.h"
 #include "imaging/picturelimits.h"
+#include "imaging/rendering.h"
 #include "imaging/thumbnail.h"
 #include "imaging/thumbnailstore.h"
+#include "imaging/videoreader.h"
 #include "model/limits.h"
 #include "model/names.h"
 #include "model/safefile.h"
@@ -38,8 +41,9 @@ struct PassItem {
     int badName = 0;            // the text that says why the name cannot be used, or 0
     std::optional<ThumbnailKey> key;
     std::optional<Thumbnail> cached;
-    bool needsCopy = false; // its web-sized copy must be made (again)
-    QString copyFile;       // the name of its web-sized copy
+    bool needsCopy = false;        // its web-sized copy must be made (again)
+    QString copyFile;              // the name of its web-sized copy
+    std::optional<ClipFacts> clip; // a video clip's facts as recorded by an earlier run
     std::size_t job = 0;
 };
 
@@ -63,9 +67,9 @@ std::vector<PassItem> PassItems(const Album& a) {
     const QString& imageDir = a.ImageDir;
     const std::vector<FolderEntry> entries = ListFolder(imageDir);
     std::vector<PassItem> items;
-    for (int k = 1; k <= KindsTaken(a.Options.NewerFormats); ++k) {
+    for (const int k : KindsInPassOrder(a.Options.NewerFormats, a.Options.Videos)) {
         for (const FolderEntry& e : entries) {
-            if (!IsPictureCandidate(e, KindPatterns[static_cast<std::size_t>(k - 1)])) continue;
+            if (!IsPictureCandidate(e, KindPattern(k))) continue;
             PassItem item;
             item.name = e.name;
             item.kind = k;
@@ -153,6 +157,10 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
         LoadThumbnailStore(a.ThumbDir, a.ImageDir, boxes, cache);
 
     std::vector<PassItem> items = PassItems(a);
+    // Clips whose file is as an earlier run found it are not opened again.
+    const ClipRecord oldClips = a.Options.Videos ? ClipRecord::Load(a.ThumbDir) : ClipRecord();
+    const ClipRecord& clips = oldClips;
+    ClipRecord newClips;
     std::vector<std::size_t> jobItems;
     // The names copies go by follow the numbering below, which the workers cannot wait for: worked
     // out here by the same rule over the pictures that will be numbered.
@@ -163,12 +171,14 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
         if (webSize > 0) item.copyFile = WebCopyFileName(TakeShownName(takenNames, item.kind, item.name));
         item.key = KeyForFile(JoinPath(a.ImageDir, item.name), box);
         if (item.key) item.cached = cache.find(*item.key);
+        if (IsVideoKind(item.kind) && item.key)
+            item.clip = clips.find(item.name, item.key->size, item.key->modified);
         // Pictures shown through a copy get theirs when their page is written: the pass makes only
         // thumbnails of them, from their embedded thumbnail where they carry one.
         item.needsCopy =
             webSize > 0 && KindHasWebCopies(item.kind) && !ShownThroughCopy(a, item.name, item.kind) &&
             (remakeCopies || !oldCopies.upToDate(a, item.name, item.copyFile, item.key, webSize));
-        if (item.cached && !item.needsCopy) continue;
+        if (item.cached && !item.needsCopy && (!IsVideoKind(item.kind) || item.clip)) continue;
         item.job = jobItems.size();
         jobItems.push_back(i);
     }
@@ -177,12 +187,21 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     // Web-sized copies come from the decoding that makes the thumbnail, and are written by the worker
     // (each to its own file); what became of each is read in order.
     std::vector<CopyOutcome> copyOutcomes(jobItems.size());
+    // A clip's facts come from the reading that makes its poster, each job its own slot.
+    std::vector<std::optional<ClipFacts>> clipFacts(jobItems.size());
     bool copyFailureShown = false;
     if (webSize > 0) QDir().mkpath(WebCopyDir(a));
     OrderedWorkers<Thumbnail> workers(
         [&](std::size_t job) {
             const PassItem& item = items[jobItems[job]];
             const QString path = JoinPath(a.ImageDir, item.name);
+            if (IsVideoKind(item.kind)) {
+                VideoPoster poster = ReadVideoPoster(path, &budget);
+                if (poster.image.isNull())
+                    return EncodeThumbnail(DecodeFailed(poster.failure.error, poster.failure.detail));
+                clipFacts[job] = poster.facts;
+                return EncodeThumbnail(ScaleOntoWhite(poster.image, box));
+            }
             if (!item.needsCopy) return MakeThumbnail(path, item.kind, box, &budget);
             ThumbnailPicture picture = RenderThumbnail(path, item.kind, box, &budget, webSize);
             if (picture.status == ThumbnailStatus::Made)
@@ -204,7 +223,8 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     bool ended = false;    // a thumbnail could not be written, or a stop was asked for
     bool listFull = false; // the picture lists hold MaxImages entries
     std::size_t next = 0;
-    for (int k = 1; k <= KindsTaken(a.Options.NewerFormats) && !ended; ++k) {
+    for (const int k : KindsInPassOrder(a.Options.NewerFormats, a.Options.Videos)) {
+        if (ended) break;
         for (; next < items.size() && items[next].kind == k; ++next) {
             // A stop request is honoured between entries, once the first one has been handled.
             if (next > 0 && options.cancel && options.cancel->load()) {
@@ -238,9 +258,14 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
             a.ImageKinds[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(k);
 
             Thumbnail t = item.cached ? *item.cached : Thumbnail{};
-            if (!item.cached || item.needsCopy) {
+            if (!item.cached || item.needsCopy || (IsVideoKind(item.kind) && !item.clip)) {
                 const Thumbnail made = workers.take(item.job);
                 if (!item.cached) t = made;
+                if (IsVideoKind(item.kind) && !item.clip) item.clip = clipFacts[item.job];
+            }
+            if (item.clip && item.key) {
+                a.Clips[item.name] = *item.clip;
+                newClips.put(item.name, item.key->size, item.key->modified, *item.clip);
             }
             if (webSize > 0 && KindHasWebCopies(item.kind)) {
                 // Its smaller copies are made with its page; they stay on record whatever became of this.
@@ -268,6 +293,13 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
                 a.ImageCount = --n; // the next picture takes this number
                 continue;
             }
+            // A clip that cannot be read is left out of the album: there is nothing of it to show.
+            if (IsVideoKind(item.kind) && t.status == ThumbnailStatus::DecodeFailed) {
+                dialogs.showError(DecodeFailureText(item.name, t.failure, lang));
+                a.Clips.erase(item.name);
+                a.ImageCount = --n;
+                continue;
+            }
             // Only a picture that keeps its number takes over comments and cells.
             if (carry) CarryOver(a, n);
             if (t.status == ThumbnailStatus::DecodeFailed) {
@@ -293,6 +325,7 @@ void MakeThumbnails(Album& a, Dialogs& dialogs, ThumbnailCache& cache, const Thu
     if (!ended) progress(maximum);
     // Kept for the next run; a store that cannot be written only means more work then.
     if (cache.changed() && SaveThumbnailStore(a.ThumbDir, a.ImageDir, boxes, cache)) cache.markSaved();
+    if (a.Options.Videos && !ended && newClips != oldClips) newClips.save(a.ThumbDir);
     if (webSize > 0 && !ended && copies != oldCopies) {
         // Copies of pictures gone or renamed, and copies under an older name, are ours to remove.
         for (const QString& stale : oldCopies.filesNotIn(copies)) {

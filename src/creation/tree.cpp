@@ -50,11 +50,11 @@ QSet<QString> EntryNames(const std::vector<FolderEntry>& entries) {
     return names;
 }
 
-TreeFolder ReadTreeFolder(const QString& folder, bool newerFormats) {
+TreeFolder ReadTreeFolder(const QString& folder, bool newerFormats, bool videos = false) {
     TreeFolder f;
     const std::vector<FolderEntry> entries = ListFolder(folder);
-    f.pictures = PictureFileNames(entries, newerFormats);
-    f.everyKind = newerFormats ? f.pictures : PictureFileNames(entries, true);
+    f.pictures = PictureFileNames(entries, newerFormats, videos);
+    f.everyKind = newerFormats ? f.pictures : PictureFileNames(entries, true, videos);
     f.names = EntryNames(entries);
     for (const FolderEntry& e : entries)
         if (IsTreeFolder(folder, e, !f.pictures.isEmpty())) f.subfolders << e.name;
@@ -172,7 +172,7 @@ public:
     std::optional<Summary> visit(const QString& folder, const QString& name,
                                  const std::vector<TreeLink>& crumbs) {
         if (stopped()) return std::nullopt;
-        const TreeFolder f = ReadTreeFolder(folder, o_.newerFormats);
+        const TreeFolder f = ReadTreeFolder(folder, o_.newerFormats, o_.videos);
         const QString albumFile = JoinPath(folder, QLatin1String(TreeAlbumFileName));
         const bool hasFile = f.names.contains(QLatin1String(TreeAlbumFileName)) &&
                              QFileInfo(albumFile).isFile() && !QFileInfo(albumFile).isSymLink();

@@ -74,7 +74,8 @@ public:
 struct TreeRunOptions {
     bool dryRun = false; // print the plan, write nothing
     bool newerFormats = false;
-    int lang = 1; // of the messages about the root and of the plan
+    bool videos = false; // clips are album items too
+    int lang = 1;        // of the messages about the root and of the plan
     // Everything of the run that goes into the albums' files (its options, its template's bytes): an
     // album made with other settings is made again.
     QByteArray settings;

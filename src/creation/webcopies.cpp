@@ -1,10 +1,12 @@
 #include "creation/webcopies.h"
 
 #include "creation/orderedworkers.h"
+#include "html/videopage.h"
 #include "imaging/memorybudget.h"
 #include "imaging/picturelimits.h"
 #include "imaging/rendering.h"
 #include "imaging/thumbnail.h"
+#include "imaging/videoreader.h"
 #include "imaging/webpreader.h"
 #include "model/names.h"
 #include "model/safefile.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -49,6 +52,32 @@ QString FirstVersionCopyName(const QString& pictureName) {
 // A file name the record may hold: one name inside the folder, never a path out of it.
 bool IsCopyFileName(const QString& name) {
     return name.isEmpty() || (IsContainedName(name) && !name.contains(QLatin1Char('/')));
+}
+
+// The record's entry of a clip's playable copy: never a file name, so it stands beside its poster's.
+QString ClipCopyKey(const QString& clipName) {
+    return clipName + QStringLiteral("/clip");
+}
+
+// The pictures placed on the current page (its cells in EditCells), each once, in cell order.
+std::vector<std::pair<int, QString>> PlacedOnCurrentPage(const Album& a) {
+    const TPg& page = a.Pages[static_cast<std::size_t>(a.CurPage)];
+    std::vector<std::pair<int, QString>> placed;
+    std::set<QString> seen;
+    for (int r = 1; r <= std::clamp(page.Rows, 0, CellStorage); ++r)
+        for (int c = 1; c <= std::clamp(page.Cols, 0, CellStorage); ++c) {
+            const int k = a.EditCells(r, c);
+            if (k <= 0 || k > std::min(a.ImageCount, MaxImages)) continue;
+            const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
+            if (seen.insert(name).second) placed.emplace_back(k, name);
+        }
+    return placed;
+}
+
+// Whether a copy file may be written at path: there is none, or it is ours.
+bool MayReplace(const QString& path, const QString& copyFile, const WebCopyIndex& ours) {
+    const QFileInfo there(path);
+    return !there.exists() || there.isSymLink() || ours.owns(copyFile);
 }
 
 } // namespace
@@ -149,7 +178,7 @@ CopyOutcome WriteWebCopy(const Album& a, const QString& copyFile, const QImage& 
                          const WebCopyIndex& ours) {
     const QString path = WebCopyFilePath(a, copyFile);
     const QFileInfo there(path);
-    const bool mayReplace = !there.exists() || there.isSymLink() || ours.owns(copyFile);
+    const bool mayReplace = MayReplace(path, copyFile, ours);
     if (copy.isNull()) {
         if (there.isFile() && !there.isSymLink() && mayReplace) QFile::remove(path);
         return {QFileInfo::exists(path) ? -1 : 0, 0};
@@ -239,7 +268,6 @@ std::vector<CopyOutcome> WriteSizedCopies(const Album& a, const QString& path, i
 bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
     if (!WebCopyFolderIsOurs(a) || a.CurPage < 1 || a.CurPage >= static_cast<int>(a.Pages.size()))
         return false;
-    const TPg& page = a.Pages[static_cast<std::size_t>(a.CurPage)];
     const int longSide = BrowserCopyLongSide(a);
     WebCopyIndex index = WebCopyIndex::Load(a);
     struct Job {
@@ -251,30 +279,25 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
         CopiesMade made;
     };
     std::vector<Job> jobs;
-    std::set<QString> seen;
-    for (int r = 1; r <= std::clamp(page.Rows, 0, CellStorage); ++r)
-        for (int c = 1; c <= std::clamp(page.Cols, 0, CellStorage); ++c) {
-            const int k = a.EditCells(r, c);
-            if (k <= 0 || k > std::min(a.ImageCount, MaxImages)) continue;
-            const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
-            const int kind = a.ImageKinds[static_cast<std::size_t>(k)];
-            const bool throughCopy = ShownThroughCopy(a, name, kind);
-            const std::vector<std::pair<int, QString>> offered = OfferedCopies(a, name, kind);
-            if ((!throughCopy && offered.empty()) || !seen.insert(name).second) continue;
-            const std::optional<ThumbnailKey> key = KeyForFile(JoinPath(a.ImageDir, name), 1);
-            if (!key) continue;
-            Job job{k, name, {}, {}, *key, {}};
-            const QString copyFile = WebCopyName(a, name);
-            // A copy recorded as not needed (the picture was shown as it is, before its originals were left
-            // out) is needed now.
-            if (throughCopy && (!index.upToDate(a, name, copyFile, key, longSide) || !HasWebCopy(a, name)))
-                job.copyFile = copyFile;
-            // Any one stale makes them all again: each comes from the larger one before it.
-            for (const auto& [side, file] : offered)
-                if (!job.copyFile.isEmpty() || !index.upToDate(a, SizedCopyKey(name, file), file, key, side))
-                    job.sized = offered;
-            if (!job.copyFile.isEmpty() || !job.sized.empty()) jobs.push_back(std::move(job));
-        }
+    for (const auto& [k, name] : PlacedOnCurrentPage(a)) {
+        const int kind = a.ImageKinds[static_cast<std::size_t>(k)];
+        const bool throughCopy = ShownThroughCopy(a, name, kind);
+        const std::vector<std::pair<int, QString>> offered = OfferedCopies(a, name, kind);
+        if (!throughCopy && offered.empty()) continue;
+        const std::optional<ThumbnailKey> key = KeyForFile(JoinPath(a.ImageDir, name), 1);
+        if (!key) continue;
+        Job job{k, name, {}, {}, *key, {}};
+        const QString copyFile = WebCopyName(a, name);
+        // A copy recorded as not needed (the picture was shown as it is, before its originals were left
+        // out) is needed now.
+        if (throughCopy && (!index.upToDate(a, name, copyFile, key, longSide) || !HasWebCopy(a, name)))
+            job.copyFile = copyFile;
+        // Any one stale makes them all again: each comes from the larger one before it.
+        for (const auto& [side, file] : offered)
+            if (!job.copyFile.isEmpty() || !index.upToDate(a, SizedCopyKey(name, file), file, key, side))
+                job.sized = offered;
+        if (!job.copyFile.isEmpty() || !job.sized.empty()) jobs.push_back(std::move(job));
+    }
     if (jobs.empty()) return false;
     if (!QDir().mkpath(WebCopyDir(a))) return false;
 
@@ -339,6 +362,99 @@ bool MakeBrowserCopies(Album& a, Dialogs& dialogs, int threads) {
     return written;
 }
 
+bool MakeClipCopies(Album& a, Dialogs& dialogs, int threads) {
+    if (!a.Options.Videos || !WebCopyFolderIsOurs(a) || a.CurPage < 1 ||
+        a.CurPage >= static_cast<int>(a.Pages.size()))
+        return false;
+    const int posterLong = BrowserCopyLongSide(a);
+    const int clipLong = ClipCopyLongSideOf(a);
+    WebCopyIndex index = WebCopyIndex::Load(a);
+    struct Job {
+        QString name, posterFile, clipFile;
+        ThumbnailKey key;
+        ClipPlayback playback = ClipPlayback::AsIs;
+        ClipFacts facts;
+        bool poster = false, clip = false; // which of the two is to be made
+        CopyOutcome posterOutcome, clipOutcome;
+        DecodeFailure failure;
+    };
+    std::vector<Job> jobs;
+    for (const auto& [k, name] : PlacedOnCurrentPage(a)) {
+        const auto facts = a.Clips.find(name);
+        if (!IsVideoKind(a.ImageKinds[static_cast<std::size_t>(k)]) || facts == a.Clips.end()) continue;
+        const std::optional<ThumbnailKey> key = KeyForFile(JoinPath(a.ImageDir, name), 1);
+        if (!key) continue;
+        Job job;
+        job.name = name;
+        job.posterFile = WebCopyName(a, name);
+        job.clipFile = ClipCopyName(a, name);
+        job.key = *key;
+        job.facts = facts->second;
+        job.playback = PlaybackOf(name, job.facts);
+        job.poster = !index.upToDate(a, name, job.posterFile, key, posterLong);
+        job.clip = job.playback != ClipPlayback::AsIs &&
+                   !index.upToDate(a, ClipCopyKey(name), job.clipFile, key, clipLong);
+        if (job.poster || job.clip) jobs.push_back(std::move(job));
+    }
+    if (jobs.empty()) return false;
+    if (!QDir().mkpath(WebCopyDir(a))) return false;
+
+    MemoryBudget budget(PassMemoryBudget);
+    OrderedWorkers<bool> workers(
+        [&](std::size_t i) {
+            Job& job = jobs[i];
+            const QString path = JoinPath(a.ImageDir, job.name);
+            if (job.poster) {
+                // The poster is shown at its own size, at most a full-HD screen's.
+                const ThumbnailPicture picture = RenderVideoThumbnail(path, 256, &budget, FullSizeCopy);
+                if (picture.status == ThumbnailStatus::Made && !picture.copy.isNull())
+                    job.posterOutcome = WriteWebCopy(a, job.posterFile, picture.copy, index);
+            }
+            if (job.clip) {
+                const QString target = WebCopyFilePath(a, job.clipFile);
+                if (!MayReplace(target, job.clipFile, index)) {
+                    job.clipOutcome = {-1, EEXIST};
+                    return true;
+                }
+                // Made beside it and renamed over it: a page never plays half a copy.
+                const QString part =
+                    WebCopyFilePath(a, QStringLiteral(".") + job.clipFile + QStringLiteral(".part"));
+                QFile::remove(part);
+                job.failure = WriteClipCopy(path, part, job.playback, clipLong, &budget, &job.facts);
+                if (job.failure.error == 0 && job.failure.detail.isEmpty() &&
+                    ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0)
+                    job.clipOutcome = {QFileInfo(target).size(), 0};
+                else
+                    QFile::remove(part);
+            }
+            return true;
+        },
+        [](std::exception_ptr) { return false; }, jobs.size(),
+        OrderedWorkers<bool>::Threads(threads, jobs.size()));
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        workers.take(i);
+
+    bool written = false, failureShown = false;
+    for (const Job& job : jobs) {
+        if (job.posterOutcome.bytes > 0) {
+            index.record(job.name, job.posterFile, job.key, posterLong, job.posterOutcome.bytes);
+            written = true;
+        }
+        if (job.clipOutcome.bytes > 0) {
+            index.record(ClipCopyKey(job.name), job.clipFile, job.key, clipLong, job.clipOutcome.bytes);
+            written = true;
+        } else if (job.clip && !failureShown) {
+            failureShown = true; // once: a full disk would otherwise speak for every clip
+            dialogs.showError(job.clipOutcome.error
+                                  ? FileErrorText(WebCopyNotWritten, WebCopyFilePath(a, job.clipFile),
+                                                  job.clipOutcome.error, a.Lang)
+                                  : DecodeFailureText(job.name, job.failure, a.Lang));
+        }
+    }
+    if (written) index.save(a);
+    return written;
+}
+
 void PruneWebCopies(const Album& a) {
     const QString dir = WebCopyDir(a);
     if (!QFileInfo(dir).isDir() || !WebCopyFolderIsOurs(a)) return;
@@ -352,16 +468,19 @@ void PruneWebCopies(const Album& a) {
                 const int k = page.Cells(r, c);
                 if (k <= 0 || k > std::min(a.ImageCount, MaxImages)) continue;
                 const QString& name = a.ImageNames[static_cast<std::size_t>(k - 1)];
-                if (a.Options.webCopySize() > 0 || ShownThroughCopy(name)) shown.insert(WebCopyName(a, name));
                 for (const auto& [side, file] :
                      OfferedCopies(a, name, a.ImageKinds[static_cast<std::size_t>(k)]))
                     shown.insert(file);
+                const bool clip = IsVideoKind(a.ImageKinds[static_cast<std::size_t>(k)]);
+                if (a.Options.webCopySize() > 0 || ShownThroughCopy(name) || clip)
+                    shown.insert(WebCopyName(a, name));
+                if (clip) shown.insert(ClipCopyName(a, name));
             }
     }
     QDir folder(dir);
-    const QStringList copies =
-        folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.webp")},
-                         QDir::Files | QDir::Hidden);
+    const QStringList copies = folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                                                 QStringLiteral("*.webp"), QStringLiteral("*.mp4")},
+                                                QDir::Files | QDir::Hidden);
     for (const QString& name : copies)
         if (!shown.count(name) && index.owns(name) && !QFileInfo(folder.filePath(name)).isSymLink())
             folder.remove(name);

@@ -103,6 +103,12 @@ int BrowserCopyLongSide(const Album& album);
 // original. With the copies' folder not ours nothing is made. Returns whether any copy was written.
 bool MakeBrowserCopies(Album& album, Dialogs& dialogs, int threads = 0);
 
+// Makes what the pages of the clips placed on the current page show: the poster's copy, and the MP4 a
+// browser plays where the clip itself will not do (remuxed, or encoded again), each when missing or
+// stale, on every core (threads 0) or as many as given. A clip whose copy cannot be made is said once a
+// run through dialogs.showError; its page then offers the clip itself. Returns whether any was written.
+bool MakeClipCopies(Album& album, Dialogs& dialogs, int threads = 0);
+
 // Deletes the copies no page of the album shows any more: those of pictures placed on no page, and
 // without web-sized copies all but those of pictures shown through one. Only files the record names as ours
 // are touched.

@@ -3,6 +3,7 @@
 #include "html/modern_pages.h"
 #include "html/pagetext.h"
 #include "html/treenav.h"
+#include "html/videopage.h"
 #include "html/viewer.h"
 #include "imaging/thumbnail.h"
 #include "model/names.h"
@@ -134,11 +135,13 @@ QString ShownSize(const Album& a, const TPg& page, int k) {
 // What the viewer adds to a thumbnail's tag: the 2x file as such, its alt text, and beyond the first
 // screen lazy loading and decoding off the main thread.
 QString ViewerImageAttributes(const Album& a, const TPg& page, int k, int r, int c) {
-    if (!a.Options.Viewer) return {};
+    // A clip's thumbnail says what it is to a screen reader, viewer or not.
+    if (!a.Options.Viewer)
+        return IsClipItem(a, k) ? Q(" alt=\"") + ClipAltText(a, k, {}) + Q("\"") : QString();
     QString attributes;
     if (a.Options.HiDpi)
         attributes += Q(" srcset=\"") + AddressOfName(ThumbReference(a, a.CurPage, k)) + Q(" 2x\"");
-    attributes += Q(" alt=\"") + AltText(a, k) + Q("\"");
+    attributes += Q(" alt=\"") + ClipAltText(a, k, AltText(a, k)) + Q("\"");
     if (!InFirstScreen(page, r, c)) attributes += Q(" loading=\"lazy\" decoding=\"async\"");
     return attributes;
 }
@@ -189,6 +192,7 @@ void AddCell(const Album& a, const TPg& page, int r, int c, QStringList& l) {
         l << Q("<center>");
         l << Q("<img src = \"") + AddressOfName(ThumbReference(a, n, k)) + Q("\"") + ShownSize(a, page, k) +
                  ViewerImageAttributes(a, page, k, r, c) + Q(" border=0>");
+        if (const QString mark = ClipMark(a, k); !mark.isEmpty()) l << Q("<br>") + mark;
         l << Q("</center>");
         l << Q("<P Align=\"center\" Valign=\"Top\">");
         AddValue(l, comment);

@@ -3,6 +3,7 @@
 #include "html/index_page.h"
 #include "html/pagetext.h"
 #include "html/treenav.h"
+#include "html/videopage.h"
 #include "html/viewer.h"
 #include "model/names.h"
 #include "model/texts.h"
@@ -481,8 +482,10 @@ QStringList Cell(const Album& a, const TPg& page, int r, int c) {
     }
     const ThumbSize shown = ShownThumbSize(a, page, k);
     l << Q("<img") + ThumbnailSources(a, k) + SizeAttributes(shown.width, shown.height) + Q(" alt=\"") +
-             AltBesideCaption(a, k) + Q("\"") +
+             ClipAltText(a, k, AltBesideCaption(a, k)) + Q("\"") +
              (InFirstScreen(page, r, c) ? QString() : Q(" loading=\"lazy\" decoding=\"async\"")) + Q(">");
+    if (const QString mark = ClipMark(a, k); !mark.isEmpty())
+        l << Q("<span class=\"clip\">") + mark + Q("</span>");
     if (!PlainTextInAttribute(CommentOf(a, k)).isEmpty()) {
         l << Q("<p>");
         AddValue(l, CommentOf(a, k));
@@ -588,9 +591,17 @@ QStringList ModernPicturePageLines(const Album& a, const QString& name) {
                                      ? Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name))
                                      : QString();
     const QString title = PictureTitle(a, k);
-    const PictureParts parts{
-        title, PictureMarkup(a, img, AddressOfName(PictureReference(a, name)), copy, originalText),
-        Heading(CommentOf(a, k), title).join(Q("\r\n"))};
+    // A clip plays in its place, the file itself offered for download under it (not when the originals
+    // are left out).
+    const QString video = VideoElement(a, k);
+    const QString markup =
+        video.isEmpty()
+            ? PictureMarkup(a, img, AddressOfName(PictureReference(a, name)), copy, originalText)
+        : a.Options.NoOriginals
+            ? video
+            : PictureMarkup(a, video, AddressOfName(name), AddressOfName(name),
+                            Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)));
+    const PictureParts parts{title, markup, Heading(CommentOf(a, k), title).join(Q("\r\n"))};
     QStringList end;
     if (a.Options.Viewer) {
         const TPg& page = a.Pages[static_cast<std::size_t>(a.CurPage)];

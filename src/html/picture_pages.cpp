@@ -4,6 +4,7 @@
 #include "html/modern_pages.h"
 #include "html/pagetext.h"
 #include "html/treenav.h"
+#include "html/videopage.h"
 #include "html/viewer.h"
 #include "model/names.h"
 #include "model/texts.h"
@@ -58,7 +59,13 @@ QStringList PicturePageLines(const Album& a, const QString& name) {
     l << Q("<center>");
     const QString copy = CopyBesideFullSize(a, name);
     const QString full = PictureReference(a, name);
-    if (copy.isEmpty()) {
+    if (const QString video = VideoElement(a, k); !video.isEmpty()) {
+        // The clip plays here; the file as it came from the camera is offered under it.
+        l << video;
+        if (!a.Options.NoOriginals)
+            l << Q("<br><a href=\"") + AddressOfName(name) + Q("\" download>") +
+                     Msg(OriginalDownload, a.Lang).arg(OriginalFormatName(name)) + Q("</a>");
+    } else if (copy.isEmpty()) {
         l << Q("<img src=\"") + AddressOfName(full) + Q("\">");
     } else if (ShownThroughCopy(name)) {
         // The copy, and the original (which few browsers show) offered for download under it.

@@ -2,6 +2,7 @@
 
 #include "html/modern_pages.h"
 #include "html/pagetext.h"
+#include "html/videopage.h"
 #include "imaging/thumbnail.h"
 #include "model/error.h"
 #include "model/names.h"
@@ -95,7 +96,11 @@ QString ViewerAlbumText(const Album& a) {
         const QString& name = NameOf(a, s.Picture);
         const bool built = pg.ScriptPages;
         const QString full = PictureReference(a, name);
-        const QString copy = AddressOfName(CopyBesideFullSize(a, name));
+        QString copy = AddressOfName(CopyBesideFullSize(a, name));
+        // A clip's picture is its poster: what the viewer fetches ahead instead of the whole clip.
+        if (IsClipItem(a, s.Picture))
+            copy = AddressOfName(HasClipPoster(a, name) ? WebCopyReference(a, name)
+                                                        : ThumbReference(a, s.Page, s.Picture));
         pictures << Q("[") + QString::number(s.Page - 1) + Q(",") + QString::number(s.Cell) + Q(",") +
                         ScriptString(AddressOfName(name)) + Q(",") +
                         ScriptString(built ? QString() : AddressOfName(ImagePageFile(a, s.Page, s.Picture))) +

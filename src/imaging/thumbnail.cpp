@@ -11,6 +11,7 @@
 #include "imaging/pngreader.h"
 #include "imaging/rendering.h"
 #include "imaging/resampler.h"
+#include "imaging/videoreader.h"
 #include "imaging/webpreader.h"
 #include "model/texts.h"
 
@@ -171,6 +172,7 @@ ThumbnailPicture RenderThumbnail(const QString& path, int kind, int box, MemoryB
             return DecodeHeifThumbnail(path, box, budget, copyLong);
         if (kind == KindWebp) return DecodeWebpThumbnail(path, box, budget, copyLong);
         if (kind == KindPng) return DecodePngThumbnail(path, box, budget, copyLong);
+        if (IsVideoKind(kind)) return RenderVideoThumbnail(path, box, budget, copyLong);
         if (const char* format = QtFormat(kind)) {
             std::optional<MemoryBudget::Lease> lease;
             PictureColour colour;

@@ -33,9 +33,27 @@ enum PictureKind {
     KindAvif,
     KindWebp,
     KindPng,
+    // Video clips, items only in albums that take videos: their poster is the picture.
+    KindMp4,
+    KindM4v,
+    KindMov,
+    KindWebm,
+    KindMkv,
+    KindAvi,
+    KindMts,
+    KindM2ts,
+    Kind3gp,
+    KindWmv,
+    KindMpg,
 };
 inline constexpr int LastClassicKind = KindWmf;
 inline constexpr int LastKind = KindPng;
+inline constexpr int FirstVideoKind = KindMp4;
+inline constexpr int LastVideoKind = KindMpg;
+
+inline constexpr bool IsVideoKind(int kind) {
+    return kind >= FirstVideoKind && kind <= LastVideoKind;
+}
 
 // The copyLong that asks for a copy at the picture's own size.
 inline constexpr int FullSizeCopy = 0x7fffffff;

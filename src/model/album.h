@@ -1,6 +1,7 @@
 // The album being edited: every page record, picture list, option, current setting and state flag.
 #pragma once
 
+#include "model/clipfacts.h"
 #include "model/limits.h"
 
 #include <QString>
@@ -123,10 +124,14 @@ struct AlbumOptions {
     // The original pictures are left out: pages show and link their largest web copy instead, so
     // publishing sends no full-size file. Web copies are then made at DefaultWebSize when WebSize is 0.
     bool NoOriginals = false;
+    // The folder's video clips are album items after its pictures: a poster thumbnail, a page that
+    // plays them (through a copy in the copies' folder where browsers cannot play the clip itself).
+    bool Videos = false;
 
     bool anyOn() const {
         return WebSize > 0 || HiDpi || FitPhones || CameraCaptions || StripLocation || Viewer ||
-               !SiteUrl.isEmpty() || NewerFormats || ModernPages || DownloadZip || NoOriginals;
+               !SiteUrl.isEmpty() || NewerFormats || ModernPages || DownloadZip || NoOriginals ||
+               Videos;
     }
     // The long side of the web copies the pages show: the album's web size, or with the originals left
     // out the usual one when it has none; 0 for none.
@@ -193,6 +198,9 @@ public:
     // The alt text a photo carries for screen readers, by picture file name; read during a run for the
     // pages of an album with the viewer.
     std::map<QString, QString> PhotoAltTexts;
+    // What the pages need to know of each video clip (length, size, streams), by file name; filled by
+    // the thumbnail pass of an album that takes videos.
+    std::map<QString, ClipFacts> Clips;
 
     // --- Folders and file ---
     QString ImageDir;

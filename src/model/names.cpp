@@ -166,6 +166,10 @@ QString WebCopyName(const Album& a, const QString& pictureName) {
     return WebCopyFileName(shown.isEmpty() ? pictureName : shown);
 }
 
+QString ClipCopyName(const Album& a, const QString& clipName) {
+    return ChangeExt(WebCopyName(a, clipName), QStringLiteral("mp4"));
+}
+
 QString WebCopyReference(const Album& a, const QString& pictureName) {
     return QString::fromLatin1(WebCopyFolder) + QLatin1Char('/') + WebCopyName(a, pictureName);
 }

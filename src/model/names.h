@@ -72,6 +72,9 @@ QString WebCopyName(const Album& album, const QString& pictureName);
 // The copy's file name for the name a picture goes by.
 QString WebCopyFileName(const QString& shownName);
 
+// A clip's copy for browsers in that folder: its poster's copy name with ".mp4" for ".jpg".
+QString ClipCopyName(const Album& album, const QString& clipName);
+
 // The copies' folder of the album.
 QString WebCopyDir(const Album& album);
 

@@ -460,6 +460,16 @@ const std::array<QString, 2 * (OwnTextEnd - MessageCount)>& ownTable() {
         QString::fromUtf16(u"Choose template…"),
         /* 182 */ QString::fromUtf16(u"Без оригиналов: страницы ведут только к уменьшенным копиям"),
         QString::fromUtf16(u"Leave the originals out: pages lead to web-sized copies only"),
+        /* 183 */ QString::fromUtf16(u"Видео"),
+        QString::fromUtf16(u"Videos"),
+        /* 184 */ QString::fromUtf16(u"Видеоклипов, не вошедших в альбом: %1."),
+        QString::fromUtf16(u"Video clips left out of the album: %1."),
+        /* 185 */
+        QString::fromUtf16(u"Чтобы включить их, отметьте «%1» в окне «%2» (в командной строке: --videos)."),
+        QString::fromUtf16(
+            u"To take them in, tick \u201c%1\u201d in \u201c%2\u201d (on the command line: --videos)."),
+        /* 186 */ QString::fromUtf16(u"%1 (видео, %2)"),
+        QString::fromUtf16(u"%1 (video, %2)"),
     };
     return t;
 }

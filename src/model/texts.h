@@ -209,6 +209,11 @@ enum OwnText : int {
     TreeChooseTemplate, // 181: the button that opens the template chooser
     // Albums without their original pictures.
     NoOriginalsBox, // 182: check box: pages show and link web copies only, no original is published
+    // Video clips in the album.
+    VideosBox,     // 183: check box: video clips are album items
+    VideosLeftOut, // 184: "%1": how many video clips the album leaves out
+    VideosHow,     // 185: how to take them in: "%1" the check box, "%2" its dialog
+    VideoAltText,  // 186: "%1": a clip's thumbnail for screen readers, "%2" its length
 
     OwnTextEnd // one past the last own text
 };

@@ -21,6 +21,8 @@ AlbumOptionsDialog::AlbumOptionsDialog(Album& album, Dialogs& dialogs) : a_(albu
     downloadZip.checked = o.DownloadZip;
     noOriginals.checked = o.NoOriginals;
     leftOut_ = NewerFormatFilesLeftOut(a_.ImageDir, false);
+    videos.checked = o.Videos;
+    clipsLeftOut_ = VideoFilesLeftOut(a_.ImageDir, false);
 }
 
 QString AlbumOptionsDialog::caption() const {
@@ -60,6 +62,13 @@ QString AlbumOptionsDialog::downloadZipCaption() const {
 QString AlbumOptionsDialog::noOriginalsCaption() const {
     return Msg(NoOriginalsBox, a_.Lang);
 }
+QString AlbumOptionsDialog::videosCaption() const {
+    return Msg(VideosBox, a_.Lang);
+}
+QString AlbumOptionsDialog::videosLeftOut() const {
+    if (videos.checked || clipsLeftOut_ == 0) return {};
+    return Msg(VideosLeftOut, a_.Lang).arg(clipsLeftOut_);
+}
 QString AlbumOptionsDialog::newerFormatsLeftOut() const {
     if (newerFormats.checked || leftOut_ == 0) return {};
     return Msg(FormatsLeftOut, a_.Lang).arg(leftOut_);
@@ -90,6 +99,7 @@ bool AlbumOptionsDialog::Ok() {
     o.ModernPages = modernPages.checked;
     o.DownloadZip = downloadZip.checked;
     o.NoOriginals = noOriginals.checked;
+    o.Videos = videos.checked;
     if (o != a_.Options) {
         a_.Options = o;
         a_.Modified = true;

@@ -25,6 +25,9 @@ public:
     QString modernPagesCaption() const;
     QString downloadZipCaption() const;
     QString noOriginalsCaption() const;
+    QString videosCaption() const;
+    // The line under the videos box while it is off and the folder holds clips: how many it leaves out.
+    QString videosLeftOut() const;
     // The line under that box while it is off and the album's folder holds files in those formats: how
     // many it leaves out. Empty otherwise.
     QString newerFormatsLeftOut() const;
@@ -40,6 +43,7 @@ public:
     CheckBoxState modernPages;
     CheckBoxState downloadZip;
     CheckBoxState noOriginals;
+    CheckBoxState videos;
 
     // The long side can be typed only while web-sized copies are on.
     bool webSizeEnabled() const { return webCopies.checked; }
@@ -53,7 +57,8 @@ public:
 private:
     Album& a_;
     Dialogs& d_;
-    int leftOut_ = 0; // files in newer formats the album's folder holds, counted when the dialog opened
+    int leftOut_ = 0;      // files in newer formats the album's folder holds, counted when the dialog opened
+    int clipsLeftOut_ = 0; // and its video clips
 };
 
 } // namespace pictora

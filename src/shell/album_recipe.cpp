@@ -27,6 +27,7 @@ void SwitchOnGiven(AlbumOptions& o, const AlbumOptions& given) {
     if (given.ModernPages) o.ModernPages = true;
     if (given.DownloadZip) o.DownloadZip = true;
     if (given.NoOriginals) o.NoOriginals = true;
+    if (given.Videos) o.Videos = true;
 }
 
 void StartAlbum(Album& album, AnsweredDialogs& dialogs, const AlbumRecipe& recipe) {

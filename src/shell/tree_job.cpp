@@ -115,7 +115,7 @@ void TreeJob::folderFailed(const QString& folder, const QString& text) {
 AlbumDialogs& TreeJob::ready(Album& album, const QString& folder, const QString& albumFile) {
     AlbumDialogs& d = RecipeTree::ready(album, folder, albumFile);
     passPerMille_ = 0;
-    folderPictures_ = CountPictures(folder, album.Options.NewerFormats);
+    folderPictures_ = CountPictures(folder, album.Options.NewerFormats, album.Options.Videos);
     return d;
 }
 

@@ -39,6 +39,10 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
+    CheckBox9 = box(logic_.videosCaption(), "CheckBox9");
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setWordWrap(true);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
@@ -66,6 +70,11 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     layout->addWidget(CheckBox7);
     layout->addWidget(CheckBox8);
     layout->addWidget(CheckBox10);
+    layout->addWidget(CheckBox9);
+    auto* clipsLeftOut = new QHBoxLayout;
+    clipsLeftOut->addSpacing(24);
+    clipsLeftOut->addWidget(Label3, 1);
+    layout->addLayout(clipsLeftOut);
     layout->addSpacing(8);
     layout->addWidget(buttons);
 
@@ -73,6 +82,7 @@ TAlbumOptions::TAlbumOptions(AlbumOptionsDialog& logic, QWidget* parent)
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { forward([] {}); });
     // So is ticking the newer formats: the line of files left out goes once they are taken in.
     connect(CheckBox6, &QCheckBox::toggled, this, [this] { forward([] {}); });
+    connect(CheckBox9, &QCheckBox::toggled, this, [this] { forward([] {}); });
     connect(ok, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cancel, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     ok->setDefault(true);
@@ -96,6 +106,10 @@ void TAlbumOptions::refresh() {
     ShowCheckBox(CheckBox8, logic_.downloadZip);
     ShowCheckBox(CheckBox10, logic_.noOriginals);
     Label2->setVisible(!Label2->text().isEmpty());
+    const QSignalBlocker blockVideos(CheckBox9);
+    ShowCheckBox(CheckBox9, logic_.videos);
+    Label3->setText(logic_.videosLeftOut());
+    Label3->setVisible(!Label3->text().isEmpty());
 }
 
 void TAlbumOptions::push() {
@@ -109,6 +123,7 @@ void TAlbumOptions::push() {
     logic_.modernPages.checked = CheckBox7->isChecked();
     logic_.downloadZip.checked = CheckBox8->isChecked();
     logic_.noOriginals.checked = CheckBox10->isChecked();
+    logic_.videos.checked = CheckBox9->isChecked();
 }
 
 void TAlbumOptions::BitBtn1Click() {

@@ -38,6 +38,10 @@ private:
 
     // The originals left out.
     QCheckBox* CheckBox10;
+
+    // Video clips, and how many of them the album leaves out.
+    QCheckBox* CheckBox9;
+    QLabel* Label3;
 };
 
 } // namespace pictora::ui

@@ -23,7 +23,8 @@ function launchPersistent(profile) {
 // Serves the files below root; no charset in the header, so that a page's own declaration decides.
 function serve(root) {
   const types = { '.htm': 'text/html', '.html': 'text/html', '.js': 'text/javascript', '.jpg': 'image/jpeg',
-                  '.jpeg': 'image/jpeg', '.bmp': 'image/bmp', '.png': 'image/png', '.webp': 'image/webp' };
+                  '.jpeg': 'image/jpeg', '.bmp': 'image/bmp', '.png': 'image/png', '.webp': 'image/webp',
+                  '.mp4': 'video/mp4', '.m4v': 'video/mp4' };
   const server = http.createServer((req, res) => {
     const file = path.join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname));
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {

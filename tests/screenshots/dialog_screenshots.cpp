@@ -141,9 +141,11 @@ int main(int argc, char** argv) {
         // As a user sets them for a phone-friendly album: copies on at the usual size, pages that fit.
         a.Options = AlbumOptions{
             .WebSize = AlbumOptions::DefaultWebSize, .FitPhones = true, .Viewer = true, .ModernPages = true};
-        // A folder of a phone's photos beside the JPEGs: the dialog says how many the album leaves out.
+        // A folder of a phone's photos and clips beside the JPEGs: the dialog says how many of each the
+        // album leaves out.
         QTemporaryDir phone;
-        for (const char* name : {"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.HEIC", "screenshot.png"})
+        for (const char* name : {"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.HEIC", "screenshot.png",
+                                 "IMG_0004.MOV", "IMG_0005.MP4"})
             QFile(QDir(phone.path()).filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
         const QString imageDir = a.ImageDir;
         a.ImageDir = phone.path();
