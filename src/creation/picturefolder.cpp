@@ -29,10 +29,17 @@ int VideoFilesLeftOut(const QString& dir, bool videos) {
     return CountVideoFiles(ListFolder(dir));
 }
 
-QString VideosLeftOutText(int count, int lang) {
+namespace {
+// "N files left out." and how to take them in: the option's box in the album options.
+QString LeftOutText(int count, int lang, int leftOut, int how, int box) {
     if (count <= 0) return {};
-    return Msg(VideosLeftOut, lang).arg(count) + QLatin1Char(' ') +
-           Msg(VideosHow, lang).arg(Msg(VideosBox, lang), Msg(AlbumOptionsTitle, lang));
+    return Msg(leftOut, lang).arg(count) + QLatin1Char(' ') +
+           Msg(how, lang).arg(Msg(box, lang), Msg(AlbumOptionsTitle, lang));
+}
+} // namespace
+
+QString VideosLeftOutText(int count, int lang) {
+    return LeftOutText(count, lang, VideosLeftOut, VideosHow, VideosBox);
 }
 
 int NewerFormatFilesLeftOut(const QString& dir, bool newerFormats) {
@@ -41,9 +48,7 @@ int NewerFormatFilesLeftOut(const QString& dir, bool newerFormats) {
 }
 
 QString NewerFormatsLeftOutText(int count, int lang) {
-    if (count <= 0) return {};
-    return Msg(FormatsLeftOut, lang).arg(count) + QLatin1Char(' ') +
-           Msg(NewerFormatsHow, lang).arg(Msg(NewerFormatsBox, lang), Msg(AlbumOptionsTitle, lang));
+    return LeftOutText(count, lang, FormatsLeftOut, NewerFormatsHow, NewerFormatsBox);
 }
 
 bool CanEnterFolder(const QString& path) {
